@@ -1,0 +1,270 @@
+// Model assembly: dedup, triangles, face normals, texture coordinates,
+// bounds, vertex normals and names, in the arithmetic that decides the bytes
+// of the file (long double intermediates, float results).
+#include "compiler/assembly.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "compiler/normal_table.h"
+
+namespace {
+
+float bitsFloat(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+uint32_t floatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Hash keys that make equal floats equal keys: -0.0 is keyed as 0.0.
+// Scripts hold no NaN (numbers and transforms are checked to be finite).
+uint32_t keyBits(float value) { return value == 0.0f ? 0u : floatBits(value); }
+
+struct PositionKey {
+  uint32_t x, y, z;
+  bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct PositionHash {
+  size_t operator()(const PositionKey& k) const {
+    uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) + k.y * 0xBF58476D1CE4E5B9ull;
+    h ^= (h >> 31) + k.z * 0x94D049BB133111EBull;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+};
+
+void subtractVectors(const float a[3], const float b[3], float out[3]) {
+  for (int i = 0; i < 3; ++i) {
+    out[i] = static_cast<float>(static_cast<long double>(a[i]) - b[i]);
+  }
+}
+
+void normalizeVector(float v[3]) {
+  const long double x = v[0], y = v[1], z = v[2];
+  const float length = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+  for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(static_cast<long double>(v[i]) / length);
+}
+
+uint16_t count16(size_t n) { return static_cast<uint16_t>(n); }
+
+}  // namespace
+
+bool sameVertexPosition(const float a[3], const float b[3]) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+bool sameTexCoord(const float a[2], const float b[2]) { return a[0] == b[0] && a[1] == b[1]; }
+
+void triangleNormal(const float a[3], const float b[3], const float c[3], float normal[3]) {
+  float e1[3], e2[3];
+  subtractVectors(a, b, e1);
+  subtractVectors(c, a, e2);
+  const long double x1 = e1[0], y1 = e1[1], z1 = e1[2];
+  normal[0] = static_cast<float>(y1 * e2[2] - z1 * e2[1]);
+  normal[1] = static_cast<float>(z1 * e2[0] - x1 * e2[2]);
+  normal[2] = static_cast<float>(x1 * e2[1] - y1 * e2[0]);
+  normalizeVector(normal);
+}
+
+float triangleArea(const float a[3], const float b[3], const float c[3]) {
+  // D(p, q) for the axis pairs (x, y), (x, z), (y, z): twice the area of the
+  // triangle's shadow on that plane, terms added in this order.
+  auto shadow = [&](int p, int q) {
+    const long double aq = a[q], bq = b[q], cq = c[q];
+    long double d = aq * b[p];
+    d -= aq * c[p];
+    d -= bq * a[p];
+    d += bq * c[p];
+    d += cq * a[p];
+    d -= cq * b[p];
+    return static_cast<double>(d);
+  };
+  const double dxy = shadow(0, 1), dxz = shadow(0, 2), dyz = shadow(1, 2);
+  const double sum = dxy * dxy + dxz * dxz + dyz * dyz;
+  return static_cast<float>(0.5L * std::sqrt(static_cast<long double>(sum)));
+}
+
+int nearestNormalIndex(const float normal[3]) {
+  float best = 32767.0f;
+  int index = 0;
+  for (int k = 0; k < kNumNormals; ++k) {
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double d = static_cast<double>(static_cast<long double>(normal[i]) - kNormalTable[k][i]);
+      sum += d * d;
+    }
+    const float distance = static_cast<float>(std::sqrt(static_cast<long double>(sum)));
+    if (distance < best) {
+      best = distance;
+      index = k;
+    }
+  }
+  return index;
+}
+
+bool assembleModel(const SubModel& last, Model& model) {
+  const std::vector<uint32_t>& buffer = last.buffer;
+
+  // 1. GL command list with first-appearance vertex and texture tables. The
+  // entry's first word holds the texture coordinate index until step 4.
+  std::unordered_map<PositionKey, uint32_t, PositionHash> vertexIndex;
+  std::unordered_map<uint64_t, uint32_t> texIndex;
+  std::vector<uint32_t>& gl = model.glCmds;
+  std::vector<ModelVertex>& vertices = model.vertices;
+  std::vector<TexCoord>& texCoords = model.texCoords;
+  size_t glWords = 1;
+  for (size_t p = 0; p < buffer.size();) {
+    const int64_t n = std::llabs(static_cast<int32_t>(buffer[p]));
+    glWords += 1 + 3 * static_cast<size_t>(n);
+    p += 1 + kVertexWords * static_cast<size_t>(n);
+  }
+  if (glWords > kMaxGlCmds) return false;
+  gl.reserve(glWords);
+  for (size_t p = 0; p < buffer.size();) {
+    const int32_t count = static_cast<int32_t>(buffer[p++]);
+    gl.push_back(static_cast<uint32_t>(count));
+    const int64_t n = std::llabs(count);
+    for (int64_t j = 0; j < n; ++j, p += kVertexWords) {
+      const float x = bitsFloat(buffer[p]), y = bitsFloat(buffer[p + 1]),
+                  z = bitsFloat(buffer[p + 2]);
+      const float u = bitsFloat(buffer[p + 4]), v = bitsFloat(buffer[p + 5]);
+      const uint64_t texKey = (uint64_t{keyBits(u)} << 32) | keyBits(v);
+      auto tex = texIndex.emplace(texKey, static_cast<uint32_t>(texCoords.size()));
+      if (tex.second) texCoords.push_back({u, v});
+      auto vert = vertexIndex.emplace(PositionKey{keyBits(x), keyBits(y), keyBits(z)},
+                                      static_cast<uint32_t>(vertices.size()));
+      if (vert.second) vertices.push_back({x, y, z, 0});
+      gl.insert(gl.end(), {tex.first->second, 0u, vert.first->second});
+    }
+  }
+  gl.push_back(0);
+  if (vertices.size() > kMaxVertices || texCoords.size() > kMaxTexCoords) return false;
+
+  // 2. Triangles: fans around entry 0; strips alternate their winding.
+  std::vector<Triangle>& triangles = model.triangles;
+  size_t triangleCount = 0;
+  for (size_t i = 0; gl[i] != 0; ) {
+    const int64_t n = std::llabs(static_cast<int32_t>(gl[i]));
+    triangleCount += static_cast<size_t>(n - 2);
+    i += 1 + 3 * static_cast<size_t>(n);
+  }
+  if (triangleCount > kMaxTriangles) return false;
+  triangles.reserve(triangleCount);
+  for (size_t i = 0; gl[i] != 0;) {
+    const int32_t count = static_cast<int32_t>(gl[i]);
+    const int64_t n = std::llabs(count);
+    const uint32_t* entry = &gl[i + 1];
+    auto V = [&](int64_t k) { return static_cast<int16_t>(entry[3 * k + 2]); };
+    auto T = [&](int64_t k) { return static_cast<int16_t>(entry[3 * k]); };
+    auto add = [&](int64_t a, int64_t b, int64_t c) {
+      Triangle tri;
+      tri.vertexIndices[0] = V(a), tri.vertexIndices[1] = V(b), tri.vertexIndices[2] = V(c);
+      tri.texCoordIndices[0] = T(a), tri.texCoordIndices[1] = T(b), tri.texCoordIndices[2] = T(c);
+      triangles.push_back(tri);
+    };
+    if (count < 0) {
+      for (int64_t h = 1; h <= n - 2; ++h) add(0, h, h + 1);
+    } else {
+      for (int64_t h = 0; h <= n - 3; ++h) {
+        if (h % 2 == 0) {
+          add(h, h + 1, h + 2);
+        } else {
+          add(h, h + 2, h + 1);
+        }
+      }
+    }
+    i += 1 + 3 * static_cast<size_t>(n);
+  }
+
+  // 3. Face normals and areas.
+  for (Triangle& tri : triangles) {
+    const float* corner[3];
+    for (int k = 0; k < 3; ++k) corner[k] = &vertices[static_cast<size_t>(tri.vertexIndices[k])].x;
+    triangleNormal(corner[0], corner[1], corner[2], tri.faceNormal);
+    tri.area = triangleArea(corner[0], corner[1], corner[2]);
+  }
+
+  // 4. Texture coordinates of the GL list, from pixels to fractions of the skin.
+  for (size_t i = 0; gl[i] != 0;) {
+    const int64_t n = std::llabs(static_cast<int32_t>(gl[i]));
+    for (int64_t j = 0; j < n; ++j) {
+      uint32_t* entry = &gl[i + 1 + 3 * static_cast<size_t>(j)];
+      const TexCoord& tc = texCoords[entry[0]];
+      entry[0] = floatBits(static_cast<float>(static_cast<long double>(tc.s) / model.skinWidth));
+      entry[1] = floatBits(static_cast<float>(static_cast<long double>(tc.t) / model.skinHeight));
+    }
+    i += 1 + 3 * static_cast<size_t>(n);
+  }
+
+  // 5. Bounds; among equal values the first seen stays.
+  const float* first = &vertices[0].x;
+  for (int a = 0; a < 3; ++a) model.boundsMin[a] = model.boundsMax[a] = first[a];
+  for (const ModelVertex& vertex : vertices) {
+    const float* p = &vertex.x;
+    for (int a = 0; a < 3; ++a) {
+      if (p[a] < model.boundsMin[a]) model.boundsMin[a] = p[a];
+      if (p[a] > model.boundsMax[a]) model.boundsMax[a] = p[a];
+    }
+  }
+  subtractVectors(model.boundsMax, model.boundsMin, model.extent);
+
+  // 6. Vertex normals: the area-weighted sum of the faces that use the
+  // vertex, in table order, each face once. Faces with no area or no finite
+  // normal carry no direction and are left out; a vertex left with a zero or
+  // non-finite sum gets index 0.
+  std::vector<uint32_t> firstFace(vertices.size() + 1, 0);
+  std::vector<uint32_t> faces;
+  auto usable = [](const Triangle& tri) {
+    return tri.area != 0 && std::isfinite(tri.faceNormal[0]) && std::isfinite(tri.faceNormal[1]) &&
+           std::isfinite(tri.faceNormal[2]);
+  };
+  auto forEachUse = [&](auto&& visit) {
+    for (size_t f = 0; f < triangles.size(); ++f) {
+      const Triangle& tri = triangles[f];
+      if (!usable(tri)) continue;
+      const int16_t* v = tri.vertexIndices;
+      visit(v[0], f);
+      if (v[1] != v[0]) visit(v[1], f);
+      if (v[2] != v[0] && v[2] != v[1]) visit(v[2], f);
+    }
+  };
+  forEachUse([&](int16_t v, size_t) { ++firstFace[static_cast<size_t>(v) + 1]; });
+  for (size_t i = 1; i < firstFace.size(); ++i) firstFace[i] += firstFace[i - 1];
+  faces.resize(firstFace.back());
+  std::vector<uint32_t> fill(firstFace.begin(), firstFace.end() - 1);
+  forEachUse([&](int16_t v, size_t f) { faces[fill[static_cast<size_t>(v)]++] = static_cast<uint32_t>(f); });
+
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    float sum[3] = {0, 0, 0};
+    for (uint32_t k = firstFace[i]; k < firstFace[i + 1]; ++k) {
+      const Triangle& tri = triangles[faces[k]];
+      for (int a = 0; a < 3; ++a) {
+        sum[a] = static_cast<float>(static_cast<long double>(tri.area) * tri.faceNormal[a] + sum[a]);
+      }
+    }
+    const bool finite = std::isfinite(sum[0]) && std::isfinite(sum[1]) && std::isfinite(sum[2]);
+    if (!finite || (sum[0] == 0 && sum[1] == 0 && sum[2] == 0)) {
+      vertices[i].normalIndex = 0;
+      continue;
+    }
+    normalizeVector(sum);
+    vertices[i].normalIndex = static_cast<uint8_t>(nearestNormalIndex(sum));
+  }
+
+  model.numVertices = count16(vertices.size());
+  model.numSt = count16(texCoords.size());
+  model.numTris = count16(triangles.size());
+  model.numGlCmds = count16(gl.size());
+
+  // 7. Names.
+  if (!model.outputName) model.outputName = "tris.md2";
+  if (!model.frameName) model.frameName = "default";
+  return true;
+}

@@ -1,0 +1,417 @@
+// The line loop and one handler per command.
+#include "compiler/interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "compiler/assembly.h"
+#include "compiler/checks.h"
+#include "compiler/matrix_stack.h"
+#include "compiler/script_lines.h"
+#include "model/status.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/text_to_number.h"
+
+namespace {
+
+constexpr int kMaxDepth = 31;
+
+uint32_t floatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float bitsFloat(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+struct Interpreter {
+  explicit Interpreter(Model& m) : model(m), stack(createMatrixStack()) {}
+
+  Model& model;
+  MatrixStack stack;
+  int depth = 0;
+  std::vector<SubModel> subModels;
+  std::unordered_map<std::string, size_t> firstByName;  // name -> oldest sub-model
+  size_t totalWords = 0;                                // in all buffers
+  bool hasCurrent = false;
+  size_t current = 0;  // index of the current sub-model
+  int currentMethod = 0;  // -1 fan, +1 strip, 0 none
+  // The count word that vertex lines extend, as a position: the sub-model's
+  // index and the word's index in its buffer. Positions stay valid when
+  // buffers grow.
+  bool hasCount = false;
+  size_t countSubModel = 0;
+  size_t countWord = 0;
+  std::string error;
+
+  SubModel* currentSubModel() { return hasCurrent ? &subModels[current] : nullptr; }
+
+  // Reserves room for `words` more words in the script; false (with the
+  // error set) when the script would grow past kMaxScriptWords.
+  bool reserveWords(size_t words) {
+    if (words > kMaxScriptWords - totalWords) {
+      error = "Script too large";
+      return false;
+    }
+    totalWords += words;
+    return true;
+  }
+
+  void beginCommand(int method) {
+    SubModel& sub = subModels[current];
+    currentMethod = method;
+    hasCount = true;
+    countSubModel = current;
+    countWord = sub.buffer.size();
+    sub.buffer.push_back(0);
+  }
+};
+
+// Reads a script number as a float; false when it rounds to an infinity.
+bool readFloat(std::string_view token, float& value) {
+  value = static_cast<float>(textToNumber(token));
+  return std::isfinite(value);
+}
+
+bool isFinite(const Vector4& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+using Handler = void (*)(Interpreter&, TokenList&);
+
+// {
+void openScope(Interpreter& in, TokenList&) {
+  if (in.depth + 1 > kMaxDepth) {
+    in.error = "_" + std::to_string(in.depth + 1);
+    return;
+  }
+  ++in.depth;
+  matrixCopy(in.stack, in.depth, in.depth - 1);
+}
+
+// }
+void closeScope(Interpreter& in, TokenList&) {
+  if (in.depth - 1 < 0) {
+    in.error = "_" + std::to_string(in.depth - 1);
+    return;
+  }
+  --in.depth;
+  if (in.depth == 0 && in.hasCurrent) in.subModels[in.current].complete = true;
+}
+
+// MetaSkinSize WIDTH HEIGHT
+void metaSkinSize(Interpreter& in, TokenList& t) {
+  if (in.model.skinWidth != 0) {
+    in.error = "+MetaSkinSize";
+    return;
+  }
+  in.model.skinWidth = static_cast<uint16_t>(roundToInt32(textToNumber(t.tokens[1])));
+  in.model.skinHeight = static_cast<uint16_t>(roundToInt32(textToNumber(t.tokens[2])));
+  if (in.model.skinWidth == 0 || in.model.skinHeight == 0) in.error = "Invalid skin size";
+}
+
+// MetaSkinFile NAME
+void metaSkinFile(Interpreter& in, TokenList& t) {
+  if (in.model.numSkins >= kMaxSkins) {
+    in.error = "Skin table maxed-out";
+    return;
+  }
+  std::string_view name = t.tokens[1];
+  if (name.size() >= kSkinNameSize) {  // no room left for the terminating zero
+    in.error = "Skin file name too long";
+    return;
+  }
+  SkinName& field = in.model.skins[in.model.numSkins];
+  field.fill('\0');
+  std::memcpy(field.data(), name.data(), name.size());
+  ++in.model.numSkins;
+}
+
+// MetaOutput NAME
+void metaOutput(Interpreter& in, TokenList& t) {
+  if (in.model.outputName) {
+    in.error = "+MetaOutput";
+    return;
+  }
+  in.model.outputName = std::string(t.tokens[1]);
+}
+
+// MetaFrameName NAME
+void metaFrameName(Interpreter& in, TokenList& t) {
+  if (in.model.frameName) {
+    in.error = "+MetaFrameName";
+    return;
+  }
+  in.model.frameName = std::string(t.tokens[1]);
+}
+
+// mxReset: back to the matrix the scope started with.
+void mxReset(Interpreter& in, TokenList&) { matrixCopy(in.stack, in.depth, in.depth - 1); }
+
+// mxIdentity: drops the inherited transforms too.
+void mxIdentity(Interpreter& in, TokenList&) { matrixIdentity(in.stack, in.depth); }
+
+bool readThree(Interpreter& in, const TokenList& t, float v[3]) {
+  for (int i = 0; i < 3; ++i) {
+    if (!readFloat(t.tokens[1 + i], v[i])) {
+      in.error = "Number out of range";
+      return false;
+    }
+  }
+  return true;
+}
+
+// mxOffset X Y Z
+void mxOffset(Interpreter& in, TokenList& t) {
+  float v[3];
+  if (readThree(in, t, v)) matrixTranslate(in.stack, in.depth, v[0], v[1], v[2]);
+}
+
+// mxScale X Y Z
+void mxScale(Interpreter& in, TokenList& t) {
+  float v[3];
+  if (readThree(in, t, v)) matrixScale(in.stack, in.depth, v[0], v[1], v[2]);
+}
+
+// mxRotate AXIS ANGLE: AXIS starts with x, y or z; any other letter does
+// nothing.
+void mxRotate(Interpreter& in, TokenList& t) {
+  float angle;
+  if (!readFloat(t.tokens[2], angle)) {
+    in.error = "Number out of range";
+    return;
+  }
+  int axis;
+  switch (t.tokens[1][0]) {
+    case 'x': case 'X': axis = 0; break;
+    case 'y': case 'Y': axis = 1; break;
+    case 'z': case 'Z': axis = 2; break;
+    default: return;
+  }
+  matrixRotate(in.stack, in.depth, angle, axis);
+}
+
+// mdlSub NAME
+void mdlSub(Interpreter& in, TokenList& t) {
+  SubModel sub;
+  sub.name = upperAscii(t.tokens[1].substr(0, kMaxSubModelName));
+  in.firstByName.emplace(sub.name, in.subModels.size());
+  in.subModels.push_back(std::move(sub));
+  in.hasCurrent = true;
+  in.current = in.subModels.size() - 1;
+}
+
+// mdlRecall NAME: appends the commands of a finished sub-model, through the
+// current matrix. Recalling the current sub-model copies what it held when
+// the recall began.
+void mdlRecall(Interpreter& in, TokenList& t) {
+  auto found = in.firstByName.find(upperAscii(t.tokens[1]));
+  if (found == in.firstByName.end()) {
+    in.error = "sub-model \"" + std::string(t.tokens[1]) + "\" undefined";
+    return;
+  }
+  const size_t sourceIndex = found->second;
+  if (!in.subModels[sourceIndex].complete) {
+    in.error = "sub-model incomplete";
+    return;
+  }
+  // Any sub-model found is complete, so one exists and is current.
+  const size_t sourceUsed = in.subModels[sourceIndex].buffer.size();
+  // An empty source still yields one command: its zero count word.
+  if (!in.reserveWords(sourceUsed == 0 ? 1 : sourceUsed)) return;
+  std::vector<uint32_t>& target = in.subModels[in.current].buffer;
+  const size_t start = target.size();
+  if (sourceUsed == 0) {
+    in.currentMethod = 0;
+    in.hasCount = true;
+    in.countSubModel = in.current;
+    in.countWord = start;
+    target.push_back(0);
+    return;
+  }
+  // The source may be the target itself; its first sourceUsed words do not
+  // overlap the words appended after them.
+  target.resize(start + sourceUsed);
+  const std::vector<uint32_t>& source = in.subModels[sourceIndex].buffer;
+  std::copy(source.begin(), source.begin() + static_cast<ptrdiff_t>(sourceUsed),
+            target.begin() + static_cast<ptrdiff_t>(start));
+  size_t p = start;
+  while (p < target.size()) {
+    const int32_t n = static_cast<int32_t>(target[p]);
+    in.currentMethod = n < 0 ? -1 : (n > 0 ? 1 : 0);
+    in.hasCount = true;
+    in.countSubModel = in.current;
+    in.countWord = p;
+    ++p;
+    const size_t vertices = static_cast<size_t>(n < 0 ? -static_cast<int64_t>(n) : n);
+    for (size_t j = 0; j < vertices; ++j, p += kVertexWords) {
+      Vector4 v{bitsFloat(target[p]), bitsFloat(target[p + 1]), bitsFloat(target[p + 2]),
+                bitsFloat(target[p + 3])};
+      transformVector(v, in.stack, in.depth);
+      if (!isFinite(v)) {
+        in.error = "Number out of range";
+        return;
+      }
+      target[p] = floatBits(v.x);
+      target[p + 1] = floatBits(v.y);
+      target[p + 2] = floatBits(v.z);
+      target[p + 3] = floatBits(v.w);
+    }
+  }
+}
+
+// glMethod FAN|STRIP
+void glMethod(Interpreter& in, TokenList& t) {
+  std::string method = upperAscii(t.tokens[1]);
+  if (method != "FAN" && method != "STRIP") {
+    in.error = "/FAN or STRIP";
+    return;
+  }
+  if (!in.hasCurrent) {
+    in.error = "No sub-model for glMethod";
+    return;
+  }
+  if (!in.reserveWords(1)) return;
+  in.beginCommand(method == "FAN" ? -1 : 1);
+}
+
+// X Y Z U V: one vertex of the current fan or strip.
+void vertexLine(Interpreter& in, TokenList& t) {
+  std::string first(t.tokens[0]);
+  if (!isNumberToken(first)) {
+    in.error = "Instruction unknown";
+    return;
+  }
+  if (t.count != 5) {
+    in.error = "/X Y Z U V";
+    return;
+  }
+  if (in.depth < 1) {
+    in.error = "$Vertex creation";
+    return;
+  }
+  // A fan or strip begun in an earlier sub-model is not this one's.
+  if (in.currentMethod == 0 || !in.hasCount || !in.hasCurrent || in.countSubModel != in.current) {
+    in.error = "No glMethod specified";
+    return;
+  }
+  float value[5];
+  bool finite = readFloat(first, value[0]);
+  for (int i = 1; i < 5; ++i) finite = readFloat(t.tokens[i], value[i]) && finite;
+  Vector4 v{value[0], value[1], value[2], 1.0f};
+  transformVector(v, in.stack, in.depth);
+  if (!finite || !isFinite(v)) {
+    in.error = "Number out of range";
+    return;
+  }
+  if (!in.reserveWords(kVertexWords)) return;
+  std::vector<uint32_t>& buffer = in.subModels[in.current].buffer;
+  buffer.insert(buffer.end(), {floatBits(v.x), floatBits(v.y), floatBits(v.z), floatBits(v.w),
+                               floatBits(value[3]), floatBits(value[4])});
+  buffer[in.countWord] = static_cast<uint32_t>(static_cast<int32_t>(buffer[in.countWord]) +
+                                               in.currentMethod);
+}
+
+enum class Place { kAnywhere, kRoot, kScope };
+
+struct Command {
+  const char* keyword;  // upper-cased
+  size_t tokens;        // including the keyword; 0 takes any number
+  const char* countError;
+  Place place;
+  const char* placeError;
+  Handler run;
+};
+
+// ORDER COMMANDS: keywords are tried in this order; a line whose first
+// token matches none is a vertex line.
+const Command kCommands[] = {
+    {"{", 0, "", Place::kAnywhere, "", openScope},
+    {"}", 0, "", Place::kAnywhere, "", closeScope},
+    {"METASKINSIZE", 3, "/WIDTH HEIGHT", Place::kRoot, "!MetaSkinSize", metaSkinSize},
+    {"METASKINFILE", 2, "/SKIN_FILENAME", Place::kRoot, "!MetaSkinFile", metaSkinFile},
+    {"METAOUTPUT", 2, "/OUTPUT_FILENAME", Place::kRoot, "!MetaOutput", metaOutput},
+    {"METAFRAMENAME", 2, "/FRAME_NAME", Place::kRoot, "!MetaFrameName", metaFrameName},
+    {"MXRESET", 0, "", Place::kScope, "$mxReset", mxReset},
+    {"MXIDENTITY", 0, "", Place::kScope, "$mxIdentity", mxIdentity},
+    {"MXOFFSET", 4, "/X Y Z", Place::kScope, "$mxOffset", mxOffset},
+    {"MXSCALE", 4, "/X Y Z", Place::kScope, "$mxScale", mxScale},
+    {"MXROTATE", 3, "/AXIS ANGLE", Place::kScope, "$mxRotate", mxRotate},
+    {"MDLSUB", 2, "/SUB_MODEL_NAME", Place::kRoot, "!mdlSub", mdlSub},
+    {"MDLRECALL", 2, "/SUB_MODEL_NAME", Place::kScope, "$mdlRecall", mdlRecall},
+    {"GLMETHOD", 2, "/FAN or STRIP", Place::kScope, "$glMethod", glMethod},
+};
+
+void interpretLine(Interpreter& in, TokenList& tokens) {
+  const std::string keyword = upperAscii(tokens.tokens[0]);
+  for (const Command& command : kCommands) {
+    if (keyword != command.keyword) continue;
+    if (command.tokens != 0 && tokens.count != command.tokens) {
+      in.error = command.countError;
+    } else if (command.place == Place::kRoot && in.depth != 0) {
+      in.error = command.placeError;
+    } else if (command.place == Place::kScope && in.depth < 1) {
+      in.error = command.placeError;
+    } else {
+      command.run(in, tokens);
+    }
+    return;
+  }
+  vertexLine(in, tokens);
+}
+
+}  // namespace
+
+int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report) {
+  Interpreter in(model);
+  ScriptLineReader reader(file);
+  std::string line;
+  bool commentOpen = false;
+  int64_t lineNumber = 0;
+  for (;;) {
+    ++lineNumber;
+    reader.readScriptLine(line);
+    cleanLine(line, commentOpen);
+    if (!line.empty()) {
+      TokenList tokens = splitTokens(line);
+      interpretLine(in, tokens);
+      if (!in.error.empty()) break;
+    }
+    if (reader.atEnd()) break;
+  }
+
+  const SubModel* last = in.currentSubModel();
+  if (in.error.empty()) postParseChecks(last, model, in.error, lineNumber);
+  if (in.error.empty() && !assembleModel(*last, model)) {
+    in.error = "Final model too large";
+    lineNumber = -1;
+  }
+  if (!in.error.empty()) {
+    report = reportScriptError(in.error, lineNumber, line);
+    return kScriptError;
+  }
+  return kOk;
+}
+
+int32_t compileScript(const std::string& fileName, Model& model, std::string* reason) {
+  if (fileName.empty()) return kEmptyName;
+  if (!fileExists(fileName)) return kNotFound;
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (!file) {
+    if (reason) *reason = std::strerror(errno);
+    return errno == EMFILE || errno == ENFILE ? kNoFileHandle : kCannotOpen;
+  }
+  std::string report;
+  int32_t status = compileScriptFile(file, model, report);
+  std::fclose(file);
+  if (!report.empty()) consoleWrite(report);
+  return status;
+}

@@ -1,0 +1,121 @@
+// The MD2 writer: header, report and the file's bytes.
+#include "formats/md2_writer.h"
+
+#include <cmath>
+
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace {
+
+// Nearest integer, ties to even; values that no integer field can hold (not
+// finite, or beyond the 64-bit range) give 0.
+int64_t roundToInteger(long double value) {
+  if (!(std::fabs(value) < 9.2e18L)) return 0;
+  return static_cast<int64_t>(std::nearbyint(value));
+}
+
+// A skin-pixel coordinate as the signed 16-bit st field holds it; values out
+// of its range are held at its ends.
+int16_t stField(float pixels) {
+  int64_t value = roundToInteger(pixels);
+  if (value < INT16_MIN) return INT16_MIN;
+  if (value > INT16_MAX) return INT16_MAX;
+  return static_cast<int16_t>(value);
+}
+
+// One coordinate as a byte of the range [boundsMin, boundsMin + extent].
+uint8_t compressCoordinate(float p, float boundsMin, float extent) {
+  if (extent == 0) return 0;
+  long double value =
+      (static_cast<long double>(p) - boundsMin) / static_cast<long double>(extent) * 255;
+  return static_cast<uint8_t>(roundToInteger(value) & 0xFF);
+}
+
+}  // namespace
+
+Md2Header makeMd2Header(const Model& model) {
+  Md2Header h;
+  h.ident = kMd2Ident;
+  h.version = kMd2Version;
+  h.skinWidth = model.skinWidth;
+  h.skinHeight = model.skinHeight;
+  h.frameSize = kMd2FrameHeaderSize + kMd2VertexRecordSize * model.numVertices;
+  h.numSkins = model.numSkins;
+  h.numVertices = model.numVertices;
+  h.numSt = model.numSt;
+  h.numTris = model.numTris;
+  h.numGlCmds = model.numGlCmds;
+  h.numFrames = 1;
+  h.ofsSkins = kMd2HeaderSize;
+  h.ofsSt = h.ofsSkins + kMd2SkinRecordSize * h.numSkins;
+  h.ofsTris = h.ofsSt + kMd2StRecordSize * h.numSt;
+  h.ofsFrames = h.ofsTris + kMd2TriangleRecordSize * h.numTris;
+  h.ofsGlCmds = h.ofsFrames + h.frameSize * h.numFrames;
+  h.ofsEnd = h.ofsGlCmds + 4 * h.numGlCmds;
+  return h;
+}
+
+std::string formatHeaderReport(const Md2Header& h) {
+  std::string out = "         ID: ";
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(h.ident) >> (8 * i)) & 0xFF));
+  out.append(kLineEnd);
+  auto line = [&](const char* label, int32_t value) { appendLine(out, label + consoleNumber(value)); };
+  line("    version:", h.version);
+  line("  skinWidth:", h.skinWidth);
+  line(" skinHeight:", h.skinHeight);
+  line("  frameSize:", h.frameSize);
+  appendLine(out, "");
+  line("   numSkins:", h.numSkins);
+  line("numVertices:", h.numVertices);
+  line("      numSt:", h.numSt);
+  line("    numTris:", h.numTris);
+  line("  numGlCmds:", h.numGlCmds);
+  line("  numFrames:", h.numFrames);
+  appendLine(out, "");
+  line("   ofsSkins:", h.ofsSkins);
+  line("      ofsSt:", h.ofsSt);
+  line("    ofsTris:", h.ofsTris);
+  line("  ofsFrames:", h.ofsFrames);
+  line("  ofsGlCmds:", h.ofsGlCmds);
+  line("     ofsEnd:", h.ofsEnd);
+  return out;
+}
+
+std::string encodeMd2(const Model& model, const Md2Header& h) {
+  std::string out;
+  out.reserve(static_cast<size_t>(h.ofsEnd));
+  for (int32_t field : {h.ident, h.version, h.skinWidth, h.skinHeight, h.frameSize, h.numSkins,
+                        h.numVertices, h.numSt, h.numTris, h.numGlCmds, h.numFrames, h.ofsSkins,
+                        h.ofsSt, h.ofsTris, h.ofsFrames, h.ofsGlCmds, h.ofsEnd}) {
+    appendU32(out, static_cast<uint32_t>(field));
+  }
+  for (int i = 0; i < model.numSkins; ++i) out.append(model.skins[i].data(), kSkinNameSize);
+  for (int i = 0; i < model.numSt; ++i) {
+    appendU16(out, static_cast<uint16_t>(stField(model.texCoords[i].s)));
+    appendU16(out, static_cast<uint16_t>(stField(model.texCoords[i].t)));
+  }
+  for (int i = 0; i < model.numTris; ++i) {
+    for (int16_t index : model.triangles[i].vertexIndices) appendU16(out, static_cast<uint16_t>(index));
+    for (int16_t index : model.triangles[i].texCoordIndices) appendU16(out, static_cast<uint16_t>(index));
+  }
+  for (int a = 0; a < 3; ++a) appendF32(out, static_cast<float>(static_cast<double>(model.extent[a]) / 255.0));
+  for (int a = 0; a < 3; ++a) appendF32(out, model.boundsMin[a]);
+  char name[kFrameNameSize] = {};
+  if (model.frameName) model.frameName->copy(name, kFrameNameSize);
+  out.append(name, kFrameNameSize);
+  for (int i = 0; i < model.numVertices; ++i) {
+    const ModelVertex& v = model.vertices[i];
+    const float p[3] = {v.x, v.y, v.z};
+    for (int a = 0; a < 3; ++a) appendU8(out, compressCoordinate(p[a], model.boundsMin[a], model.extent[a]));
+    appendU8(out, v.normalIndex);
+  }
+  for (int i = 0; i < model.numGlCmds; ++i) appendU32(out, model.glCmds[i]);
+  return out;
+}
+
+int32_t writeMd2(const std::string& fileName, const Model& model, std::string* reason) {
+  const Md2Header header = makeMd2Header(model);
+  consoleWrite(formatHeaderReport(header));
+  return writeFileAtomically(fileName, encodeMd2(model, header), reason);
+}

@@ -1,0 +1,23 @@
+// Status codes returned by producers and consumers, and their messages.
+#pragma once
+#include <cstdint>
+
+// ORDER STATUS: keep in step with the message table in status.cpp.
+constexpr int32_t kOk = 0;
+constexpr int32_t kNoFileHandle = -1;  // also: the script has an error
+constexpr int32_t kNotFound = -2;      // missing, or not a regular file
+constexpr int32_t kEmptyName = -3;
+constexpr int32_t kCannotOpen = -4;
+constexpr int32_t kFrameOutOfRange = -5;
+constexpr int32_t kNotMd2 = -6;
+constexpr int32_t kBadMd2Version = -7;
+constexpr int32_t kNotMdx = -8;
+constexpr int32_t kBadMdxVersion = -9;
+constexpr int32_t kCannotCreate = -10;  // the output file cannot be created
+constexpr int32_t kWriteFailed = -11;   // writing or replacing the output failed
+constexpr int32_t kCorruptFile = -12;   // counts or contents that cannot be real
+constexpr int32_t kScriptError = -1;
+
+// A short text for a status, such as "no such file or not a regular file".
+// Unknown statuses give "failed".
+const char* statusMessage(int32_t status);

@@ -1,0 +1,12 @@
+// The wait for one key press at the end of a run.
+#pragma once
+
+// True when standard input is an interactive terminal.
+bool standardInputIsTerminal();
+
+// Blocks until a key that produces input is pressed on the terminal behind
+// standard input; modifier keys alone produce none and do not end the wait.
+// The terminal is put in raw mode for the wait and always restored; the key,
+// including the whole escape sequence of an arrow or function key, is
+// consumed. Returns at once when standard input is not a terminal.
+void waitForKey();

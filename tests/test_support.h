@@ -1,0 +1,37 @@
+// Helpers for tests: a fresh temporary directory and running the built
+// program with captured output.
+#pragma once
+#include <string>
+#include <vector>
+
+// A new directory under the system's temporary directory, removed with its
+// contents when the object goes.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct ProgramResult {
+  int exitStatus = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the built md2script with `arguments` in directory `cwd`, standard
+// input from /dev/null.
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// A script from lines joined with LF.
+std::string joinLines(const std::vector<std::string>& lines);
