@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +34,8 @@ ScopedTempDir::~ScopedTempDir() {
 
 std::string ScopedTempDir::file(const std::string& name) const { return path_ + "/" + name; }
 
-ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd) {
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd,
+                         long fileSizeLimit) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -45,6 +47,10 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (fileSizeLimit > 0) {
+      rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv;
     std::string binary = MD2SCRIPT_BINARY;
     argv.push_back(binary.data());

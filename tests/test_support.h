@@ -27,8 +27,10 @@ struct ProgramResult {
 };
 
 // Runs the built md2script with `arguments` in directory `cwd`, standard
-// input from /dev/null.
-ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd);
+// input from /dev/null. A `fileSizeLimit` above 0 caps, in bytes, the size
+// of any file the program writes (as `ulimit -f` does).
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd,
+                         long fileSizeLimit = 0);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
