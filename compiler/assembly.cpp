@@ -11,18 +11,6 @@
 
 namespace {
 
-float bitsFloat(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-uint32_t floatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 // Hash keys that make equal floats equal keys: -0.0 is keyed as 0.0.
 // Scripts hold no NaN (numbers and transforms are checked to be finite).
 uint32_t keyBits(float value) { return value == 0.0f ? 0u : floatBits(value); }

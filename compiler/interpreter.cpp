@@ -20,18 +20,6 @@ namespace {
 
 constexpr int kMaxDepth = 31;
 
-uint32_t floatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-float bitsFloat(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 struct Interpreter {
   explicit Interpreter(Model& m) : model(m), stack(createMatrixStack()) {}
 

@@ -1,7 +1,6 @@
 // Releasing a Model and reading its GL command words.
 #include "model/model.h"
 
-#include <cstring>
 
 void release(Model& model) {
   std::vector<ModelVertex>().swap(model.vertices);
@@ -20,10 +19,7 @@ int32_t glInt(const Model& model, size_t index) {
 }
 
 float glFloat(const Model& model, size_t index) {
-  uint32_t word = index < model.glCmds.size() ? model.glCmds[index] : 0;
-  float value;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
+  return bitsFloat(index < model.glCmds.size() ? model.glCmds[index] : 0);
 }
 
 std::string skinNameText(const Model& model, int index) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,18 @@ struct Model {
 // Frees the tables and names and zeroes the counts and skin size; the bounds
 // keep their values. Releasing twice is harmless.
 void release(Model& model);
+
+// A float held in a 32-bit word (GL command lists, sub-model buffers) and back.
+inline uint32_t floatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+inline float bitsFloat(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // Word `index` of the GL command list as a float or as a signed integer;
 // words past the table read as zero.
