@@ -21,10 +21,16 @@ constexpr const char* kScriptName = "outscript.txt";
 
 using Producer = int32_t (*)(const std::string& name, int32_t frame, Model& model,
                              std::string* reason);
-using Consumer = int32_t (*)(const std::string& name, const Model& model, std::string* reason);
+using Consumer = int32_t (*)(const std::string& name, const Model& model, std::string* reason,
+                             std::vector<std::string>* warnings);
 
 int32_t compileProducer(const std::string& name, int32_t, Model& model, std::string* reason) {
   return compileScript(name, model, reason);
+}
+
+int32_t md2Consumer(const std::string& name, const Model& model, std::string* reason,
+                    std::vector<std::string>*) {
+  return writeMd2(name, model, reason);
 }
 
 struct Conversion {
@@ -38,7 +44,7 @@ struct Conversion {
 const Conversion kConversions[] = {
     {"MD2", readMd2Frame, writeScript, true},
     {"MDX", readMdxFrame, writeScript, true},
-    {"TXT", compileProducer, writeMd2, false},
+    {"TXT", compileProducer, md2Consumer, false},
 };
 
 }  // namespace
@@ -123,7 +129,9 @@ int runConversion(const Options& options) {
     return 1;
   }
   const std::string outputName = conversion->writesScript ? kScriptName : *model.outputName;
-  status = conversion->consume(outputName, model, &reason);
+  std::vector<std::string> warnings;
+  status = conversion->consume(outputName, model, &reason, &warnings);
+  for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
   if (status != kOk) {
     printDiagnostic("cannot write " + outputName + ": " + (reason.empty() ? statusMessage(status) : reason));
     return 1;

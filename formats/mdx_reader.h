@@ -7,6 +7,17 @@
 
 #include "model/model.h"
 
-// As readMd2Frame, for an MDX file ("IDPX", version 4).
+constexpr int32_t kMdxIdent = 0x58504449;  // "IDPX" read as a little-endian word
+constexpr int32_t kMdxVersion = 4;
+constexpr int32_t kMdxHeaderSize = 92;  // 23 signed 32-bit words
+
+// As readMd2Frame, for an MDX file ("IDPX", version 4; -8 and -9 in place of
+// -6 and -7). The frame name is not loaded. The GL command list is turned
+// into the MD2 form (the word after each count dropped) and `numGlCmds`
+// counts the words before its final 0, which follows them in `glCmds`.
 int32_t readMdxFrame(const std::string& fileName, int32_t frameNumber, Model& model,
                      std::string* reason = nullptr);
+
+// The same on the file's bytes in memory (from -8 on).
+int32_t readMdxFrameBytes(const unsigned char* data, size_t size, int32_t frameNumber, Model& model,
+                          std::string* reason = nullptr);

@@ -1,0 +1,76 @@
+// The part of loading a frame that MD2 and MDX files share: reading byte
+// ranges from memory or from an open file, checking the header's counts and
+// offsets, decoding the vertices and checking the GL command list.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+
+// Bytes by position. Bytes before offset 0 or past the end read as zero.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills out[0, size) with the bytes from `offset`; false on a read error,
+  // with `reason` (if given) set to the system's text.
+  virtual bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) = 0;
+};
+
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+  bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) override;
+
+ private:
+  const unsigned char* data_;
+  size_t size_;
+};
+
+// Reads an open file by seeking, never holding more of it than one request.
+// The caller owns `file`.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(std::FILE* file);
+  bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) override;
+
+ private:
+  std::FILE* file_;
+  int64_t size_ = 0;  // the file's length when it was opened
+};
+
+// The header fields both formats use, widened from their 32-bit words.
+struct FrameLayout {
+  int32_t skinWidth = 0;
+  int32_t skinHeight = 0;
+  int32_t frameSize = 0;
+  int32_t numSkins = 0;
+  int32_t numVertices = 0;
+  int32_t numGlCmds = 0;
+  int32_t numFrames = 0;
+  int32_t ofsSkins = 0;
+  int32_t ofsFrames = 0;
+  int32_t ofsGlCmds = 0;
+};
+
+enum class GlListForm {
+  kMd2,  // count, then s t index per vertex; numGlCmds counts the final 0
+  kMdx,  // count, one unused word, then s t index per vertex
+};
+
+// Loads frame `frameNumber` of a file whose header gave `layout` (its ID and
+// version already accepted) into `model`: -5 for a frame out of range, then
+// kCorruptFile for counts, offsets, GL lists or values that cannot be real,
+// with `reason` naming the problem. On failure `model` is unchanged. An MDX
+// list is turned into the MD2 form; its numGlCmds then leaves out the 0 word,
+// and no frame name is set.
+int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
+                  int32_t frameNumber, Model& model, std::string* reason);
+
+// Opens `fileName` for the readers with the checks every reader makes first:
+// -3 empty name, -2 no regular file, -1 no file handle, -4 cannot open.
+// Returns 0 with `file` open (the caller closes it), or the status with
+// `reason` set.
+int32_t openModelFile(const std::string& fileName, std::FILE*& file, std::string* reason);

@@ -1,0 +1,54 @@
+// The MD2 frame reader: the header's ID and version, then the shared frame
+// loading.
+#include "formats/md2_reader.h"
+
+#include "formats/frame_loading.h"
+#include "formats/md2_layout.h"
+#include "model/status.h"
+
+namespace {
+
+int32_t readMd2(ByteSource& source, int32_t frameNumber, Model& model, std::string* reason) {
+  unsigned char bytes[kMd2HeaderSize];
+  if (!source.read(0, sizeof bytes, bytes, reason)) return kCannotOpen;
+  const ByteReader h(bytes, sizeof bytes);
+  if (h.i32(0) != kMd2Ident) {
+    if (reason) *reason = "not an MD2 file";
+    return kNotMd2;
+  }
+  if (h.i32(4) != kMd2Version) {
+    if (reason) *reason = "unsupported MD2 version " + std::to_string(h.i32(4));
+    return kBadMd2Version;
+  }
+  FrameLayout layout;
+  layout.skinWidth = h.i32(8);
+  layout.skinHeight = h.i32(12);
+  layout.frameSize = h.i32(16);
+  layout.numSkins = h.i32(20);
+  layout.numVertices = h.i32(24);
+  layout.numGlCmds = h.i32(36);
+  layout.numFrames = h.i32(40);
+  layout.ofsSkins = h.i32(44);
+  layout.ofsFrames = h.i32(56);
+  layout.ofsGlCmds = h.i32(60);
+  return loadFrame(source, layout, GlListForm::kMd2, frameNumber, model, reason);
+}
+
+}  // namespace
+
+int32_t readMd2FrameBytes(const unsigned char* data, size_t size, int32_t frameNumber, Model& model,
+                          std::string* reason) {
+  MemorySource source(data, size);
+  return readMd2(source, frameNumber, model, reason);
+}
+
+int32_t readMd2Frame(const std::string& fileName, int32_t frameNumber, Model& model,
+                     std::string* reason) {
+  std::FILE* file = nullptr;
+  int32_t status = openModelFile(fileName, file, reason);
+  if (status != kOk) return status;
+  FileSource source(file);
+  status = readMd2(source, frameNumber, model, reason);
+  std::fclose(file);
+  return status;
+}

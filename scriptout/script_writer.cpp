@@ -1,0 +1,164 @@
+// The script writer: header lines, meta commands and one glMethod block per
+// GL command.
+#include "scriptout/script_writer.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "scriptout/format_number.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;  // ends a script wherever it stands
+
+void warn(std::vector<std::string>* warnings, std::string text) {
+  if (warnings) warnings->push_back(std::move(text));
+}
+
+// True when `name` reads back from the end of a meta line as one token:
+// no blank, tab or line break, nothing that starts a comment or ends the
+// file.
+bool isOneToken(const std::string& name) {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == kCtrlZ) return false;
+    if (c == '/' && i + 1 < name.size() && (name[i + 1] == '/' || name[i + 1] == '*')) return false;
+  }
+  return true;
+}
+
+// The name as a commented-out line may hold it: the line breaks and the
+// end-of-file byte shown as "?".
+std::string shown(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (c == '\r' || c == '\n' || c == kCtrlZ) c = '?';
+  }
+  return out;
+}
+
+// A meta line for `name`, or the same line commented out with a warning
+// when the script could not carry it.
+void appendNameLine(std::string& out, const std::string& keyword, const std::string& name,
+                    const std::string& what, size_t maxLength, std::vector<std::string>* warnings) {
+  std::string problem;
+  if (name.empty()) {
+    problem = "is empty";
+  } else if (name.size() > maxLength) {
+    problem = "is " + std::to_string(name.size()) + " characters, more than the " +
+              std::to_string(maxLength) + " a script holds";
+  } else if (!isOneToken(name)) {
+    problem = "is not one word in a script";
+  }
+  if (problem.empty()) {
+    appendLine(out, keyword + " " + name);
+    return;
+  }
+  appendLine(out, "// " + keyword + " " + shown(name));
+  warn(warnings, what + " \"" + shown(name) + "\" " + problem + "; its " + keyword +
+                     " line is commented out");
+}
+
+// Skin pixels of a normalised coordinate: the exact product, rounded to the
+// nearest whole number, ties to even (never negative zero).
+float toPixels(uint16_t size, float normalised) {
+  return static_cast<float>(std::nearbyint(static_cast<double>(size) * normalised) + 0.0);
+}
+
+// A number for a vertex line; a value the script cannot carry is written as
+// 0 with a warning.
+std::string column(float value, int intWidth, int decimals, bool& bad) {
+  if (!std::isfinite(value)) {
+    bad = true;
+    value = 0;
+  }
+  return formatScriptNumber(value, intWidth, decimals);
+}
+
+}  // namespace
+
+std::string scriptText(const Model& model, std::vector<std::string>* warnings) {
+  std::string out;
+  appendLine(out, "//");
+  appendLine(out, "// Converted from model file");
+  appendLine(out, "//");
+  appendLine(out, "");
+  // Without a name the script compiles back to the default one.
+  if (model.frameName && !model.frameName->empty()) {
+    appendNameLine(out, "MetaFrameName", *model.frameName, "frame name", std::string::npos, warnings);
+  }
+  appendLine(out, "MetaSkinSize " + std::to_string(model.skinWidth) + " " +
+                      std::to_string(model.skinHeight));
+  if (model.skinWidth == 0 || model.skinHeight == 0) {
+    warn(warnings, "skin size " + std::to_string(model.skinWidth) + " x " +
+                       std::to_string(model.skinHeight) +
+                       " does not compile; set MetaSkinSize in the script");
+  }
+  const int numSkins = model.numSkins < kMaxSkins ? model.numSkins : kMaxSkins;
+  for (int i = 0; i < numSkins; ++i) {
+    // The compiler keeps a zero byte at the end of each 64-byte field.
+    appendNameLine(out, "MetaSkinFile", skinNameText(model, i), "skin " + std::to_string(i) + " name",
+                   kSkinNameSize - 1, warnings);
+  }
+  appendLine(out, "");
+  appendLine(out, "mdlSub main");
+  appendLine(out, "  {");
+
+  const size_t tableWords = model.glCmds.size();
+  size_t i = 0;
+  bool badNumbers = false;
+  for (size_t command = 1;; ++command) {
+    const int32_t count = glInt(model, i);
+    if (count == 0) break;
+    const uint64_t n = static_cast<uint64_t>(std::llabs(int64_t{count}));
+    if (i + 1 > tableWords || n > (tableWords - i - 1) / 3) {
+      warn(warnings, "GL command " + std::to_string(command) +
+                         " runs past the command list; it and the rest are left out");
+      break;
+    }
+    if (i != 0) appendLine(out, "");
+    appendLine(out, count < 0 ? "  glMethod fan" : "  glMethod strip");
+    if (n < 3) {
+      warn(warnings, "GL command " + std::to_string(command) + " has " + std::to_string(n) +
+                         " vertices; the script compiles back only with at least 3");
+    }
+    ++i;
+    for (uint64_t e = 0; e < n; ++e, i += 3) {
+      const float s = glFloat(model, i);
+      const float t = glFloat(model, i + 1);
+      const int32_t k = glInt(model, i + 2);
+      ModelVertex v;
+      if (k >= 0 && static_cast<size_t>(k) < model.vertices.size()) {
+        v = model.vertices[static_cast<size_t>(k)];
+      } else {
+        warn(warnings, "GL command " + std::to_string(command) + " uses vertex " + std::to_string(k) +
+                           ", which the model does not hold; written at 0 0 0");
+      }
+      std::string line = "  ";
+      line += column(v.x, 5, 5, badNumbers);
+      line += ' ';
+      line += column(v.y, 5, 5, badNumbers);
+      line += ' ';
+      line += column(v.z, 5, 5, badNumbers);
+      line += "    ";
+      line += column(toPixels(model.skinWidth, s), 3, 0, badNumbers);
+      line += ' ';
+      line += column(toPixels(model.skinHeight, t), 3, 0, badNumbers);
+      appendLine(out, line);
+    }
+    if (i >= model.numGlCmds) break;
+  }
+  if (badNumbers) warn(warnings, "numbers that are not finite are written as 0");
+  appendLine(out, "  }");
+  return out;
+}
+
+int32_t writeScript(const std::string& fileName, const Model& model, std::string* reason,
+                    std::vector<std::string>* warnings) {
+  consoleLine("Writing script file...");
+  const std::string text = scriptText(model, warnings);
+  return writeFileAtomically(fileName, text, reason);
+}
