@@ -1,0 +1,294 @@
+// The MD2 frame reader: what a frame loads, the status of every kind of bad
+// header or list, and reading through a file.
+#include "formats/md2_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+#include "model/status.h"
+#include "tests/model_files.h"
+#include "tests/test_support.h"
+
+namespace {
+
+int32_t readBytes(const std::string& bytes, int32_t frame, Model& model, std::string* reason = nullptr) {
+  return readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame, model,
+                           reason);
+}
+
+TEST(Md2Reader, LoadsTheFrame) {
+  ModelFixture f = workedExample();
+  f.skins.push_back(std::string(64, 'q'));  // a full field has no zero byte
+  Model m;
+  ASSERT_EQ(kOk, readBytes(md2File(f), 0, m));
+  EXPECT_EQ(256, m.skinWidth);
+  EXPECT_EQ(128, m.skinHeight);
+  ASSERT_EQ(2, m.numSkins);
+  EXPECT_EQ("skin.pcx", skinNameText(m, 0));
+  EXPECT_EQ(std::string(64, 'q'), skinNameText(m, 1));
+  EXPECT_EQ("stand01", *m.frameName);
+  ASSERT_EQ(3, m.numVertices);
+  const float expected[3][3] = {{12.5f, -3.25f, 0}, {1, 2, 3}, {-0.5f, 16, 255}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(expected[i][0], m.vertices[i].x);
+    EXPECT_EQ(expected[i][1], m.vertices[i].y);
+    EXPECT_EQ(expected[i][2], m.vertices[i].z);
+    EXPECT_EQ(0, m.vertices[i].normalIndex);  // the file's normal byte is not kept
+  }
+  // The list as stored, its final 0 counted.
+  EXPECT_EQ(glWords(f, false), m.glCmds);
+  EXPECT_EQ(11, m.numGlCmds);
+  EXPECT_EQ(0, m.numSt);
+  EXPECT_EQ(0, m.numTris);
+  EXPECT_FALSE(m.outputName);
+}
+
+TEST(Md2Reader, DecodesBytesTimesScalePlusTranslate) {
+  ModelFixture f = workedExample();
+  FixtureFrame& frame = f.frames[0];
+  frame.scale[0] = frame.scale[1] = frame.scale[2] = 1;
+  frame.translate[0] = -128;
+  frame.translate[1] = frame.translate[2] = 0;
+  frame.vertices[0] = {0, 255, 7, 99};
+  // Extended precision, one rounding: 3 * 0.1f + 0.7f as the nearest float.
+  frame.vertices[1] = {3, 3, 3, 0};
+  frame.scale[2] = 0.1f;
+  frame.translate[2] = 0.7f;
+  Model m;
+  ASSERT_EQ(kOk, readBytes(md2File(f), 0, m));
+  EXPECT_EQ(-128, m.vertices[0].x);
+  EXPECT_EQ(255, m.vertices[0].y);
+  EXPECT_EQ(static_cast<float>(7 * static_cast<long double>(0.1f) + static_cast<long double>(0.7f)),
+            m.vertices[0].z);
+  EXPECT_EQ(static_cast<float>(3 * static_cast<long double>(0.1f) + static_cast<long double>(0.7f)),
+            m.vertices[1].z);
+}
+
+TEST(Md2Reader, ReadsTheChosenFrameAndItsName) {
+  ModelFixture f = workedExample();
+  const char* names[] = {"first", "sixteen_chars_xy", "longer_than_sixteen", ""};
+  f.frames.resize(4, f.frames[0]);
+  for (int i = 0; i < 4; ++i) {
+    f.frames[i].name = names[i];
+    f.frames[i].translate[2] = static_cast<float>(10 * i);
+  }
+  const std::string bytes = md2File(f);
+  const char* expected[] = {"first", "sixteen_chars_xy", "longer_than_sixt", ""};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    Model m;
+    ASSERT_EQ(kOk, readBytes(bytes, i, m));
+    EXPECT_EQ(expected[i], *m.frameName);
+    EXPECT_EQ(10.0f * i + 3, m.vertices[1].z);
+  }
+}
+
+// A file cut short reads as if padded with zero bytes.
+TEST(Md2Reader, ReadsMissingBytesAsZero) {
+  const ModelFixture f = workedExample();
+  const std::string whole = md2File(f);
+  const size_t frameStart = 68 + 64;
+  {
+    // Cut inside the second vertex record, after its x and y: its z and
+    // all of vertex 2 sit at the translate; the list is gone, so it reads
+    // as a 0 word and more zeros.
+    Model m;
+    ASSERT_EQ(kOk, readBytes(whole.substr(0, frameStart + 40 + 4 + 2), 0, m));
+    EXPECT_EQ(12.5f, m.vertices[0].x);
+    EXPECT_EQ(2, m.vertices[1].y);
+    EXPECT_EQ(0, m.vertices[1].z);
+    EXPECT_EQ(-0.5f, m.vertices[2].x);
+    EXPECT_EQ(-3.25f, m.vertices[2].y);
+    EXPECT_EQ(0, m.vertices[2].z);
+    EXPECT_EQ(std::vector<uint32_t>(11, 0), m.glCmds);
+  }
+  {
+    // Offsets past the end read zeros too.
+    Model m;
+    const std::string far = md2File(f, [](Md2Header& h) { h.ofsSkins = h.ofsGlCmds = 1 << 30; });
+    ASSERT_EQ(kOk, readBytes(far, 0, m));
+    EXPECT_EQ("", skinNameText(m, 0));
+    EXPECT_EQ(0u, m.glCmds[0]);
+  }
+}
+
+// One row per way a header or list can be wrong; each row changes one
+// thing in an otherwise good file.
+TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
+  const ModelFixture f = workedExample();
+  const std::string good = md2File(f);
+  std::vector<uint32_t> list = glWords(f, false);
+  auto withList = [&](std::function<void(std::vector<uint32_t>&)> change) {
+    std::vector<uint32_t> words = list;
+    change(words);
+    return md2File(f, {}, &words);
+  };
+  auto withHeader = [&](std::function<void(Md2Header&)> change) { return md2File(f, change); };
+  ModelFixture nanScale = f;
+  nanScale.frames[0].scale[1] = std::numeric_limits<float>::quiet_NaN();
+  ModelFixture hugeScale = f;
+  hugeScale.frames[0].scale[2] = 3e38f;  // 255 * 3e38 overflows a float
+  const float inf = std::numeric_limits<float>::infinity();
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t frame;
+    int32_t status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"empty file", "", 0, kNotMd2, "not an MD2 file"},
+      {"three bytes", "IDP", 0, kNotMd2, "not an MD2 file"},
+      {"MDX file", "IDPX" + good.substr(4), 0, kNotMd2, "not an MD2 file"},
+      {"version 7, frame out of range too", withHeader([](Md2Header& h) { h.version = 7; }), 5,
+       kBadMd2Version, "unsupported MD2 version 7"},
+      {"header only up to the version", good.substr(0, 8), 0, kFrameOutOfRange,
+       "frame 0 out of range, file has no frames"},
+      {"frame equal to numFrames", good, 1, kFrameOutOfRange, "frame 1 out of range, file has 1 frame (0)"},
+      {"frame -1", good, -1, kFrameOutOfRange, "frame -1 out of range, file has 1 frame (0)"},
+      {"ten frames", withHeader([](Md2Header& h) { h.numFrames = 10; }), 12, kFrameOutOfRange,
+       "frame 12 out of range, file has 10 frames (0-9)"},
+      {"numFrames -1", withHeader([](Md2Header& h) { h.numFrames = -1; }), 0, kFrameOutOfRange,
+       "frame 0 out of range, file has no frames"},
+      {"numFrames huge", withHeader([](Md2Header& h) { h.numFrames = 0x7fffffff; }), 0, kCorruptFile,
+       "frame count 2147483647 cannot be real"},
+      {"numVertices -1", withHeader([](Md2Header& h) { h.numVertices = -1; }), 0, kCorruptFile,
+       "vertex count -1 cannot be real"},
+      {"numVertices 65536", withHeader([](Md2Header& h) { h.numVertices = 65536; }), 0, kCorruptFile,
+       "vertex count 65536 cannot be real"},
+      {"numGlCmds huge", withHeader([](Md2Header& h) { h.numGlCmds = 0x7fffffff; }), 0, kCorruptFile,
+       "GL command word count 2147483647 cannot be real"},
+      {"numSkins -1", withHeader([](Md2Header& h) { h.numSkins = -1; }), 0, kCorruptFile,
+       "skin count -1 cannot be real"},
+      {"17 skins", withHeader([](Md2Header& h) { h.numSkins = 17; }), 0, kCorruptFile,
+       "file has 17 skins, a model holds at most 16"},
+      {"skin width 65536", withHeader([](Md2Header& h) { h.skinWidth = 65536; }), 0, kCorruptFile,
+       "skin size 65536 x 128 cannot be real"},
+      {"negative skin height", withHeader([](Md2Header& h) { h.skinHeight = -2; }), 0, kCorruptFile,
+       "skin size 256 x -2 cannot be real"},
+      {"negative frame offset", withHeader([](Md2Header& h) { h.ofsFrames = -40; }), 0, kCorruptFile,
+       "frame offset -40 is negative"},
+      {"negative frameSize, frame 1",
+       withHeader([](Md2Header& h) {
+         h.numFrames = 2;
+         h.frameSize = -0x7fffffff;
+       }),
+       1, kCorruptFile, "frame offset -2147483515 is negative"},
+      {"negative skin offset", withHeader([](Md2Header& h) { h.ofsSkins = -1; }), 0, kCorruptFile,
+       "skin offset -1 is negative"},
+      {"negative GL offset", withHeader([](Md2Header& h) { h.ofsGlCmds = -8; }), 0, kCorruptFile,
+       "GL command offset -8 is negative"},
+      {"count runs past the list", withList([](std::vector<uint32_t>& w) { w[0] = intWord(-4); }), 0,
+       kCorruptFile, "GL command 1 at word 0 (count -4) runs past the end of the list of 11 words"},
+      {"smallest count", withList([](std::vector<uint32_t>& w) { w[0] = intWord(INT32_MIN); }), 0,
+       kCorruptFile, "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 11 words"},
+      {"second command runs past",
+       withList([](std::vector<uint32_t>& w) { w.insert(w.end() - 1, {intWord(3), 0, 0, 0}); }), 0,
+       kCorruptFile, "GL command 2 at word 10 (count 3) runs past the end of the list of 15 words"},
+      {"vertex index 3 of 3", withList([](std::vector<uint32_t>& w) { w[9] = 3; }), 0, kCorruptFile,
+       "GL command 1 uses vertex 3, file has 3 vertices (0-2)"},
+      {"negative vertex index", withList([](std::vector<uint32_t>& w) { w[3] = intWord(-1); }), 0,
+       kCorruptFile, "GL command 1 uses vertex -1, file has 3 vertices (0-2)"},
+      {"no vertices", withHeader([](Md2Header& h) { h.numVertices = 0; }), 0, kCorruptFile,
+       "GL command 1 uses vertex 0, file has no vertices"},
+      {"infinite s", withList([&](std::vector<uint32_t>& w) { w[4] = floatWord(inf); }), 0, kCorruptFile,
+       "GL command 1 has a texture coordinate that is not finite"},
+      {"NaN t", withList([](std::vector<uint32_t>& w) { w[2] = 0x7fc00000; }), 0, kCorruptFile,
+       "GL command 1 has a texture coordinate that is not finite"},
+      {"NaN scale", md2File(nanScale), 0, kCorruptFile,
+       "frame 0 decodes vertex 0 to a position that is not finite (corrupt scale or translate)"},
+      {"overflowing scale", md2File(hugeScale), 0, kCorruptFile,
+       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m;
+    std::string reason;
+    EXPECT_EQ(c.status, readBytes(c.bytes, c.frame, m, &reason));
+    EXPECT_EQ(c.reason, reason);
+    // A failed read leaves the model as it was.
+    EXPECT_EQ(0, m.numVertices);
+    EXPECT_TRUE(m.vertices.empty());
+    EXPECT_TRUE(m.glCmds.empty());
+    EXPECT_EQ(0, m.skinWidth);
+    EXPECT_FALSE(m.frameName);
+  }
+}
+
+TEST(Md2Reader, AcceptsOddButHarmlessLists) {
+  const ModelFixture f = workedExample();
+  std::vector<uint32_t> noEnd = glWords(f, false);
+  noEnd.pop_back();  // no 0 word: the list ends with its words
+  std::vector<uint32_t> trailing = glWords(f, false);
+  trailing.insert(trailing.end(), {intWord(99), 1, 2});  // after the 0: never walked
+  for (const std::vector<uint32_t>* list : {&noEnd, &trailing}) {
+    Model m;
+    EXPECT_EQ(kOk, readBytes(md2File(f, {}, list), 0, m));
+    EXPECT_EQ(*list, m.glCmds);
+  }
+  Model empty;
+  std::vector<uint32_t> none;
+  EXPECT_EQ(kOk, readBytes(md2File(f, {}, &none), 0, empty));
+  EXPECT_EQ(0, empty.numGlCmds);
+}
+
+TEST(Md2Reader, ReadsThroughAFile) {
+  ScopedTempDir dir;
+  const ModelFixture f = workedExample();
+  writeFile(dir.file("model.md2"), md2File(f));
+  chmod(dir.file("model.md2").c_str(), 0444);
+  mkdir(dir.file("dir.md2").c_str(), 0755);
+  Model m;
+  ASSERT_EQ(kOk, readMd2Frame(dir.file("model.md2"), 0, m));
+  EXPECT_EQ("stand01", *m.frameName);
+  EXPECT_EQ(glWords(f, false), m.glCmds);
+  EXPECT_EQ(255, m.vertices[2].z);
+
+  struct Case {
+    std::string name;
+    int32_t status;
+  };
+  const Case cases[] = {{"", kEmptyName}, {dir.file("missing.md2"), kNotFound}, {dir.file("dir.md2"), kNotFound}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model fresh;
+    std::string reason;
+    EXPECT_EQ(c.status, readMd2Frame(c.name, 0, fresh, &reason));
+    EXPECT_FALSE(reason.empty());
+  }
+}
+
+// A short file read through the file wrapper pads with zeros as the bytes
+// reader does; a frame far beyond the end reads as zeros without reading
+// the file whole.
+TEST(Md2Reader, FileWrapperPadsLikeTheBytesReader) {
+  ScopedTempDir dir;
+  ModelFixture f = workedExample();
+  // Frame 65534 lies about 2^47 bytes into the file.
+  const std::string whole = md2File(f, [](Md2Header& h) {
+    h.numFrames = 65535;
+    h.frameSize = 0x7fff0000;
+  });
+  for (size_t cut : {size_t{70}, size_t{68 + 64 + 45}, whole.size() - 3, whole.size()}) {
+    SCOPED_TRACE(cut);
+    writeFile(dir.file("cut.md2"), whole.substr(0, cut));
+    for (int32_t frame : {0, 65534}) {
+      Model fromFile, fromBytes;
+      std::string reason;
+      ASSERT_EQ(kOk, readMd2Frame(dir.file("cut.md2"), frame, fromFile, &reason)) << reason;
+      ASSERT_EQ(kOk, readBytes(whole.substr(0, cut), frame, fromBytes));
+      EXPECT_EQ(fromBytes.glCmds, fromFile.glCmds);
+      EXPECT_EQ(*fromBytes.frameName, *fromFile.frameName);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fromBytes.vertices[i].x, fromFile.vertices[i].x);
+        EXPECT_EQ(fromBytes.vertices[i].z, fromFile.vertices[i].z);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The script writer: the worked example end to end, the layout rules, and
+// names the script language cannot carry.
+#include "scriptout/script_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "formats/md2_reader.h"
+#include "formats/mdx_reader.h"
+#include "model/status.h"
+#include "tests/model_files.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const std::vector<std::string> kWorkedExampleBody = {
+    "mdlSub main",
+    "  {",
+    "  glMethod fan",
+    "     12.50000    -3.25000     0.00000    128  32",
+    "      1.00000     2.00000     3.00000      0 128",
+    "     -0.50000    16.00000   255.00000      0  64",
+    "  }",
+};
+
+std::vector<std::string> workedExampleLines(bool withFrameName) {
+  std::vector<std::string> lines = {"//", "// Converted from model file", "//", ""};
+  if (withFrameName) lines.push_back("MetaFrameName stand01");
+  lines.insert(lines.end(), {"MetaSkinSize 256 128", "MetaSkinFile skin.pcx", ""});
+  lines.insert(lines.end(), kWorkedExampleBody.begin(), kWorkedExampleBody.end());
+  return lines;
+}
+
+TEST(ScriptOutput, WritesTheWorkedExampleFromAnMd2File) {
+  ScopedTempDir dir;
+  writeFile(dir.file("model.md2"), md2File(workedExample()));
+  writeFile(dir.file("outscript.txt"), std::string(5000, 'x'));  // replaced, not appended to
+  ProgramResult r = runProgram({"--no-wait", "model.md2"}, dir.path());
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ("Writing script file...\r\n", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(crlf(workedExampleLines(true)), readFile(dir.file("outscript.txt")));
+}
+
+TEST(ScriptOutput, WritesAnMdxFileWithoutAFrameName) {
+  ScopedTempDir dir;
+  writeFile(dir.file("model.MDX"), mdxFile(workedExample()));
+  ProgramResult r = runProgram({"--no-wait", "model.MDX"}, dir.path());
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ("Writing script file...\r\n", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(crlf(workedExampleLines(false)), readFile(dir.file("outscript.txt")));
+}
+
+TEST(ScriptOutput, ReadsTheChosenFrame) {
+  ModelFixture f = workedExample();
+  FixtureFrame second = f.frames[0];
+  second.name = "run2";
+  second.translate[2] = 100;  // z moves up by 100
+  f.frames.push_back(second);
+  ScopedTempDir dir;
+  writeFile(dir.file("model.md2"), md2File(f));
+  struct Case {
+    const char* frameArgument;
+    const char* nameLine;
+    const char* firstVertex;
+  };
+  const Case cases[] = {
+      {"1", "MetaFrameName run2", "     12.50000    -3.25000   100.00000    128  32"},
+      {"0.5", "MetaFrameName stand01", "     12.50000    -3.25000     0.00000    128  32"},
+      {"1.4", "MetaFrameName run2", "     12.50000    -3.25000   100.00000    128  32"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frameArgument);
+    ProgramResult r = runProgram({"--no-wait", "model.md2", c.frameArgument}, dir.path());
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    const std::string script = readFile(dir.file("outscript.txt"));
+    EXPECT_NE(std::string::npos, script.find(std::string("\r\n") + c.nameLine + "\r\n"));
+    EXPECT_NE(std::string::npos, script.find(std::string("fan\r\n") + c.firstVertex + "\r\n"));
+  }
+}
+
+// Failed reads print one line naming the file and the problem, nothing on
+// standard output, and leave an old script alone.
+TEST(ScriptOutput, ReportsFailedReads) {
+  ScopedTempDir dir;
+  const ModelFixture f = workedExample();
+  writeFile(dir.file("v7.md2"), md2File(f, [](Md2Header& h) { h.version = 7; }));
+  writeFile(dir.file("model.md2"), md2File(f));
+  writeFile(dir.file("text.md2"), "hello");
+  writeFile(dir.file("model.mdx"), md2File(f));
+  mkdir(dir.file("dir.md2").c_str(), 0755);
+  writeFile(dir.file("outscript.txt"), "old");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* err;
+  };
+  const Case cases[] = {
+      // The version is tested before the frame number.
+      {{"v7.md2", "12"}, "md2script: v7.md2: unsupported MD2 version 7\n"},
+      {{"model.md2", "12"}, "md2script: model.md2: frame 12 out of range, file has 1 frame (0)\n"},
+      {{"model.md2", "-1"}, "md2script: model.md2: frame -1 out of range, file has 1 frame (0)\n"},
+      {{"text.md2"}, "md2script: text.md2: not an MD2 file\n"},
+      {{"model.mdx"}, "md2script: model.mdx: not an MDX file\n"},
+      {{"missing.md2"}, "md2script: missing.md2: no such file, or not a regular file\n"},
+      {{"dir.md2"}, "md2script: dir.md2: no such file, or not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"--no-wait"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ProgramResult r = runProgram(arguments, dir.path());
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.err, r.err);
+  }
+  EXPECT_EQ("old", readFile(dir.file("outscript.txt")));
+}
+
+TEST(ScriptOutput, ReportsAScriptThatCannotBeWritten) {
+  ScopedTempDir dir;
+  writeFile(dir.file("model.md2"), md2File(workedExample()));
+  // A directory in the way: the new file cannot replace it.
+  mkdir(dir.file("outscript.txt").c_str(), 0755);
+  writeFile(dir.file("outscript.txt/keep"), "kept");
+  ProgramResult r = runProgram({"--no-wait", "model.md2"}, dir.path());
+  EXPECT_EQ(1, r.exitStatus);
+  EXPECT_EQ("Writing script file...\r\n", r.out);
+  EXPECT_EQ(0u, r.err.find("md2script: cannot write outscript.txt: ")) << r.err;
+  EXPECT_EQ("kept", readFile(dir.file("outscript.txt/keep")));
+}
+
+// A Model as the MD2 reader leaves it, from the worked example.
+Model workedModel() {
+  Model m;
+  const std::string bytes = md2File(workedExample());
+  EXPECT_EQ(kOk, readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, m));
+  return m;
+}
+
+void setGlList(Model& m, const std::vector<uint32_t>& words, uint16_t numGlCmds) {
+  m.glCmds = words;
+  m.numGlCmds = numGlCmds;
+}
+
+// The lines between "  {" and "  }".
+std::string body(const std::string& script) {
+  const size_t open = script.find("  {\r\n");
+  const size_t close = script.rfind("  }\r\n");
+  return script.substr(open + 5, close - open - 5);
+}
+
+TEST(ScriptText, WalksTheCommandList) {
+  const uint32_t s0 = floatWord(0), s1 = floatWord(1.0f / 128);
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> words;
+    uint16_t numGlCmds;
+    std::string body;
+  };
+  const std::string v0 = "     12.50000    -3.25000     0.00000      0   0\r\n";
+  const std::string v1 = "      1.00000     2.00000     3.00000      2   1\r\n";
+  const std::string v2 = "     -0.50000    16.00000   255.00000      0   0\r\n";
+  const Case cases[] = {
+      {"a list that starts with 0", {0}, 1, ""},
+      {"an empty list", {}, 0, ""},
+      {"two commands, one blank line between",
+       {intWord(3), s0, s0, 0, s1, s1, 1, s0, s0, 2, intWord(-3), s0, s0, 2, s0, s0, 0, s1, s1, 1, 0},
+       21,
+       "  glMethod strip\r\n" + v0 + v1 + v2 + "\r\n  glMethod fan\r\n" + v2 + v0 + v1},
+      {"stops at a 0 count though numGlCmds counts on",
+       {intWord(-3), s0, s0, 0, s0, s0, 1, s0, s0, 2, 0, intWord(3), s0, s0, 0, s0, s0, 0, s0, s0, 0},
+       21,
+       "  glMethod fan\r\n" + v0 + std::string("      1.00000     2.00000     3.00000      0   0\r\n") + v2},
+      {"stops after numGlCmds words without a 0 count",
+       {intWord(-3), s0, s0, 2, s0, s0, 2, s0, s0, 2, intWord(3), s0, s0, 0, s0, s0, 0, s0, s0, 0},
+       10,
+       "  glMethod fan\r\n" + v2 + v2 + v2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m = workedModel();
+    setGlList(m, c.words, c.numGlCmds);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(c.body, body(scriptText(m, &warnings)));
+    EXPECT_TRUE(warnings.empty());
+  }
+}
+
+// u = skinWidth * s rounded to nearest, ties to even; never "-0".
+TEST(ScriptText, RoundsTextureCoordinatesToPixelsTiesToEven) {
+  struct Case {
+    float s;
+    const char* u;
+  };
+  const Case cases[] = {{1.5f / 256, "  2"}, {2.5f / 256, "  2"}, {3.5f / 256, "  4"},
+                        {2.4f / 256, "  2"}, {2.6f / 256, "  3"}, {-0.3f / 256, "  0"},
+                        {-1.5f / 256, " -2"}, {1.0f, "256"},     {4.0f, "1024"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.u);
+    Model m = workedModel();
+    setGlList(m, {intWord(-3), floatWord(c.s), 0, 0, 0, 0, 1, 0, 0, 2, 0}, 11);
+    const std::string lines = body(scriptText(m));
+    const std::string first = lines.substr(16, lines.find("\r\n", 16) - 16);  // after "  glMethod fan"
+    EXPECT_EQ("     12.50000    -3.25000     0.00000    " + std::string(c.u) + "   0", first);
+  }
+}
+
+TEST(ScriptText, LeavesOutMissingNamesAndSkins) {
+  Model m = workedModel();
+  m.frameName.reset();
+  m.numSkins = 0;
+  const std::string script = scriptText(m);
+  EXPECT_EQ(0u, script.find("//\r\n// Converted from model file\r\n//\r\n\r\nMetaSkinSize 256 128\r\n\r\nmdlSub main\r\n"));
+  m.frameName = "";
+  EXPECT_EQ(script, scriptText(m));
+}
+
+// A name that would not read back as one word is written commented out,
+// with a warning, and the script still compiles.
+TEST(ScriptText, CommentsOutNamesTheScriptCannotCarry) {
+  struct Case {
+    std::string frameName;
+    std::string skinName;
+    const char* line;  // the line written for the odd name
+  };
+  const Case cases[] = {
+      {"two words", "skin.pcx", "// MetaFrameName two words"},
+      {"tab\there", "skin.pcx", "// MetaFrameName tab\there"},
+      {"line\r\nbreak", "skin.pcx", "// MetaFrameName line??break"},
+      {std::string("end\x1a"), "skin.pcx", "// MetaFrameName end?"},
+      {"a//b", "skin.pcx", "// MetaFrameName a//b"},
+      {"a/*b", "skin.pcx", "// MetaFrameName a/*b"},
+      {"stand01", "", "// MetaSkinFile "},
+      {"stand01", "my skin.pcx", "// MetaSkinFile my skin.pcx"},
+      {"stand01", std::string(64, 's'), "// MetaSkinFile ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Model m = workedModel();
+    m.frameName = c.frameName;
+    m.skins[0].fill('\0');
+    c.skinName.copy(m.skins[0].data(), kSkinNameSize);
+    std::vector<std::string> warnings;
+    const std::string script = scriptText(m, &warnings);
+    EXPECT_NE(std::string::npos, script.find(std::string("\r\n") + c.line + "\r\n"));
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_NE(std::string::npos, warnings[0].find("line is commented out")) << warnings[0];
+
+    Model back;
+    std::string report;
+    EXPECT_EQ(kOk, compileText(script, back, report)) << report;
+    EXPECT_EQ(c.skinName.empty() || c.skinName.size() > 63 || c.skinName.find(' ') != std::string::npos
+                  ? 0
+                  : 1,
+              back.numSkins);
+  }
+}
+
+TEST(ScriptText, KeepsNamesThatReadBack) {
+  Model m = workedModel();
+  m.frameName = "sixteen_chars_ok";
+  m.skins[0].fill('\0');
+  const std::string skin = "models/a/" + std::string(54, 'k');  // 63 characters
+  skin.copy(m.skins[0].data(), kSkinNameSize);
+  std::vector<std::string> warnings;
+  const std::string script = scriptText(m, &warnings);
+  EXPECT_TRUE(warnings.empty());
+  Model back;
+  std::string report;
+  ASSERT_EQ(kOk, compileText(script, back, report)) << report;
+  EXPECT_EQ("sixteen_chars_ok", *back.frameName);
+  EXPECT_EQ(skin, skinNameText(back, 0));
+}
+
+TEST(ScriptText, WarnsAboutWhatWillNotCompileBack) {
+  Model m = workedModel();
+  m.skinWidth = 0;
+  setGlList(m, {intWord(2), 0, 0, 0, 0, 0, 1, intWord(-3), 0, 0, 0, 0, 0, 7, 0, 0, 2, 0}, 18);
+  m.vertices[1].y = std::numeric_limits<float>::infinity();
+  std::vector<std::string> warnings;
+  const std::string script = scriptText(m, &warnings);
+  EXPECT_NE(std::string::npos, script.find("      1.00000     0.00000     3.00000"));
+  ASSERT_EQ(4u, warnings.size());
+  EXPECT_EQ("skin size 0 x 128 does not compile; set MetaSkinSize in the script", warnings[0]);
+  EXPECT_EQ("GL command 1 has 2 vertices; the script compiles back only with at least 3", warnings[1]);
+  EXPECT_EQ("GL command 2 uses vertex 7, which the model does not hold; written at 0 0 0", warnings[2]);
+  EXPECT_EQ("numbers that are not finite are written as 0", warnings[3]);
+}
+
+TEST(ScriptOutput, PrintsWarningsOnStandardError) {
+  ModelFixture f = workedExample();
+  f.frames[0].name = "bad name";
+  ScopedTempDir dir;
+  writeFile(dir.file("model.md2"), md2File(f));
+  ProgramResult r = runProgram({"--no-wait", "model.md2"}, dir.path());
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ("Writing script file...\r\n", r.out);
+  EXPECT_EQ("md2script: outscript.txt: frame name \"bad name\" is not one word in a script; its "
+            "MetaFrameName line is commented out\n",
+            r.err);
+  EXPECT_NE(std::string::npos, readFile(dir.file("outscript.txt")).find("\r\n// MetaFrameName bad name\r\n"));
+}
+
+}  // namespace

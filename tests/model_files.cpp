@@ -1,0 +1,146 @@
+// Building MD2 and MDX fixtures and compiling script text.
+#include "tests/model_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "compiler/interpreter.h"
+
+uint32_t floatWord(float value) {
+  uint32_t word;
+  std::memcpy(&word, &value, sizeof word);
+  return word;
+}
+
+uint32_t intWord(int32_t value) { return static_cast<uint32_t>(value); }
+
+std::vector<uint32_t> glWords(const ModelFixture& fixture, bool mdx) {
+  std::vector<uint32_t> words;
+  for (const GlCommand& c : fixture.commands) {
+    const int32_t n = static_cast<int32_t>(c.entries.size());
+    words.push_back(intWord(c.fan ? -n : n));
+    if (mdx) words.push_back(0xDEADBEEF);
+    for (const GlEntry& e : c.entries) {
+      words.push_back(floatWord(e.s));
+      words.push_back(floatWord(e.t));
+      words.push_back(intWord(e.vertex));
+    }
+  }
+  words.push_back(0);
+  return words;
+}
+
+namespace {
+
+size_t vertexCount(const ModelFixture& f) { return f.frames.empty() ? 0 : f.frames[0].vertices.size(); }
+
+void appendSkins(std::string& out, const ModelFixture& f) {
+  for (const std::string& skin : f.skins) {
+    std::string field = skin.substr(0, kSkinNameSize);
+    field.resize(kSkinNameSize, '\0');
+    out += field;
+  }
+}
+
+void appendFrames(std::string& out, const ModelFixture& f) {
+  for (const FixtureFrame& frame : f.frames) {
+    for (float v : frame.scale) appendF32(out, v);
+    for (float v : frame.translate) appendF32(out, v);
+    std::string name = frame.name.substr(0, kFrameNameSize);
+    name.resize(kFrameNameSize, '\0');
+    out += name;
+    for (const FixtureVertex& v : frame.vertices) {
+      appendU8(out, v.x);
+      appendU8(out, v.y);
+      appendU8(out, v.z);
+      appendU8(out, v.normal);
+    }
+  }
+}
+
+}  // namespace
+
+std::string md2File(const ModelFixture& f, const std::function<void(Md2Header&)>& edit,
+                    const std::vector<uint32_t>* glList) {
+  const std::vector<uint32_t> words = glList ? *glList : glWords(f, false);
+  Md2Header h;
+  h.ident = kMd2Ident;
+  h.version = kMd2Version;
+  h.skinWidth = f.skinWidth;
+  h.skinHeight = f.skinHeight;
+  h.numVertices = static_cast<int32_t>(vertexCount(f));
+  h.frameSize = kMd2FrameHeaderSize + kMd2VertexRecordSize * h.numVertices;
+  h.numSkins = static_cast<int32_t>(f.skins.size());
+  h.numGlCmds = static_cast<int32_t>(words.size());
+  h.numFrames = static_cast<int32_t>(f.frames.size());
+  h.ofsSkins = kMd2HeaderSize;
+  h.ofsSt = h.ofsTris = h.ofsFrames = h.ofsSkins + kMd2SkinRecordSize * h.numSkins;
+  h.ofsGlCmds = h.ofsFrames + h.frameSize * h.numFrames;
+  h.ofsEnd = h.ofsGlCmds + 4 * h.numGlCmds;
+  if (edit) edit(h);
+  std::string out;
+  for (int32_t field : {h.ident, h.version, h.skinWidth, h.skinHeight, h.frameSize, h.numSkins,
+                        h.numVertices, h.numSt, h.numTris, h.numGlCmds, h.numFrames, h.ofsSkins,
+                        h.ofsSt, h.ofsTris, h.ofsFrames, h.ofsGlCmds, h.ofsEnd}) {
+    appendU32(out, static_cast<uint32_t>(field));
+  }
+  appendSkins(out, f);
+  appendFrames(out, f);
+  for (uint32_t w : words) appendU32(out, w);
+  return out;
+}
+
+std::string mdxFile(const ModelFixture& f, const std::function<void(MdxWords&)>& edit,
+                    const std::vector<uint32_t>* glList) {
+  const std::vector<uint32_t> words = glList ? *glList : glWords(f, true);
+  MdxWords h = {};
+  const int32_t numVertices = static_cast<int32_t>(vertexCount(f));
+  const int32_t frameSize = kMd2FrameHeaderSize + kMd2VertexRecordSize * numVertices;
+  const int32_t numSkins = static_cast<int32_t>(f.skins.size());
+  const int32_t numFrames = static_cast<int32_t>(f.frames.size());
+  h[0] = 0x58504449;  // "IDPX"
+  h[1] = 4;
+  h[2] = f.skinWidth;
+  h[3] = f.skinHeight;
+  h[4] = frameSize;
+  h[5] = numSkins;
+  h[6] = numVertices;
+  h[8] = static_cast<int32_t>(words.size());
+  h[9] = numFrames;
+  h[13] = 92;
+  h[15] = 92 + kMd2SkinRecordSize * numSkins;
+  h[16] = h[15] + frameSize * numFrames;
+  h[21] = h[16] + 4 * h[8];  // the end, as a writer would fill it
+  if (edit) edit(h);
+  std::string out;
+  for (int32_t word : h) appendU32(out, static_cast<uint32_t>(word));
+  appendSkins(out, f);
+  appendFrames(out, f);
+  for (uint32_t w : words) appendU32(out, w);
+  return out;
+}
+
+ModelFixture workedExample() {
+  ModelFixture f;
+  f.skins = {"skin.pcx"};
+  FixtureFrame frame;
+  // x: -0.5 + 0.5 * byte, y: -3.25 + 0.25 * byte, z: byte.
+  frame.scale[0] = 0.5f;
+  frame.scale[1] = 0.25f;
+  frame.translate[0] = -0.5f;
+  frame.translate[1] = -3.25f;
+  frame.name = "stand01";
+  frame.vertices = {{26, 0, 0, 0}, {3, 21, 3, 0}, {0, 77, 255, 0}};
+  f.frames = {frame};
+  f.commands = {{true, {{0.5f, 0.25f, 0}, {0, 1, 1}, {1.0f / 512, 0.5f, 2}}}};
+  return f;
+}
+
+int32_t compileText(const std::string& script, Model& model, std::string& report) {
+  std::string copy = script;
+  std::FILE* file = fmemopen(copy.data(), copy.size(), "rb");
+  if (!file) return -1;
+  const int32_t status = compileScriptFile(file, model, report);
+  std::fclose(file);
+  return status;
+}
