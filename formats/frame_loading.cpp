@@ -36,12 +36,6 @@ std::string verticesText(int32_t numVertices) {
          std::to_string(numVertices - 1) + ")";
 }
 
-float wordFloat(uint32_t word) {
-  float value;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
-}
-
 // Checks the entries of one command at `words[first]` (count `n` entries of
 // s, t, vertex index) and copies them to `out[to]`; `out` may be `words`
 // itself with `to` not after `first`.
@@ -50,8 +44,8 @@ bool checkEntries(const std::vector<uint32_t>& words, size_t first, uint64_t n, 
                   std::string* reason) {
   for (uint64_t e = 0; e < n; ++e) {
     const size_t at = first + 3 * e;
-    const float s = wordFloat(words[at]);
-    const float t = wordFloat(words[at + 1]);
+    const float s = bitsFloat(words[at]);
+    const float t = bitsFloat(words[at + 1]);
     const int32_t index = static_cast<int32_t>(words[at + 2]);
     if (!std::isfinite(s) || !std::isfinite(t)) {
       fail(kCorruptFile, reason,

@@ -195,7 +195,7 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
        kCorruptFile, "GL command 1 uses vertex -1, file has 3 vertices (0-2)"},
       {"no vertices", withHeader([](Md2Header& h) { h.numVertices = 0; }), 0, kCorruptFile,
        "GL command 1 uses vertex 0, file has no vertices"},
-      {"infinite s", withList([&](std::vector<uint32_t>& w) { w[4] = floatWord(inf); }), 0, kCorruptFile,
+      {"infinite s", withList([&](std::vector<uint32_t>& w) { w[4] = floatBits(inf); }), 0, kCorruptFile,
        "GL command 1 has a texture coordinate that is not finite"},
       {"NaN t", withList([](std::vector<uint32_t>& w) { w[2] = 0x7fc00000; }), 0, kCorruptFile,
        "GL command 1 has a texture coordinate that is not finite"},

@@ -157,7 +157,7 @@ std::string body(const std::string& script) {
 }
 
 TEST(ScriptText, WalksTheCommandList) {
-  const uint32_t s0 = floatWord(0), s1 = floatWord(1.0f / 128);
+  const uint32_t s0 = floatBits(0), s1 = floatBits(1.0f / 128);
   struct Case {
     const char* what;
     std::vector<uint32_t> words;
@@ -205,7 +205,7 @@ TEST(ScriptText, RoundsTextureCoordinatesToPixelsTiesToEven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.u);
     Model m = workedModel();
-    setGlList(m, {intWord(-3), floatWord(c.s), 0, 0, 0, 0, 1, 0, 0, 2, 0}, 11);
+    setGlList(m, {intWord(-3), floatBits(c.s), 0, 0, 0, 0, 1, 0, 0, 2, 0}, 11);
     const std::string lines = body(scriptText(m));
     const std::string first = lines.substr(16, lines.find("\r\n", 16) - 16);  // after "  glMethod fan"
     EXPECT_EQ("     12.50000    -3.25000     0.00000    " + std::string(c.u) + "   0", first);

@@ -6,12 +6,6 @@
 
 #include "compiler/interpreter.h"
 
-uint32_t floatWord(float value) {
-  uint32_t word;
-  std::memcpy(&word, &value, sizeof word);
-  return word;
-}
-
 uint32_t intWord(int32_t value) { return static_cast<uint32_t>(value); }
 
 std::vector<uint32_t> glWords(const ModelFixture& fixture, bool mdx) {
@@ -21,8 +15,8 @@ std::vector<uint32_t> glWords(const ModelFixture& fixture, bool mdx) {
     words.push_back(intWord(c.fan ? -n : n));
     if (mdx) words.push_back(0xDEADBEEF);
     for (const GlEntry& e : c.entries) {
-      words.push_back(floatWord(e.s));
-      words.push_back(floatWord(e.t));
+      words.push_back(floatBits(e.s));
+      words.push_back(floatBits(e.t));
       words.push_back(intWord(e.vertex));
     }
   }

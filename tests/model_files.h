@@ -38,7 +38,6 @@ struct ModelFixture {
   std::vector<GlCommand> commands;  // stored with the final 0 word
 };
 
-uint32_t floatWord(float value);
 uint32_t intWord(int32_t value);
 
 // The GL command list of `fixture` as stored: count, then s t index per
