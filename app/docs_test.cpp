@@ -91,6 +91,13 @@ TEST(Docs, ReferenceScriptsDoWhatTheTextSays) {
       EXPECT_EQ(0u, run.out.rfind("         ID: IDP2\r\n", 0)) << run.out;
     }
   }
+  // An indented fence (inside a list, say) would escape the check.
+  int fences = 0;
+  for (size_t at = markdown.find("```md2script"); at != std::string::npos;
+       at = markdown.find("```md2script", at + 1)) {
+    ++fences;
+  }
+  EXPECT_EQ(fences, scripts);
   // The reference is built round its examples; losing them all means the
   // fences changed, not that there is nothing to check.
   EXPECT_GT(scripts, 20);
