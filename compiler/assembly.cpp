@@ -202,6 +202,11 @@ bool assembleModel(const SubModel& last, Model& model) {
     }
   }
   subtractVectors(model.boundsMax, model.boundsMin, model.extent);
+  // A span wider than the largest float leaves no finite frame scale: the
+  // file could not place any vertex.
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(model.extent[a])) return false;
+  }
 
   // 6. Vertex normals: the area-weighted sum of the faces that use the
   // vertex, in table order, each face once. Faces with no area or no finite

@@ -8,7 +8,8 @@
 // list, triangles, bounds, normal indices and the default names. Returns
 // false, leaving the tables incomplete, when the result would not fit an
 // MD2 file (more than kMaxVertices vertices or kMaxTexCoords texture
-// coordinates, kMaxTriangles triangles or kMaxGlCmds GL command words).
+// coordinates, kMaxTriangles triangles or kMaxGlCmds GL command words, or
+// positions spread wider than a float can span).
 bool assembleModel(const SubModel& last, Model& model);
 
 // Exact float equality per component; 0.0 equals -0.0.

@@ -139,6 +139,17 @@ TEST(Interpreter, ModelLimitsAreCheckedAfterTheLastLine) {
   EXPECT_EQ("ERROR: Final model too large\r\n", compileText(strip(21845), tooLarge).report);
   Model tooLargeNoSkin;
   EXPECT_EQ("ERROR: No skin size set\r\n", compileText(strip(21845).substr(kHead.size()), tooLargeNoSkin).report);
+
+  // Positions spread wider than the largest float leave no finite frame
+  // scale; up to that span the model compiles.
+  auto span = [](const char* scale) {
+    return kHead + "mdlSub a\n{\nmxScale " + scale + " 1 1\nglMethod fan\n3 0 0 0 0\n-3 0 0 0 0\n0 1 0 0 0\n}\n";
+  };
+  Model wide;
+  EXPECT_EQ(0, compileText(span("5e37"), wide).status);
+  EXPECT_FLOAT_EQ(3e38f, wide.extent[0]);
+  Model tooWide;
+  EXPECT_EQ("ERROR: Final model too large\r\n", compileText(span("1e38"), tooWide).report);
 }
 
 TEST(Interpreter, RecallChainsThatDoubleStopAtTheScriptLimit) {

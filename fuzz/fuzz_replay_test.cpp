@@ -1,0 +1,44 @@
+// Replays the fuzzers' seed corpora and every input that once failed a
+// fuzzer through the same checks, in the ordinary test run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_checks.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using Check = std::string (*)(const uint8_t*, size_t);
+
+// The files under the source tree's `relative` directories, sorted.
+std::vector<std::string> filesIn(std::initializer_list<const char*> relative) {
+  std::vector<std::string> files;
+  for (const char* dir : relative) {
+    const std::filesystem::path path = std::filesystem::path(MD2SCRIPT_SOURCE_DIR) / dir;
+    if (!std::filesystem::is_directory(path)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void replay(Check check, std::initializer_list<const char*> dirs) {
+  const std::vector<std::string> files = filesIn(dirs);
+  ASSERT_FALSE(files.empty()) << "no inputs found under " << MD2SCRIPT_SOURCE_DIR;
+  for (const std::string& file : files) {
+    const std::string bytes = readFile(file);
+    EXPECT_EQ("", check(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << file;
+  }
+}
+
+TEST(FuzzReplay, ScriptInputs) {
+  replay(checkScriptInput, {"fuzz/corpus/script", "fuzz/regressions/script", "examples"});
+}
+
+}  // namespace
