@@ -122,6 +122,8 @@ bool convertMdxList(std::vector<uint32_t>& words, int32_t numVertices, size_t& c
 }  // namespace
 
 bool MemorySource::read(int64_t offset, size_t size, unsigned char* out, std::string*) {
+  // An empty request may come with no buffer at all (an empty vector's data).
+  if (size == 0) return true;
   std::memset(out, 0, size);
   if (offset >= static_cast<int64_t>(size_) || offset + static_cast<int64_t>(size) <= 0) return true;
   const int64_t start = std::max<int64_t>(offset, 0);
@@ -138,8 +140,9 @@ FileSource::FileSource(std::FILE* file) : file_(file) {
 }
 
 bool FileSource::read(int64_t offset, size_t size, unsigned char* out, std::string* reason) {
+  if (size == 0) return true;
   std::memset(out, 0, size);
-  if (size == 0 || offset >= size_ || offset + static_cast<int64_t>(size) <= 0) return true;
+  if (offset >= size_ || offset + static_cast<int64_t>(size) <= 0) return true;
   const int64_t start = std::max<int64_t>(offset, 0);
   const int64_t end = std::min<int64_t>(offset + static_cast<int64_t>(size), size_);
   const size_t wanted = static_cast<size_t>(end - start);
