@@ -292,3 +292,53 @@ TEST(Md2Reader, FileWrapperPadsLikeTheBytesReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut of a small file, and every header field set to each hostile
+// value, either loads or is refused with a reason; what loads never holds
+// a number the script cannot write.
+TEST(Md2Reader, SurvivesDamagedFiles) {
+  ModelFixture f = workedExample();
+  f.frames.push_back(f.frames[0]);
+  const std::string good = md2File(f);
+  std::vector<std::string> files;
+  for (size_t cut = 0; cut <= good.size(); ++cut) files.push_back(good.substr(0, cut));
+  const int32_t hostile[] = {0, -1, 1, 3, 40, 68, 65535, 65536, 0x7fffffff, INT32_MIN,
+                             static_cast<int32_t>(good.size()), static_cast<int32_t>(good.size()) - 4};
+  for (size_t field = 2; field < 17; ++field) {
+    for (int32_t value : hostile) {
+      std::string bytes = good;
+      for (int b = 0; b < 4; ++b) bytes[4 * field + b] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * b));
+      files.push_back(bytes);
+    }
+  }
+  size_t loaded = 0;
+  for (const std::string& bytes : files) {
+    for (int32_t frame : {0, 1}) {
+      Model m;
+      std::string reason;
+      const int32_t status = readBytes(bytes, frame, m, &reason);
+      if (status != kOk) {
+        EXPECT_LT(status, 0);
+        EXPECT_FALSE(reason.empty());
+        continue;
+      }
+      ++loaded;
+      EXPECT_EQ(m.numVertices, m.vertices.size());
+      for (const ModelVertex& v : m.vertices) {
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+      }
+      // Walks the list the way the writer does; every index is in the table.
+      for (size_t i = 0; i < m.glCmds.size() && glInt(m, i) != 0;) {
+        const int64_t n = std::abs(int64_t{glInt(m, i)});
+        ASSERT_LE(i + 1 + 3 * n, m.glCmds.size());
+        for (int64_t e = 0; e < n; ++e) EXPECT_LT(glInt(m, i + 3 + 3 * e), m.numVertices);
+        i += 1 + 3 * n;
+      }
+    }
+  }
+  EXPECT_GT(loaded, 100u);
+}
+
+}  // namespace

@@ -58,8 +58,8 @@ void appendNameLine(std::string& out, const std::string& keyword, const std::str
     return;
   }
   appendLine(out, "// " + keyword + " " + shown(name));
-  warn(warnings, what + " \"" + shown(name) + "\" " + problem + "; its " + keyword +
-                     " line is commented out");
+  const std::string quoted = name.empty() ? "" : " \"" + shown(name) + "\"";
+  warn(warnings, what + quoted + " " + problem + "; its " + keyword + " line is commented out");
 }
 
 // Skin pixels of a normalised coordinate: the exact product, rounded to the
