@@ -2,13 +2,20 @@
 // produce beyond "it did not crash".
 #include "fuzz/fuzz_checks.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
 
 #include "compiler/interpreter.h"
 #include "compiler/normal_table.h"
 #include "formats/md2_layout.h"
+#include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
+#include "formats/mdx_reader.h"
+#include "scriptout/script_writer.h"
 
 namespace {
 
@@ -77,9 +84,148 @@ std::string checkEncodedFile(const Model& model, const std::string& bytes) {
   return "";
 }
 
+
+// One GL command as a consumer walks it: its count word and where its
+// entries start.
+struct GlCommandAt {
+  int32_t count;
+  size_t first;
+};
+
+std::vector<GlCommandAt> glCommands(const Model& model) {
+  std::vector<GlCommandAt> commands;
+  for (size_t p = 0; p < model.numGlCmds;) {
+    const int32_t count = glInt(model, p);
+    if (count == 0) break;
+    commands.push_back({count, p + 1});
+    p += 1 + 3 * static_cast<size_t>(std::llabs(int64_t{count}));
+  }
+  return commands;
+}
+
+// Skin pixels of a normalised texture coordinate, as the script holds them.
+double pixels(uint16_t size, float normalised) { return std::nearbyint(static_cast<double>(size) * normalised); }
+
+// Whole pixels below 10^7 are written exactly; larger ones to seven
+// significant digits.
+bool samePixel(double before, double after) {
+  if (std::fabs(before) < 1e7) return before == after;
+  return std::fabs(before - after) <= 1e-6 * std::fabs(before);
+}
+
+bool isNumberText(const std::string& token) {
+  if (token.empty()) return false;
+  for (char c : token) {
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.')) return false;
+  }
+  return true;
+}
+
+// The lines of script text: each must end in CR LF; the vertex lines of
+// the sub-model hold five plain numbers each.
+std::string checkScriptLines(const std::string& text) {
+  size_t start = 0;
+  bool inBlock = false;
+  while (start < text.size()) {
+    const size_t lf = text.find('\n', start);
+    if (lf == std::string::npos || lf == start || text[lf - 1] != '\r') return at("script line without CR LF at byte", start);
+    const std::string line = text.substr(start, lf - 1 - start);
+    if (line.find('\r') != std::string::npos) return at("a CR inside a script line at byte", start);
+    start = lf + 1;
+    if (line == "  {") {
+      inBlock = true;
+      continue;
+    }
+    if (!inBlock || line.empty() || line == "  }" || line.rfind("  glMethod ", 0) == 0) continue;
+    std::istringstream words(line);
+    std::string token;
+    int tokens = 0;
+    while (words >> token) {
+      if (!isNumberText(token)) return "vertex line with a word that is not a plain number: " + line;
+      ++tokens;
+    }
+    if (tokens != 5) return "vertex line without five numbers: " + line;
+  }
+  return "";
+}
+
+// The frame in `original` through its script and back through the compiler.
+std::string checkScriptRoundTrip(const Model& original) {
+  std::vector<std::string> warnings;
+  const std::string text = scriptText(original, &warnings);
+  std::string problem = checkScriptLines(text);
+  if (!problem.empty()) return problem;
+
+  std::FILE* file = openBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!file) return "cannot open the script as a stream";
+  Model back;
+  std::string report;
+  const int32_t status = compileScriptFile(file, back, report);
+  std::fclose(file);
+  if (status != 0) {
+    // A frame wider than a float can span reads, but makes no MD2 file.
+    if (!warnings.empty() || report == "ERROR: Final model too large\r\n") return "";
+    return "the script of a frame read without warnings does not compile: " + report;
+  }
+  problem = checkModelInvariants(back, GlListEnd::kCountedZero);
+  if (!problem.empty()) return "compiled back: " + problem;
+  if (!warnings.empty()) return "";
+
+  const std::vector<GlCommandAt> before = glCommands(original), after = glCommands(back);
+  if (before.size() != after.size()) return "the round trip changed the number of GL commands";
+  for (size_t c = 0; c < before.size(); ++c) {
+    if (before[c].count != after[c].count) return at("the round trip changed the count of GL command", c);
+    const size_t entries = static_cast<size_t>(std::llabs(int64_t{before[c].count}));
+    for (size_t e = 0; e < entries; ++e) {
+      const size_t a = before[c].first + 3 * e, b = after[c].first + 3 * e;
+      if (!samePixel(pixels(original.skinWidth, glFloat(original, a)), pixels(back.skinWidth, glFloat(back, b))) ||
+          !samePixel(pixels(original.skinHeight, glFloat(original, a + 1)), pixels(back.skinHeight, glFloat(back, b + 1)))) {
+        return at("the round trip moved the texture pixel of GL command", c);
+      }
+      const ModelVertex& v = original.vertices[static_cast<size_t>(glInt(original, a + 2))];
+      const ModelVertex& w = back.vertices[static_cast<size_t>(glInt(back, b + 2))];
+      const float pv[3] = {v.x, v.y, v.z}, pw[3] = {w.x, w.y, w.z};
+      for (int axis = 0; axis < 3; ++axis) {
+        // Five decimals, cut, of a value printed to seven significant digits;
+        // magnitudes below 1e-4 are written as 0.
+        const double slack = std::fabs(pv[axis]) < 1e-4 ? 1e-4 : 1e-5 + 1e-6 * std::fabs(pv[axis]);
+        if (!(std::fabs(static_cast<double>(pv[axis]) - pw[axis]) <= slack)) {
+          return at("the round trip moved a vertex of GL command", c);
+        }
+      }
+    }
+  }
+  return "";
+}
+
+bool untouched(const Model& model) {
+  return model.vertices.empty() && model.glCmds.empty() && model.numVertices == 0 &&
+         model.numGlCmds == 0 && model.numSkins == 0 && model.skinWidth == 0 &&
+         model.skinHeight == 0 && !model.frameName;
+}
+
+using FrameReader = int32_t (*)(const unsigned char*, size_t, int32_t, Model&, std::string*);
+
+std::string checkModelFile(FrameReader read, GlListEnd end, const uint8_t* data, size_t size) {
+  for (int32_t frame = 0; frame < 2; ++frame) {
+    Model model;
+    std::string reason;
+    const int32_t status = read(data, size, frame, model, &reason);
+    if (status != 0) {
+      if (status > 0 || reason.empty()) return at("a refusal without a reason, frame", static_cast<size_t>(frame));
+      if (!untouched(model)) return "a refusal that changed the model";
+      continue;
+    }
+    std::string problem = checkModelInvariants(model, end);
+    if (problem.empty()) problem = checkScriptRoundTrip(model);
+    if (!problem.empty()) return "frame " + std::to_string(frame) + ": " + problem;
+  }
+  return "";
+}
+
 }  // namespace
 
-std::string checkModelInvariants(const Model& model, bool glEndsInList) {
+std::string checkModelInvariants(const Model& model, GlListEnd end) {
   if (model.vertices.size() < model.numVertices || model.texCoords.size() < model.numSt ||
       model.triangles.size() < model.numTris || model.glCmds.size() < model.numGlCmds) {
     return "a count is larger than its table";
@@ -102,21 +248,24 @@ std::string checkModelInvariants(const Model& model, bool glEndsInList) {
     }
   }
   // The walk of a consumer: count words and their entries, to the 0 word.
+  const size_t words = model.numGlCmds;
   size_t p = 0;
   for (;;) {
-    if (p >= model.numGlCmds) {
-      if (glEndsInList) return "GL list has no 0 word within numGlCmds";
-      if (p != model.numGlCmds) return "GL command runs past numGlCmds";
+    if (p == words) {
+      if (end == GlListEnd::kCountedZero) return "GL list has no 0 word within numGlCmds";
+      if (end == GlListEnd::kZeroAfter && (model.glCmds.size() <= words || model.glCmds[words] != 0)) {
+        return "MDX-form list is not followed by its 0 word";
+      }
       break;
     }
     const int64_t count = glInt(model, p);
     if (count == 0) {
-      if (glEndsInList && p + 1 != model.numGlCmds) return "GL list ends before numGlCmds";
-      if (!glEndsInList) return "MDX-form list holds its 0 word inside numGlCmds";
+      if (end == GlListEnd::kCountedZero && p + 1 != words) return "GL list ends before numGlCmds";
+      if (end == GlListEnd::kZeroAfter) return "MDX-form list holds a 0 count inside numGlCmds";
       break;
     }
     const size_t entries = static_cast<size_t>(count < 0 ? -count : count);
-    if (entries > (model.numGlCmds - p - 1) / 3) return at("GL command runs past the list at word", p);
+    if (entries > (words - p - 1) / 3) return at("GL command runs past the list at word", p);
     for (size_t e = 0; e < entries; ++e) {
       const size_t word = p + 1 + 3 * e;
       if (!std::isfinite(glFloat(model, word)) || !std::isfinite(glFloat(model, word + 1))) {
@@ -144,8 +293,16 @@ std::string checkScriptInput(const uint8_t* data, size_t size) {
   if (!report.empty()) return "a successful compile with an error line";
   if (!model.outputName || model.outputName->empty() || !model.frameName) return "names not set";
   if (model.skinWidth == 0 || model.skinHeight == 0) return "no skin size";
-  std::string problem = checkModelInvariants(model, true);
+  std::string problem = checkModelInvariants(model, GlListEnd::kCountedZero);
   if (!problem.empty()) return problem;
   const Md2Header header = makeMd2Header(model);
   return checkEncodedFile(model, encodeMd2(model, header));
+}
+
+std::string checkMd2Input(const uint8_t* data, size_t size) {
+  return checkModelFile(readMd2FrameBytes, GlListEnd::kZeroOrCount, data, size);
+}
+
+std::string checkMdxInput(const uint8_t* data, size_t size) {
+  return checkModelFile(readMdxFrameBytes, GlListEnd::kZeroAfter, data, size);
 }

@@ -13,9 +13,24 @@
 // the first broken one.
 std::string checkScriptInput(const uint8_t* data, size_t size);
 
+// An MD2 or MDX file: frames 0 and 1 read from memory; a refusal must give
+// a reason and leave the model untouched; a frame read must keep the
+// invariants below, become a script whose every line ends in CR LF and
+// whose vertex lines hold only numbers, and, unless the writer warned that
+// it would not, compile back to the same GL commands, the same texture
+// pixels and positions within the script's decimals.
+std::string checkMd2Input(const uint8_t* data, size_t size);
+std::string checkMdxInput(const uint8_t* data, size_t size);
+
+// Where the GL command list of a model ends.
+enum class GlListEnd {
+  kCountedZero,  // a 0 word that numGlCmds counts as its last (compiled lists)
+  kZeroOrCount,  // a 0 count word, or numGlCmds words, whichever comes first (MD2 files)
+  kZeroAfter,    // exactly numGlCmds words, then a 0 word (MDX lists)
+};
+
 // The invariants every producer keeps: counts within their tables, triangle
-// and GL command indices below their counts, a GL list that ends inside its
-// words, normal indices inside the normal table, finite values. `glEndsInList`
-// says whether numGlCmds counts the final 0 word (compiled and MD2 lists) or
-// not (MDX lists). Returns "" or the first broken invariant.
-std::string checkModelInvariants(const Model& model, bool glEndsInList);
+// and GL command indices below their counts, no GL command running past the
+// list, normal indices inside the normal table, finite values. Returns ""
+// or the first broken invariant.
+std::string checkModelInvariants(const Model& model, GlListEnd end);

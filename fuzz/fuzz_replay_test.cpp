@@ -41,4 +41,8 @@ TEST(FuzzReplay, ScriptInputs) {
   replay(checkScriptInput, {"fuzz/corpus/script", "fuzz/regressions/script", "examples"});
 }
 
+TEST(FuzzReplay, Md2Inputs) { replay(checkMd2Input, {"fuzz/corpus/md2", "fuzz/regressions/md2"}); }
+
+TEST(FuzzReplay, MdxInputs) { replay(checkMdxInput, {"fuzz/corpus/mdx", "fuzz/regressions/mdx"}); }
+
 }  // namespace

@@ -151,6 +151,7 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings) {
     }
     if (i >= model.numGlCmds) break;
   }
+  if (i == 0) warn(warnings, "the model has no GL commands; the script compiles back only with at least one");
   if (badNumbers) warn(warnings, "numbers that are not finite are written as 0");
   appendLine(out, "  }");
   return out;

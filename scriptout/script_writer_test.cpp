@@ -189,7 +189,11 @@ TEST(ScriptText, WalksTheCommandList) {
     setGlList(m, c.words, c.numGlCmds);
     std::vector<std::string> warnings;
     EXPECT_EQ(c.body, body(scriptText(m, &warnings)));
-    EXPECT_TRUE(warnings.empty());
+    // A sub-model without commands does not compile back.
+    const std::vector<std::string> expected =
+        c.body.empty() ? std::vector<std::string>{"the model has no GL commands; the script compiles back only with at least one"}
+                       : std::vector<std::string>{};
+    EXPECT_EQ(expected, warnings);
   }
 }
 
