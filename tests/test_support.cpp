@@ -2,7 +2,9 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +37,7 @@ ScopedTempDir::~ScopedTempDir() {
 std::string ScopedTempDir::file(const std::string& name) const { return path_ + "/" + name; }
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd,
-                         long fileSizeLimit) {
+                         long fileSizeLimit, bool honourPermissions) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -50,6 +52,13 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
     if (fileSizeLimit > 0) {
       rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    // Dropped from the bounding set, the two capabilities are gone from the
+    // program that execv starts, root or not.
+    if (honourPermissions && geteuid() == 0 &&
+        (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+         prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)) {
+      _exit(kCannotHonourPermissions);
     }
     std::vector<char*> argv;
     std::string binary = MD2SCRIPT_BINARY;

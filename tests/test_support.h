@@ -28,9 +28,15 @@ struct ProgramResult {
 
 // Runs the built md2script with `arguments` in directory `cwd`, standard
 // input from /dev/null. A `fileSizeLimit` above 0 caps, in bytes, the size
-// of any file the program writes (as `ulimit -f` does).
+// of any file the program writes (as `ulimit -f` does). With
+// `honourPermissions`, a program started by root runs without root's power
+// to pass permission bits (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so a
+// read-only directory or an unreadable file stops it as it stops any user;
+// when that power cannot be dropped the result's exitStatus is
+// kCannotHonourPermissions.
 ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd,
-                         long fileSizeLimit = 0);
+                         long fileSizeLimit = 0, bool honourPermissions = false);
+constexpr int kCannotHonourPermissions = 126;
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
