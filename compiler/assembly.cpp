@@ -3,9 +3,10 @@
 // of the file (long double intermediates, float results).
 #include "compiler/assembly.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 #include "compiler/normal_table.h"
 
@@ -15,17 +16,52 @@ namespace {
 // Scripts hold no NaN (numbers and transforms are checked to be finite).
 uint32_t keyBits(float value) { return value == 0.0f ? 0u : floatBits(value); }
 
-struct PositionKey {
-  uint32_t x, y, z;
-  bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct PositionHash {
-  size_t operator()(const PositionKey& k) const {
-    uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
-    h ^= (h >> 29) + k.y * 0xBF58476D1CE4E5B9ull;
-    h ^= (h >> 31) + k.z * 0x94D049BB133111EBull;
-    return static_cast<size_t>(h ^ (h >> 32));
+uint64_t mixBits(uint64_t h) {
+  h ^= h >> 31;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+uint64_t positionHash(float x, float y, float z) {
+  return mixBits(mixBits(mixBits(keyBits(x)) ^ keyBits(y)) ^ keyBits(z));
+}
+
+uint64_t texCoordHash(float u, float v) { return mixBits((uint64_t{keyBits(u)} << 32) | keyBits(v)); }
+
+// Finds table entries by hash in the order they were added: open addressing
+// with linear probing over a power-of-two array of entry indices, sized once
+// for `capacity` entries at most half full.
+class FirstAppearance {
+ public:
+  explicit FirstAppearance(size_t capacity) {
+    size_t size = 16;
+    while (size < 2 * capacity) size *= 2;
+    slots_.assign(size, kFree);
+    mask_ = size - 1;
   }
+
+  // The index of the first entry `same` accepts among those with `hash`;
+  // otherwise `next` is recorded and returned, with `added` set.
+  template <typename Same>
+  uint32_t find(uint64_t hash, uint32_t next, Same same, bool& added) {
+    for (size_t slot = static_cast<size_t>(hash) & mask_;; slot = (slot + 1) & mask_) {
+      const uint32_t index = slots_[slot];
+      if (index == kFree) {
+        slots_[slot] = next;
+        added = true;
+        return next;
+      }
+      if (same(index)) {
+        added = false;
+        return index;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kFree = UINT32_MAX;
+  std::vector<uint32_t> slots_;
+  size_t mask_ = 0;
 };
 
 void subtractVectors(const float a[3], const float b[3], float out[3]) {
@@ -79,7 +115,12 @@ float triangleArea(const float a[3], const float b[3], const float c[3]) {
   return static_cast<float>(0.5L * std::sqrt(static_cast<long double>(sum)));
 }
 
-int nearestNormalIndex(const float normal[3]) {
+namespace {
+
+// The loop as the rule states it: each difference of two floats formed in
+// long double and rounded to double, squared and summed in double, the
+// root rounded to float; a strictly smaller distance wins.
+int nearestNormalIndexByRule(const float normal[3]) {
   float best = 32767.0f;
   int index = 0;
   for (int k = 0; k < kNumNormals; ++k) {
@@ -97,24 +138,107 @@ int nearestNormalIndex(const float normal[3]) {
   return index;
 }
 
+// The table by columns, in double, for the loop below.
+struct NormalColumns {
+  double x[kNumNormals], y[kNumNormals], z[kNumNormals];
+};
+
+const NormalColumns& normalColumns() {
+  static const NormalColumns columns = [] {
+    NormalColumns c{};
+    for (int k = 0; k < kNumNormals; ++k) {
+      c.x[k] = kNormalTable[k][0];
+      c.y[k] = kNormalTable[k][1];
+      c.z[k] = kNormalTable[k][2];
+    }
+    return c;
+  }();
+  return columns;
+}
+
+// True when a - b is exact in double for every nonzero table component b:
+// those lie between 2^-3 and 1, so a float a of zero or of magnitude from
+// 2^-29 up to 2^26 leaves a difference of at most 53 significant bits.
+// Subtracting in double then gives the rule's difference bit for bit.
+bool differencesExactInDouble(float a) {
+  const float magnitude = std::fabs(a);
+  return a == 0 || (magnitude >= 0x1p-29f && magnitude < 0x1p26f);
+}
+
+}  // namespace
+
+int nearestNormalIndex(const float normal[3]) {
+  if (!differencesExactInDouble(normal[0]) || !differencesExactInDouble(normal[1]) ||
+      !differencesExactInDouble(normal[2])) {
+    return nearestNormalIndexByRule(normal);
+  }
+  // The same squared distances as the rule's, all 162 at once, and their
+  // minimum.
+  const NormalColumns& table = normalColumns();
+  const double nx = normal[0], ny = normal[1], nz = normal[2];
+  double sums[kNumNormals];
+  for (int k = 0; k < kNumNormals; ++k) {
+    const double dx = nx - table.x[k], dy = ny - table.y[k], dz = nz - table.z[k];
+    sums[k] = dx * dx + dy * dy + dz * dz;
+  }
+  double low[2] = {sums[0], sums[1]};
+  for (int k = 2; k < kNumNormals; k += 2) {
+    low[0] = std::min(low[0], sums[k]);
+    low[1] = std::min(low[1], sums[k + 1]);
+  }
+  const double minimum = std::min(low[0], low[1]);
+
+  // The rule ends at the lowest index whose distance (the root rounded to
+  // float) equals the smallest distance. The root never decreases as the sum
+  // grows, and above 2^-200 a sum more than 2^-20 (relative) over the minimum
+  // has a root more than two float steps above the minimum's: only sums
+  // within that margin need their root.
+  auto distance = [](double sum) { return static_cast<float>(std::sqrt(static_cast<long double>(sum))); };
+  if (minimum >= 0x1p-200) {
+    const float nearest = distance(minimum);
+    if (!(nearest < 32767.0f)) return 0;  // the rule's starting distance stays
+    const double margin = minimum * (1 + 0x1p-20);
+    for (int k = 0; k < kNumNormals; ++k) {
+      if (sums[k] <= margin && distance(sums[k]) == nearest) return k;
+    }
+  }
+  // Tiny distances, where float steps are coarse: the rule's scan, taking
+  // the root only of sums below the best so far (the others cannot be
+  // strictly nearer).
+  float best = 32767.0f;
+  double bestSum = HUGE_VAL;
+  int index = 0;
+  for (int k = 0; k < kNumNormals; ++k) {
+    if (!(sums[k] < bestSum)) continue;
+    const float d = distance(sums[k]);
+    if (d < best) {
+      best = d;
+      bestSum = sums[k];
+      index = k;
+    }
+  }
+  return index;
+}
+
 bool assembleModel(const SubModel& last, Model& model) {
   const std::vector<uint32_t>& buffer = last.buffer;
 
   // 1. GL command list with first-appearance vertex and texture tables. The
   // entry's first word holds the texture coordinate index until step 4.
-  std::unordered_map<PositionKey, uint32_t, PositionHash> vertexIndex;
-  std::unordered_map<uint64_t, uint32_t> texIndex;
   std::vector<uint32_t>& gl = model.glCmds;
   std::vector<ModelVertex>& vertices = model.vertices;
   std::vector<TexCoord>& texCoords = model.texCoords;
   size_t glWords = 1;
+  size_t records = 0;
   for (size_t p = 0; p < buffer.size();) {
     const int64_t n = std::llabs(static_cast<int32_t>(buffer[p]));
     glWords += 1 + 3 * static_cast<size_t>(n);
+    records += static_cast<size_t>(n);
     p += 1 + kVertexWords * static_cast<size_t>(n);
   }
   if (glWords > kMaxGlCmds) return false;
   gl.reserve(glWords);
+  FirstAppearance vertexIndex(records), texIndex(records);
   for (size_t p = 0; p < buffer.size();) {
     const int32_t count = static_cast<int32_t>(buffer[p++]);
     gl.push_back(static_cast<uint32_t>(count));
@@ -123,13 +247,17 @@ bool assembleModel(const SubModel& last, Model& model) {
       const float x = bitsFloat(buffer[p]), y = bitsFloat(buffer[p + 1]),
                   z = bitsFloat(buffer[p + 2]);
       const float u = bitsFloat(buffer[p + 4]), v = bitsFloat(buffer[p + 5]);
-      const uint64_t texKey = (uint64_t{keyBits(u)} << 32) | keyBits(v);
-      auto tex = texIndex.emplace(texKey, static_cast<uint32_t>(texCoords.size()));
-      if (tex.second) texCoords.push_back({u, v});
-      auto vert = vertexIndex.emplace(PositionKey{keyBits(x), keyBits(y), keyBits(z)},
-                                      static_cast<uint32_t>(vertices.size()));
-      if (vert.second) vertices.push_back({x, y, z, 0});
-      gl.insert(gl.end(), {tex.first->second, 0u, vert.first->second});
+      bool added;
+      const uint32_t tex = texIndex.find(
+          texCoordHash(u, v), static_cast<uint32_t>(texCoords.size()),
+          [&](uint32_t i) { return texCoords[i].s == u && texCoords[i].t == v; }, added);
+      if (added) texCoords.push_back({u, v});
+      const uint32_t vert = vertexIndex.find(
+          positionHash(x, y, z), static_cast<uint32_t>(vertices.size()),
+          [&](uint32_t i) { return vertices[i].x == x && vertices[i].y == y && vertices[i].z == z; },
+          added);
+      if (added) vertices.push_back({x, y, z, 0});
+      gl.insert(gl.end(), {tex, 0u, vert});
     }
   }
   gl.push_back(0);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "compiler/normal_table.h"
 #include "tests/compile_support.h"
@@ -181,6 +184,85 @@ TEST(NormalTable, NearestEntryOfEachEntryIsItself) {
   for (int i = 0; i < kNumNormals; ++i) EXPECT_EQ(i, nearestNormalIndex(kNormalTable[i]));
   const float nan[3] = {NAN, 0, 0};
   EXPECT_EQ(0, nearestNormalIndex(nan));
+}
+
+}  // namespace
+
+namespace {
+
+// The nearest-normal rule written out as plainly as it reads: every
+// difference in long double rounded to double, squared and summed in double,
+// the root rounded to float, a strictly smaller distance replacing the best.
+int nearestByFullScan(const float normal[3]) {
+  float best = 32767.0f;
+  int index = 0;
+  for (int k = 0; k < kNumNormals; ++k) {
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double d = static_cast<double>(static_cast<long double>(normal[i]) - kNormalTable[k][i]);
+      sum += d * d;
+    }
+    const float distance = static_cast<float>(std::sqrt(static_cast<long double>(sum)));
+    if (distance < best) {
+      best = distance;
+      index = k;
+    }
+  }
+  return index;
+}
+
+TEST(NormalTable, NearestEntryAgreesWithTheFullScan) {
+  std::vector<std::array<float, 3>> probes;
+  auto unit = [](double x, double y, double z) {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    return std::array<float, 3>{float(x / length), float(y / length), float(z / length)};
+  };
+  // Entries, their opposites and the points halfway between two entries,
+  // where distances tie or nearly tie; each with its components nudged by
+  // one and two float steps.
+  for (int i = 0; i < kNumNormals; ++i) {
+    const float* a = kNormalTable[i];
+    probes.push_back({a[0], a[1], a[2]});
+    probes.push_back({-a[0], -a[1], -a[2]});
+    for (int j = 0; j < i; ++j) {
+      const float* b = kNormalTable[j];
+      probes.push_back(unit(double(a[0]) + b[0], double(a[1]) + b[1], double(a[2]) + b[2]));
+    }
+  }
+  const size_t base = probes.size();
+  for (size_t p = 0; p < base; p += 7) {
+    for (int axis = 0; axis < 3; ++axis) {
+      for (float toward : {-2.0f, 2.0f}) {
+        std::array<float, 3> v = probes[p];
+        v[axis] = std::nextafter(v[axis], toward);
+        probes.push_back(v);
+        v[axis] = std::nextafter(v[axis], toward);
+        probes.push_back(v);
+      }
+    }
+  }
+  // Random directions, and random vectors over a wide range of magnitudes,
+  // down to components too small or too large for the shortcut.
+  std::mt19937 random(20261220);
+  std::normal_distribution<double> gauss;
+  for (int n = 0; n < 60000; ++n) probes.push_back(unit(gauss(random), gauss(random), gauss(random)));
+  for (int n = 0; n < 20000; ++n) {
+    std::array<float, 3> v = unit(gauss(random), gauss(random), gauss(random));
+    v[n % 3] = std::ldexp(v[n % 3], -static_cast<int>(random() % 160));
+    probes.push_back(v);
+  }
+  for (float edge : {0x1p-29f, std::nextafter(0x1p-29f, 0.0f), 0x1p26f, std::nextafter(0x1p26f, 0.0f),
+                     1e-45f, 1e30f, 3e38f, 0.0f, -0.0f}) {
+    probes.push_back({edge, 0, 0});
+    probes.push_back({0.5f, -edge, 0.5f});
+    probes.push_back({edge, edge, edge});
+  }
+  probes.push_back({INFINITY, 0, 0});
+  probes.push_back({0, NAN, 1});
+  for (const std::array<float, 3>& v : probes) {
+    ASSERT_EQ(nearestByFullScan(v.data()), nearestNormalIndex(v.data()))
+        << std::hexfloat << v[0] << " " << v[1] << " " << v[2];
+  }
 }
 
 }  // namespace

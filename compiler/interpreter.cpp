@@ -311,7 +311,7 @@ void vertexLine(Interpreter& in, TokenList& t) {
 enum class Place { kAnywhere, kRoot, kScope };
 
 struct Command {
-  const char* keyword;  // upper-cased
+  std::string_view keyword;  // upper-cased
   size_t tokens;        // including the keyword; 0 takes any number
   const char* countError;
   Place place;
@@ -338,10 +338,20 @@ const Command kCommands[] = {
     {"GLMETHOD", 2, "/FAN or STRIP", Place::kScope, "$glMethod", glMethod},
 };
 
+constexpr size_t kLongestKeyword = 13;  // METAFRAMENAME
+
 void interpretLine(Interpreter& in, TokenList& tokens) {
-  const std::string keyword = upperAscii(tokens.tokens[0]);
+  // A first token longer than every keyword is a vertex line's.
+  const std::string_view first = tokens.tokens[0];
+  char upper[kLongestKeyword];
+  const size_t length = first.size() <= kLongestKeyword ? first.size() : 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = first[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  const std::string_view keyword(upper, length);
   for (const Command& command : kCommands) {
-    if (keyword != command.keyword) continue;
+    if (length == 0 || keyword != command.keyword) continue;
     if (command.tokens != 0 && tokens.count != command.tokens) {
       in.error = command.countError;
     } else if (command.place == Place::kRoot && in.depth != 0) {
@@ -367,11 +377,16 @@ int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report) {
   for (;;) {
     ++lineNumber;
     reader.readScriptLine(line);
-    cleanLine(line, commentOpen);
-    if (!line.empty()) {
-      TokenList tokens = splitTokens(line);
+    // The tokens come from the line with its comments stripped; the blanks
+    // are squeezed only for the report of an error.
+    stripComments(line, commentOpen);
+    TokenList tokens = splitBlankSeparated(line);
+    if (tokens.count != 0) {
       interpretLine(in, tokens);
-      if (!in.error.empty()) break;
+      if (!in.error.empty()) {
+        squeezeBlanks(line);
+        break;
+      }
     }
     if (reader.atEnd()) break;
   }

@@ -1,6 +1,8 @@
 // Line reading, cleaning, tokenising and the number-shape test.
 #include "compiler/script_lines.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -28,14 +30,38 @@ bool ScriptLineReader::atEnd() {
   return false;
 }
 
+// True when one of the eight bytes of `word` is below 27, so that it may be
+// an LF, a CR or a Ctrl-Z. Tabs and other control bytes are false alarms,
+// settled byte by byte; the answer as a whole is exact.
+inline bool mayHoldLineStop(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  return ((word - kOnes * 27) & ~word & kHighBits) != 0;
+}
+
+inline bool isLineStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+// Length of the run of ordinary bytes at the start of [start, start + avail).
+size_t ordinaryRun(const char* start, size_t avail) {
+  size_t run = 0;
+  for (;;) {
+    for (; run + 8 <= avail; run += 8) {
+      uint64_t word;
+      std::memcpy(&word, start + run, sizeof word);
+      if (mayHoldLineStop(word)) break;
+    }
+    const size_t limit = std::min(avail, run + 8);
+    while (run < limit && !isLineStop(start[run])) ++run;
+    if (run < limit || run == avail) return run;
+  }
+}
+
 void ScriptLineReader::readScriptLine(std::string& line) {
   line.clear();
   while (fill()) {
     // Copy the run of ordinary bytes in one step.
     const char* start = buffer_.data() + pos_;
-    size_t avail = size_ - pos_;
-    size_t run = 0;
-    while (run < avail && start[run] != '\n' && start[run] != '\r' && start[run] != kCtrlZ) ++run;
+    const size_t run = ordinaryRun(start, size_ - pos_);
     line.append(start, run);
     pos_ += run;
     if (pos_ == size_) continue;
@@ -57,33 +83,33 @@ void ScriptLineReader::readScriptLine(std::string& line) {
   }
 }
 
-void cleanLine(std::string& line, bool& commentOpen) {
-  // Comments. Only a "/" can start or end anything outside a comment.
-  if (commentOpen || line.find('/') != std::string::npos) {
-    const size_t length = line.size();
-    for (size_t i = 0; i < length; ++i) {
-      if (commentOpen) {
-        if (line[i] == '*' && i + 1 < length && line[i + 1] == '/') {
-          commentOpen = false;
-          line[i + 1] = ' ';
-        }
+void stripComments(std::string& line, bool& commentOpen) {
+  // Only a "/" can start or end anything outside a comment.
+  if (!commentOpen && std::memchr(line.data(), '/', line.size()) == nullptr) return;
+  const size_t length = line.size();
+  for (size_t i = 0; i < length; ++i) {
+    if (commentOpen) {
+      if (line[i] == '*' && i + 1 < length && line[i + 1] == '/') {
+        commentOpen = false;
+        line[i + 1] = ' ';
+      }
+      line[i] = ' ';
+    } else if (line[i] == '/' && i + 1 < length) {
+      if (line[i + 1] == '/') {
+        line.resize(i);
+        return;
+      }
+      if (line[i + 1] == '*') {
+        commentOpen = true;
         line[i] = ' ';
-      } else if (line[i] == '/' && i + 1 < length) {
-        if (line[i + 1] == '/') {
-          line.resize(i);
-          break;
-        }
-        if (line[i + 1] == '*') {
-          commentOpen = true;
-          line[i] = ' ';
-          line[i + 1] = ' ';
-        }
+        line[i + 1] = ' ';
       }
     }
   }
-  if (line.empty()) return;
+}
 
-  // White space: tabs to blanks, runs of blanks to one, no blank at either end.
+void squeezeBlanks(std::string& line) {
+  // Tabs to blanks, runs of blanks to one, no blank at either end.
   size_t out = 0;
   bool previousBlank = true;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -94,6 +120,11 @@ void cleanLine(std::string& line, bool& commentOpen) {
   }
   while (out > 0 && line[out - 1] == ' ') --out;
   line.resize(out);
+}
+
+void cleanLine(std::string& line, bool& commentOpen) {
+  stripComments(line, commentOpen);
+  squeezeBlanks(line);
 }
 
 TokenList splitTokens(std::string_view line) {
@@ -110,6 +141,29 @@ TokenList splitTokens(std::string_view line) {
     if (start >= line.size()) break;
   }
   return list;
+}
+
+TokenList splitBlankSeparated(const std::string& line) {
+  // The zero byte that ends every std::string's text stops the blank loop,
+  // and any byte up to 32 stops the token loop, which then checks whether
+  // that byte ends the token; so the common bytes cost one test each.
+  TokenList list;
+  const char* p = line.c_str();
+  const char* const end = p + line.size();
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (p == end) return list;
+    const char* const start = p;
+    for (;;) {
+      while (static_cast<unsigned char>(*p) > ' ') ++p;
+      if (p == end || *p == ' ' || *p == '\t') break;
+      ++p;
+    }
+    if (list.count < kKeptTokens) {
+      list.tokens[list.count] = std::string_view(start, static_cast<size_t>(p - start));
+    }
+    ++list.count;
+  }
 }
 
 bool isNumberToken(std::string& token) {

@@ -30,10 +30,17 @@ class ScriptLineReader {
   bool ended_ = false;  // end of file or Ctrl-Z seen
 };
 
-// Removes comments ("//" to the end of the line, "/* */" across lines,
-// left as blanks), turns tabs into blanks, drops leading and trailing blanks
-// and shrinks runs of blanks to one. `commentOpen` carries an open block
-// comment from one line to the next.
+// Blanks out comments ("//" to the end of the line is cut, "/* */" across
+// lines left as blanks); `commentOpen` carries an open block comment from
+// one line to the next.
+void stripComments(std::string& line, bool& commentOpen);
+
+// Turns tabs into blanks, drops leading and trailing blanks and shrinks runs
+// of blanks to one.
+void squeezeBlanks(std::string& line);
+
+// Removes comments and spare blanks (stripComments, then squeezeBlanks):
+// the cleaned line that an error report quotes.
 void cleanLine(std::string& line, bool& commentOpen);
 
 // No command reads past its fifth token, so only the first kKeptTokens are
@@ -47,6 +54,11 @@ struct TokenList {
 
 // Splits a cleaned line at its blanks; an empty line gives no token.
 TokenList splitTokens(std::string_view line);
+
+// The tokens of a line that has had its comments stripped but not its
+// blanks squeezed: the runs of characters other than blanks and tabs. The
+// same tokens as splitTokens gives for the cleaned line.
+TokenList splitBlankSeparated(const std::string& line);
 
 // True when every character of `token` is a digit, a sign in first place or
 // one decimal separator ("." or ","); a "," becomes ".". The empty token,

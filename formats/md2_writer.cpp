@@ -2,6 +2,7 @@
 #include "formats/md2_writer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -12,7 +13,10 @@ namespace {
 // finite, or beyond the 64-bit range) give 0.
 int64_t roundToInteger(long double value) {
   if (!(std::fabs(value) < 9.2e18L)) return 0;
-  return static_cast<int64_t>(std::nearbyint(value));
+  // rint rounds as nearbyint does in the default mode (nearest, ties to
+  // even) and compiles to one instruction; nearbyint saves and restores the
+  // floating-point environment around it on every call.
+  return static_cast<int64_t>(std::rint(value));
 }
 
 // A skin-pixel coordinate as the signed 16-bit st field holds it; values out
@@ -82,35 +86,67 @@ std::string formatHeaderReport(const Md2Header& h) {
   return out;
 }
 
+namespace {
+
+// Little-endian fields written into a buffer sized for them beforehand.
+struct FieldWriter {
+  char* at;
+  void u8(uint8_t value) { *at++ = static_cast<char>(value); }
+  void u16(uint16_t value) {
+    u8(static_cast<uint8_t>(value));
+    u8(static_cast<uint8_t>(value >> 8));
+  }
+  void u32(uint32_t value) {
+    u16(static_cast<uint16_t>(value));
+    u16(static_cast<uint16_t>(value >> 16));
+  }
+  void f32(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    u32(bits);
+  }
+  void bytes(const char* data, size_t size) {
+    std::memcpy(at, data, size);
+    at += size;
+  }
+};
+
+}  // namespace
+
 std::string encodeMd2(const Model& model, const Md2Header& h) {
-  std::string out;
-  out.reserve(static_cast<size_t>(h.ofsEnd));
+  const size_t size = kMd2HeaderSize + static_cast<size_t>(kMd2SkinRecordSize) * model.numSkins +
+                      static_cast<size_t>(kMd2StRecordSize) * model.numSt +
+                      static_cast<size_t>(kMd2TriangleRecordSize) * model.numTris +
+                      kMd2FrameHeaderSize + static_cast<size_t>(kMd2VertexRecordSize) * model.numVertices +
+                      4 * static_cast<size_t>(model.numGlCmds);
+  std::string out(size, '\0');
+  FieldWriter w{out.data()};
   for (int32_t field : {h.ident, h.version, h.skinWidth, h.skinHeight, h.frameSize, h.numSkins,
                         h.numVertices, h.numSt, h.numTris, h.numGlCmds, h.numFrames, h.ofsSkins,
                         h.ofsSt, h.ofsTris, h.ofsFrames, h.ofsGlCmds, h.ofsEnd}) {
-    appendU32(out, static_cast<uint32_t>(field));
+    w.u32(static_cast<uint32_t>(field));
   }
-  for (int i = 0; i < model.numSkins; ++i) out.append(model.skins[i].data(), kSkinNameSize);
+  for (int i = 0; i < model.numSkins; ++i) w.bytes(model.skins[i].data(), kSkinNameSize);
   for (int i = 0; i < model.numSt; ++i) {
-    appendU16(out, static_cast<uint16_t>(stField(model.texCoords[i].s)));
-    appendU16(out, static_cast<uint16_t>(stField(model.texCoords[i].t)));
+    w.u16(static_cast<uint16_t>(stField(model.texCoords[i].s)));
+    w.u16(static_cast<uint16_t>(stField(model.texCoords[i].t)));
   }
   for (int i = 0; i < model.numTris; ++i) {
-    for (int16_t index : model.triangles[i].vertexIndices) appendU16(out, static_cast<uint16_t>(index));
-    for (int16_t index : model.triangles[i].texCoordIndices) appendU16(out, static_cast<uint16_t>(index));
+    for (int16_t index : model.triangles[i].vertexIndices) w.u16(static_cast<uint16_t>(index));
+    for (int16_t index : model.triangles[i].texCoordIndices) w.u16(static_cast<uint16_t>(index));
   }
-  for (int a = 0; a < 3; ++a) appendF32(out, static_cast<float>(static_cast<double>(model.extent[a]) / 255.0));
-  for (int a = 0; a < 3; ++a) appendF32(out, model.boundsMin[a]);
+  for (int a = 0; a < 3; ++a) w.f32(static_cast<float>(static_cast<double>(model.extent[a]) / 255.0));
+  for (int a = 0; a < 3; ++a) w.f32(model.boundsMin[a]);
   char name[kFrameNameSize] = {};
   if (model.frameName) model.frameName->copy(name, kFrameNameSize);
-  out.append(name, kFrameNameSize);
+  w.bytes(name, kFrameNameSize);
   for (int i = 0; i < model.numVertices; ++i) {
     const ModelVertex& v = model.vertices[i];
     const float p[3] = {v.x, v.y, v.z};
-    for (int a = 0; a < 3; ++a) appendU8(out, compressCoordinate(p[a], model.boundsMin[a], model.extent[a]));
-    appendU8(out, v.normalIndex);
+    for (int a = 0; a < 3; ++a) w.u8(compressCoordinate(p[a], model.boundsMin[a], model.extent[a]));
+    w.u8(v.normalIndex);
   }
-  for (int i = 0; i < model.numGlCmds; ++i) appendU32(out, model.glCmds[i]);
+  for (int i = 0; i < model.numGlCmds; ++i) w.u32(model.glCmds[i]);
   return out;
 }
 

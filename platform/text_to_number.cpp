@@ -52,21 +52,57 @@ double textToNumber(std::string_view text) {
   size_t pos = 0;
   bool negative = false;
   if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
-  size_t mantissaStart = pos;
-  size_t digits = 0;
-  while (pos < text.size() && isDigit(text[pos])) ++pos, ++digits;
+  const size_t mantissaStart = pos;
+  // The digits are gathered on the way for the exact shortcut below; past
+  // 19 of them the sum may wrap, and the shortcut is not taken.
+  uint64_t mantissa = 0;
+  auto gatherDigits = [&] {
+    for (; pos < text.size() && isDigit(text[pos]); ++pos) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(text[pos] - '0');
+    }
+  };
+  gatherDigits();
+  size_t digits = pos - mantissaStart;
+  size_t fractionDigits = 0;
   if (pos < text.size() && text[pos] == '.') {
-    ++pos;
-    while (pos < text.size() && isDigit(text[pos])) ++pos, ++digits;
+    const size_t fractionStart = ++pos;
+    gatherDigits();
+    fractionDigits = pos - fractionStart;
+    digits += fractionDigits;
   }
   if (digits == 0) return 0;
   size_t end = pos;
+  int exponent = 0;
+  bool exponentFits = true;
   if (pos < text.size() && isExponentMark(text[pos])) {
     size_t exp = pos + 1;
-    if (exp < text.size() && (text[exp] == '+' || text[exp] == '-')) ++exp;
+    bool exponentNegative = false;
+    if (exp < text.size() && (text[exp] == '+' || text[exp] == '-')) exponentNegative = text[exp++] == '-';
     if (exp < text.size() && isDigit(text[exp])) {
-      while (exp < text.size() && isDigit(text[exp])) ++exp;
+      for (; exp < text.size() && isDigit(text[exp]); ++exp) {
+        if (exponent < 100000) {
+          exponent = exponent * 10 + (text[exp] - '0');
+        } else {
+          exponentFits = false;
+        }
+      }
+      if (exponentNegative) exponent = -exponent;
       end = exp;
+    }
+  }
+
+  // Exact shortcut: a mantissa of at most 2^53 and a power of ten of at most
+  // 10^22 are both exact doubles, so one multiplication or division rounds
+  // once, correctly, to the same double as the full conversion.
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (exponentFits && digits <= 19 && mantissa <= (uint64_t{1} << 53)) {
+    const int scale = exponent - static_cast<int>(fractionDigits);
+    if (scale >= -22 && scale <= 22) {
+      const double m = static_cast<double>(mantissa);
+      const double value = scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale];
+      return negative ? -value : value;
     }
   }
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -34,6 +38,49 @@ TEST(TextToNumber, OverflowGivesInfinityAndUnderflowZero) {
   EXPECT_EQ(0.0, textToNumber("1e-400"));
   EXPECT_EQ(4.9406564584124654e-324, textToNumber("4.9406564584124654e-324"));
   EXPECT_EQ(1e22, textToNumber(std::string(10000, '0') + "1e22"));
+}
+
+// Decimal texts of every shape a script may hold, each read by textToNumber
+// and by strtod (after "d" becomes "e"), which must give the same double
+// bit for bit: the shortcut for short mantissas and small exponents must
+// round exactly as the full conversion does.
+TEST(TextToNumber, AgreesWithStrtodOnDecimalTexts) {
+  std::mt19937_64 random(1220);
+  auto digits = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text.push_back(static_cast<char>('0' + random() % 10));
+    return text;
+  };
+  std::vector<std::string> texts = {"9007199254740992", "9007199254740993", "9007199254740993.0",
+                                    "18446744073709551615", "18446744073709551616", "1e22", "1e23",
+                                    "0.0000000000000000000001", "123456789012345678e-22",
+                                    "4503599627370497.5", "0.1", "2.5e-22", "1e-23", "-0.0e5"};
+  for (int n = 0; n < 200000; ++n) {
+    std::string text;
+    if (random() % 4 == 0) text += random() % 2 ? "-" : "+";
+    const int length = 1 + static_cast<int>(random() % 22);
+    const int point = static_cast<int>(random() % (length + 2));  // past the end: no point
+    std::string body = digits(length);
+    if (random() % 3 == 0) body.replace(0, random() % (length + 1), std::string(random() % 4, '0'));
+    if (point <= length) body.insert(std::min(body.size(), static_cast<size_t>(point)), ".");
+    text += body;
+    if (random() % 3 == 0) {
+      text += "eEdD"[random() % 4];
+      if (random() % 2) text += random() % 2 ? "-" : "+";
+      text += std::to_string(random() % 40);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    std::string c = text;
+    for (char& ch : c) {
+      if (ch == 'd' || ch == 'D') ch = 'e';
+    }
+    if (c.find_first_of("0123456789") == std::string::npos) continue;  // no number: reads as 0
+    const double expected = std::strtod(c.c_str(), nullptr);
+    const double value = textToNumber(text);
+    ASSERT_EQ(0, std::memcmp(&expected, &value, sizeof value)) << text << " gives " << value;
+  }
 }
 
 TEST(RoundToInt32, RoundsTiesToEvenAndRefusesTheOutOfRange) {
