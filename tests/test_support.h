@@ -24,6 +24,7 @@ struct ProgramResult {
   int exitStatus = -1;  // -1 when it did not exit normally
   std::string out;
   std::string err;
+  long maxRssKiB = 0;  // the program's peak resident memory
 };
 
 // Runs the built md2script with `arguments` in directory `cwd`, standard

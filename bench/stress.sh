@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Stress cases: wall time and peak memory of the converter on inputs far
+# larger or deeper than real models, measured with /usr/bin/time -v
+# (Debian package "time"). Every input is made here, in a temporary
+# directory that is removed at the end.
+#   bench/stress.sh [PROGRAM]     (default: build/md2script)
+set -euo pipefail
+program="$(realpath "${1:-build/md2script}")"
+[ -x /usr/bin/time ] || { echo "bench/stress.sh: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
+work="$(mktemp -d /tmp/md2script-stress-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fan='glMethod fan
+0 0 0 0 0
+1 0 0 8 0
+0 1 0 0 8'
+
+# 100,000 sub-models of one fan each; the last is the model.
+awk -v fan="$fan" 'BEGIN {
+  print "MetaSkinSize 8 8\nMetaOutput subs.md2"
+  for (i = 0; i < 100000; i++) printf "mdlSub m%d\n{\n%s\n}\n", i, fan
+}' > subs.txt
+
+# One line of 100 MB: a vertex line whose numbers are 100 MB of blanks apart.
+{
+  printf 'MetaSkinSize 8 8\nMetaOutput line.md2\nmdlSub a\n{\nglMethod fan\n0'
+  head -c 100000000 /dev/zero | tr '\0' ' '
+  printf '0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n'
+} > line.txt
+
+# A chain of 30 recalls, each sub-model turning the previous one and adding
+# a fan: s29 holds 30 fans.
+awk -v fan="$fan" 'BEGIN {
+  print "MetaSkinSize 8 8\nMetaOutput chain.md2"
+  printf "mdlSub s0\n{\n%s\n}\n", fan
+  for (i = 1; i < 30; i++) printf "mdlSub s%d\n{\nmxRotate z 12\nmxOffset 0 0 1\nmdlRecall s%d\n%s\n}\n", i, i - 1, fan
+}' > chain.txt
+
+# The same chain with two recalls a step: it doubles until the script
+# limit refuses it.
+awk -v fan="$fan" 'BEGIN {
+  print "MetaSkinSize 8 8\nMetaOutput doubling.md2"
+  printf "mdlSub s0\n{\n%s\n}\n", fan
+  for (i = 1; i < 30; i++) printf "mdlSub s%d\n{\nmdlRecall s%d\n{\nmxOffset 1 0 0\nmdlRecall s%d\n}\n}\n", i, i - 1, i - 1
+}' > doubling.txt
+
+# A torus at the engine limits: 32 rings of 64 vertices (2048) closed both
+# ways by 32 strips of 130 vertices, 4096 triangles.
+awk 'BEGIN {
+  pi = atan2(0, -1)
+  print "MetaSkinSize 256 256\nMetaOutput torus.md2\nmdlSub torus\n{"
+  for (r = 0; r < 32; r++) {
+    print "glMethod strip"
+    for (k = 0; k <= 64; k++) {
+      for (side = 0; side < 2; side++) {
+        ring = (r + side) % 32; seg = k % 64
+        a = 2 * pi * ring / 32; b = 2 * pi * seg / 64
+        x = (40 + 12 * cos(a)) * cos(b); y = (40 + 12 * cos(a)) * sin(b); z = 12 * sin(a)
+        printf "%.4f %.4f %.4f %d %d\n", x, y, z, 4 * k, 8 * (r + side)
+      }
+    }
+  }
+  print "}"
+}' > torus.txt
+
+measure() {
+  local name="$1"
+  shift
+  local status=0
+  /usr/bin/time -v "$program" --no-wait "$@" >out.log 2>time.log || status=$?
+  local wall rss
+  wall="$(sed -n 's/^.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.log)"
+  rss="$(sed -n 's/^.*Maximum resident set size (kbytes): //p' time.log)"
+  local result="exit $status"
+  [ $status -ne 0 ] && result="$result: $(grep -m1 -v '^\s*$' out.log time.log | head -1 | tr -d '\r' | cut -d: -f2-)"
+  printf '%-44s %10s %9s KiB  %s\n' "$name" "$wall" "$rss" "$result"
+}
+
+printf '%-44s %10s %13s  %s\n' "case" "wall" "peak RSS" "result"
+measure "100,000 mdlSub blocks ($(du -h subs.txt | cut -f1))" subs.txt
+measure "one 100 MB line" line.txt
+measure "chain of 30 recalls" chain.txt
+measure "30 recalls doubling to the script limit" doubling.txt
+measure "torus, 2048 vertices, 4096 triangles" torus.txt
+counts() { tr -d '\r' <out.log | awk '/numVertices|numTris|numGlCmds/ {printf "%s %s  ", $1, $2}'; }
+torusCounts="$(counts)"
+measure "  its MD2 file back to a script" torus.md2
+mv outscript.txt torus_back.txt
+measure "  and that script back to MD2" torus_back.txt
+printf 'torus compiled:    %s\ntorus round trip:  %s\n' "$torusCounts" "$(counts)"
