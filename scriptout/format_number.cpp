@@ -1,11 +1,95 @@
 // Script number formatting from the seven-digit text of a value.
 #include "scriptout/format_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// "%.7g" for the values a model's vertices hold, from the float's bits in
+// integer arithmetic: a float of 2^-14 up to 2^24 in magnitude is M * 2^-s
+// (M of 24 bits, s from 0 to 37), so its value times 10^k (k up to 11) is
+// the integer M * 10^k over 2^s, which rounds to seven digits exactly, ties
+// to even, as printf does. Writes the text and returns its length; returns
+// 0 for every other value and for results in exponent notation, which the
+// general path writes.
+size_t fixedSevenDigitText(float value, char text[24]) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 31) != 0;
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  if (biased == 0 && (bits & 0x7FFFFF) == 0) {
+    size_t length = 0;
+    if (negative) text[length++] = '-';
+    text[length++] = '0';
+    return length;
+  }
+  if (biased < 127 - 14 || biased >= 127 + 24) return 0;
+  const uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+  const int shift = 150 - biased;  // value = mantissa / 2^shift
+  static constexpr uint64_t kTens[] = {1,           10,           100,           1000,
+                                       10000,       100000,       1000000,       10000000,
+                                       100000000,   1000000000,   10000000000,   100000000000};
+  // The decimal exponent E of the value: 10^6 <= value * 10^(6 - E) < 10^7.
+  // The binary exponent times log10(2) (1233 / 4096) is within one of it.
+  int exponent = (biased - 127) * 1233 / 4096;
+  uint64_t scaled;
+  for (;;) {
+    if (exponent > 6 || exponent < -5) return 0;
+    scaled = mantissa * kTens[6 - exponent];
+    if (scaled >= kTens[7] << shift) {
+      ++exponent;
+    } else if (scaled < kTens[6] << shift) {
+      --exponent;
+    } else {
+      break;
+    }
+  }
+  uint64_t digits = scaled >> shift;
+  if (shift > 0) {
+    const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+  }
+  if (digits == kTens[7]) {  // rounded up to the next power of ten
+    digits = kTens[6];
+    ++exponent;
+  }
+  if (exponent > 6 || exponent < -4) return 0;  // exponent notation
+
+  size_t length = 0;
+  if (negative) text[length++] = '-';
+  // The seven digits, by division by constants.
+  const uint32_t high = static_cast<uint32_t>(digits) / 10000, low = static_cast<uint32_t>(digits) % 10000;
+  const char seven[7] = {static_cast<char>('0' + high / 100),       static_cast<char>('0' + high / 10 % 10),
+                         static_cast<char>('0' + high % 10),        static_cast<char>('0' + low / 1000),
+                         static_cast<char>('0' + low / 100 % 10),   static_cast<char>('0' + low / 10 % 10),
+                         static_cast<char>('0' + low % 10)};
+  int last = 6;  // the last digit kept: trailing zeros of the fraction go
+  const int integerDigits = exponent >= 0 ? exponent + 1 : 0;
+  while (last >= integerDigits && seven[last] == '0') --last;
+  if (exponent >= 0) {
+    for (int i = 0; i < integerDigits; ++i) text[length++] = seven[i];
+    if (last >= integerDigits) text[length++] = '.';
+    for (int i = integerDigits; i <= last; ++i) text[length++] = seven[i];
+  } else {
+    text[length++] = '0';
+    text[length++] = '.';
+    for (int i = exponent + 1; i < 0; ++i) text[length++] = '0';
+    for (int i = 0; i <= last; ++i) text[length++] = seven[i];
+  }
+  return length;
+}
+
+}  // namespace
 
 std::string sevenDigitText(float value) {
+  char fixed[24];
+  if (const size_t length = fixedSevenDigitText(value, fixed)) return std::string(fixed, length);
   // to_chars with seven digits in general form is "%.7g" in the C locale
   // (checked against snprintf over many values in the tests).
   char text[64];
@@ -15,6 +99,29 @@ std::string sevenDigitText(float value) {
 }
 
 std::string formatScriptNumber(float value, int intWidth, int decimals) {
+  // Fixed-notation texts, the vertex coordinates and pixels: the steps below
+  // on a buffer, with no text built in between.
+  char fixed[24];
+  const size_t fixedLength = intWidth <= 32 && decimals <= 32 ? fixedSevenDigitText(value, fixed) : 0;
+  if (fixedLength != 0) {
+    const char* const begin = fixed;
+    const char* const end = begin + fixedLength;
+    const char* const point = std::find(begin, end, '.');
+    const int integerLength = static_cast<int>(point - begin);
+    char out[96];
+    char* at = out;
+    if (intWidth > 0) {
+      for (int i = integerLength; i < intWidth; ++i) *at++ = ' ';
+      at = std::copy(begin, point, at);
+    }
+    if (decimals > 0) {
+      *at++ = '.';
+      const char* digit = point == end ? end : point + 1;
+      for (int i = 0; i < decimals; ++i) *at++ = digit < end ? *digit++ : '0';
+    }
+    return std::string(out, at);
+  }
+
   const std::string text = sevenDigitText(value);
   std::string integer;
   std::string fraction;  // digits after the point

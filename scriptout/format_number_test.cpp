@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "compiler/script_lines.h"
 #include "platform/text_to_number.h"
@@ -113,6 +116,96 @@ TEST(SevenDigitText, MatchesPrintfOverManyValues) {
     std::snprintf(expected, sizeof expected, "%.7g", static_cast<double>(v));
     if (sevenDigitText(v) != expected && ++mismatches <= 10) {
       ADD_FAILURE() << "value " << expected << " gives " << sevenDigitText(v);
+    }
+  }
+  EXPECT_EQ(0u, mismatches);
+}
+
+// Where the integer shortcut works, from 2^-14 to 2^24 in magnitude: every
+// 797th float, and halves, quarters and eighths of whole numbers, whose
+// eighth significant digit is often an exact tie, ties going to even.
+TEST(SevenDigitText, MatchesPrintfAcrossTheVertexRange) {
+  std::vector<float> values;
+  for (uint32_t bits = 113u << 23; bits < 151u << 23; bits += 797) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    values.push_back(-v);
+  }
+  for (int denominator : {2, 4, 8}) {
+    for (int64_t n = 999000; n < 10001000; n += 37) values.push_back(static_cast<float>(n) / denominator);
+    for (int64_t n = 99000; n < 101000; ++n) values.push_back(-static_cast<float>(n) / denominator);
+  }
+  size_t mismatches = 0;
+  for (float v : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.7g", static_cast<double>(v));
+    if (sevenDigitText(v) != expected && ++mismatches <= 10) {
+      ADD_FAILURE() << "value " << expected << " gives " << sevenDigitText(v);
+    }
+  }
+  EXPECT_EQ(0u, mismatches);
+}
+
+// The column rule written out on the text snprintf gives for "%.7g": the
+// integer part before the point (the mantissa's digits and zeros for an
+// exponent form, "0" or "-0" below 1e-4), right-aligned and widened; the
+// digits after it padded and cut.
+std::string columnFromPrintf(float value, int intWidth, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
+  const std::string text = buffer;
+  std::string integer, fraction;
+  const size_t e = text.find('e');
+  if (!std::isfinite(value)) {
+    integer = text;
+  } else if (e != std::string::npos) {
+    const bool negative = text[0] == '-';
+    const int exponent = std::atoi(text.c_str() + e + 1);
+    if (exponent < 0) {
+      integer = negative ? "-0" : "0";
+    } else {
+      std::string digits;
+      for (size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (text[i] != '.') digits.push_back(text[i]);
+      }
+      digits.resize(std::max(digits.size(), static_cast<size_t>(exponent) + 1), '0');
+      integer = (negative ? "-" : "") + digits;
+    }
+  } else {
+    const size_t point = text.find('.');
+    integer = text.substr(0, point);
+    if (point != std::string::npos) fraction = text.substr(point + 1);
+  }
+  std::string out;
+  if (intWidth > 0) out = std::string(std::max(0, intWidth - static_cast<int>(integer.size())), ' ') + integer;
+  if (decimals > 0 && std::isfinite(value)) {
+    fraction.resize(static_cast<size_t>(decimals), '0');
+    out += "." + fraction;
+  }
+  return out;
+}
+
+TEST(FormatScriptNumber, MatchesTheRuleOnPrintfTextOverManyValues) {
+  struct Width { int intWidth, decimals; };
+  const Width widths[] = {{5, 5}, {3, 0}, {0, 2}, {1, 1}, {7, 9}, {0, 0}, {40, 40}};
+  const std::vector<float> sample = sampleFloats();
+  std::vector<float> values;
+  for (size_t i = 0; i < sample.size(); i += 3) values.push_back(sample[i]);
+  for (int64_t n = -2000000; n <= 2000000; n += 61) values.push_back(static_cast<float>(n) / 128);
+  size_t mismatches = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const float v = values[i];
+    // Every value in the vertex and pixel columns, a share in the others.
+    const size_t widthsTried = i % 8 == 0 ? std::size(widths) : 2;
+    for (size_t k = 0; k < widthsTried; ++k) {
+      const Width& w = widths[k];
+      const std::string expected = columnFromPrintf(v, w.intWidth, w.decimals);
+      const std::string text = formatScriptNumber(v, w.intWidth, w.decimals);
+      if (text != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << sevenDigitText(v) << " at " << w.intWidth << "," << w.decimals << " gives \""
+                      << text << "\", not \"" << expected << "\"";
+      }
     }
   }
   EXPECT_EQ(0u, mismatches);
