@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "tests/compile_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -48,26 +48,6 @@ std::string reported(const std::string& report, const std::string& label) {
   if (at == std::string::npos) return "";
   const size_t end = report.find('\r', at);
   return report.substr(at + label.size() + 1, end - at - label.size() - 1);
-}
-
-// 32 rings of 64 vertices closed both ways by 32 strips of 130 vertices:
-// 2048 vertices and 4096 triangles, the engine limits.
-std::string torusScript() {
-  std::string s = "MetaSkinSize 256 256\nMetaOutput torus.md2\nmdlSub torus\n{\n";
-  const double pi = std::acos(-1.0);
-  char line[96];
-  for (int r = 0; r < 32; ++r) {
-    s += "glMethod strip\n";
-    for (int k = 0; k <= 64; ++k) {
-      for (int side = 0; side < 2; ++side) {
-        const double a = 2 * pi * ((r + side) % 32) / 32, b = 2 * pi * (k % 64) / 64;
-        std::snprintf(line, sizeof line, "%.4f %.4f %.4f %d %d\n", (40 + 12 * std::cos(a)) * std::cos(b),
-                      (40 + 12 * std::cos(a)) * std::sin(b), 12 * std::sin(a), 4 * k, 8 * (r + side));
-        s += line;
-      }
-    }
-  }
-  return s + "}\n";
 }
 
 // The inputs are written piece by piece, so that the test process stays
