@@ -10,6 +10,10 @@
 
 #include "compiler/normal_table.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Hash keys that make equal floats equal keys: -0.0 is keyed as 0.0.
@@ -172,21 +176,34 @@ int nearestNormalIndex(const float normal[3]) {
       !differencesExactInDouble(normal[2])) {
     return nearestNormalIndexByRule(normal);
   }
-  // The same squared distances as the rule's, all 162 at once, and their
-  // minimum.
+  // The same squared distances as the rule's, for all 162 entries, and
+  // their minimum.
   const NormalColumns& table = normalColumns();
   const double nx = normal[0], ny = normal[1], nz = normal[2];
   double sums[kNumNormals];
+  double minimum;
+#if defined(__SSE2__)
+  // Two entries at a time; the same double operations in the same order.
+  const __m128d vx = _mm_set1_pd(nx), vy = _mm_set1_pd(ny), vz = _mm_set1_pd(nz);
+  __m128d low = _mm_set1_pd(HUGE_VAL);
+  for (int k = 0; k < kNumNormals; k += 2) {
+    const __m128d dx = _mm_sub_pd(vx, _mm_loadu_pd(table.x + k));
+    const __m128d dy = _mm_sub_pd(vy, _mm_loadu_pd(table.y + k));
+    const __m128d dz = _mm_sub_pd(vz, _mm_loadu_pd(table.z + k));
+    const __m128d sum =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    _mm_storeu_pd(sums + k, sum);
+    low = _mm_min_pd(low, sum);
+  }
+  minimum = std::min(_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+#else
+  minimum = HUGE_VAL;
   for (int k = 0; k < kNumNormals; ++k) {
     const double dx = nx - table.x[k], dy = ny - table.y[k], dz = nz - table.z[k];
     sums[k] = dx * dx + dy * dy + dz * dz;
+    minimum = std::min(minimum, sums[k]);
   }
-  double low[2] = {sums[0], sums[1]};
-  for (int k = 2; k < kNumNormals; k += 2) {
-    low[0] = std::min(low[0], sums[k]);
-    low[1] = std::min(low[1], sums[k + 1]);
-  }
-  const double minimum = std::min(low[0], low[1]);
+#endif
 
   // The rule ends at the lowest index whose distance (the root rounded to
   // float) equals the smallest distance. The root never decreases as the sum

@@ -38,6 +38,23 @@ double readBasedNumber(std::string_view text) {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isExponentMark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 
+// The full conversion of an unsigned decimal prefix, kept out of line so
+// that the common short numbers pay nothing for its text.
+__attribute__((noinline)) double readDecimal(std::string_view prefix) {
+  std::string number(prefix);
+  for (char& c : number) {
+    if (c == 'd' || c == 'D') c = 'e';
+  }
+  double value = 0;
+  auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone on overflow and underflow; strtod
+    // gives the infinity or the (possibly subnormal) result we want.
+    value = std::strtod(number.c_str(), nullptr);
+  }
+  return value;
+}
+
 }  // namespace
 
 double textToNumber(std::string_view text) {
@@ -57,9 +74,16 @@ double textToNumber(std::string_view text) {
   // 19 of them the sum may wrap, and the shortcut is not taken.
   uint64_t mantissa = 0;
   auto gatherDigits = [&] {
-    for (; pos < text.size() && isDigit(text[pos]); ++pos) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(text[pos] - '0');
+    const char* p = text.data() + pos;
+    const char* const end = text.data() + text.size();
+    uint64_t m = mantissa;
+    for (; p != end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (digit > 9) break;
+      m = m * 10 + digit;
     }
+    mantissa = m;
+    pos = static_cast<size_t>(p - text.data());
   };
   gatherDigits();
   size_t digits = pos - mantissaStart;
@@ -106,17 +130,7 @@ double textToNumber(std::string_view text) {
     }
   }
 
-  std::string number(text.substr(mantissaStart, end - mantissaStart));
-  for (char& c : number) {
-    if (c == 'd' || c == 'D') c = 'e';
-  }
-  double value = 0;
-  auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone on overflow and underflow; strtod
-    // gives the infinity or the (possibly subnormal) result we want.
-    value = std::strtod(number.c_str(), nullptr);
-  }
+  const double value = readDecimal(text.substr(mantissaStart, end - mantissaStart));
   return negative ? -value : value;
 }
 
