@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Times the built md2script on each benchmark workload against `cp` of the
-# same input file, in the same hyperfine run, and prints the ratios of the
-# medians, callgrind's instruction count per script byte for the compile at
-# the engine limits, and the peak resident memory of every workload.
+# same input file and prints the ratios, callgrind's instruction count per
+# script byte for the compile at the engine limits, and the peak resident
+# memory of every workload.
 #
-#   bench/run.sh [BUILD_DIR]     (default: build; RUNS=N sets hyperfine's runs)
+#   bench/run.sh [BUILD_DIR]     (default: build)
 #
+# Each pair is timed by hyperfine in ROUNDS rounds (default 5) of RUNS runs
+# of each command (default 40); a round's ratio is the median wall time of
+# md2script over that of cp, and the ratio printed is the median of the
+# rounds, so a slow spell of a busy machine falls on both commands alike.
 # Needs hyperfine, valgrind and GNU time (/usr/bin/time).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
-runs="${RUNS:-200}"
+runs="${RUNS:-40}"
+rounds="${ROUNDS:-5}"
 program="$build/md2script"
 generator="$build/md2script_benchgen"
 for tool in "$program" "$generator"; do
@@ -33,34 +38,33 @@ cd "$work"
 "$generator" parts 20000 parts.txt       # (c)
 "$generator" chain 30 chain.txt          # (d)
 "$program" --no-wait limits.txt >/dev/null && mv torus.md2 synthetic_limits.md2
+printf 'x' >one_byte
 
 md2_inputs=()
 for model in /usr/share/assimp/models/MD2/*.md2; do
   [ -f "$model" ] && cp "$model" "real_$(basename "$model")" && md2_inputs+=("real_$(basename "$model")")
 done
 md2_inputs+=(synthetic_limits.md2)
-if ! "$program" --no-wait "${md2_inputs[0]}" >/dev/null 2>&1; then
-  echo "bench: this build does not read MD2 files; MD2 to script is left out" >&2
-  md2_inputs=()
-fi
 
 size() { stat -c %s "$1"; }
 results="$work/results.txt"
 : >"$results"
 
-# time NAME INPUT: hyperfine of md2script and cp on INPUT; records the two
-# medians in seconds.
+# time_pair NAME INPUT [ARGUMENTS]: hyperfine rounds of `cp INPUT` and of
+# md2script on ARGUMENTS (default: --no-wait INPUT); one line per round with
+# the two medians in seconds.
 time_pair() {
   local name="$1" input="$2"
-  hyperfine -N -i --style none --warmup 10 --runs "$runs" --export-csv "$name.csv" \
-    "cp $input copy_of_input" "$program --no-wait $input" >/dev/null 2>&1 || true
-  local cp_median run_median
-  cp_median="$(awk -F, 'NR == 2 { print $4 }' "$name.csv")"
-  run_median="$(awk -F, 'NR == 3 { print $4 }' "$name.csv")"
-  echo "$name $input $(size "$input") $cp_median $run_median" >>"$results"
+  local arguments="${3:---no-wait $2}"
+  for ((round = 1; round <= rounds; ++round)); do
+    hyperfine -N -i --style none --warmup 5 --runs "$runs" --export-csv "$name.csv" \
+      "cp $input copy_of_input" "$program $arguments" >/dev/null 2>&1
+    echo "$name $(size "$input") $(awk -F, 'NR == 2 { c = $4 } NR == 3 { r = $4 } END { print c, r }' "$name.csv")" >>"$results"
+  done
 }
 
-for input in "${md2_inputs[@]}"; do time_pair "md2:${input%.md2}" "$input"; done
+time_pair "start-up:--version" one_byte --version
+for input in "${md2_inputs[@]}"; do time_pair "a:md2:${input%.md2}" "$input"; done
 time_pair "b:limits" limits.txt
 time_pair "c:parts" parts.txt
 time_pair "d:chain" chain.txt
@@ -68,59 +72,79 @@ time_pair "e:0.1x" limits_0.1x.txt
 time_pair "e:5x" limits_5x.txt
 time_pair "e:10x" limits_10x.txt
 
-echo "Wall time, median of $runs runs each, md2script against cp of the same file"
-printf '%-30s %10s %10s %10s %8s %8s\n' workload bytes "cp ms" "run ms" ratio target
+# Per workload: the median over the rounds of the ratio, of each median
+# time, and of md2script's time per input byte.
+summary="$work/summary.txt"
+awk '
+  function median(list, n,    i, j, t) {
+    for (i = 2; i <= n; ++i) for (j = i; j > 1 && list[j - 1] > list[j]; --j) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
+    return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+  }
+  { if (!($1 in n)) order[++names] = $1; k = ++n[$1]; bytes[$1] = $2
+    cp[$1, k] = $3; run[$1, k] = $4; ratio[$1, k] = $4 / $3 }
+  END {
+    for (w = 1; w <= names; ++w) {
+      name = order[w]; m = n[name]
+      for (k = 1; k <= m; ++k) { a[k] = cp[name, k]; b[k] = run[name, k]; c[k] = ratio[name, k] }
+      print name, bytes[name], median(a, m), median(b, m), median(c, m)
+    }
+  }' "$results" >"$summary"
+
+echo "Wall time: median of $rounds rounds of $runs runs each, md2script against cp of the same file"
+printf '%-28s %10s %9s %9s %7s %10s\n' workload bytes "cp ms" "run ms" ratio target
 awk '{
-  ratio = $5 / $4
   target = "-"
-  if ($1 ~ /^md2:/) target = ratio <= 1.5 ? "<=1.5 ok" : "<=1.5 NO"
-  if ($1 == "b:limits") target = ratio <= 3 ? "<=3 ok" : "<=3 NO"
-  printf "%-30s %10d %10.3f %10.3f %8.2f %8s\n", $1, $3, $4 * 1000, $5 * 1000, ratio, target
-}' "$results"
+  if ($1 ~ /^a:md2:/) target = $5 <= 1.5 ? "<=1.5 ok" : "<=1.5 NO"
+  if ($1 == "b:limits") target = $5 <= 3 ? "<=3 ok" : "<=3 NO"
+  printf "%-28s %10d %9.3f %9.3f %7.2f %10s\n", $1, $2, $3 * 1000, $4 * 1000, $5, target
+}' "$summary"
 
 echo
-echo "Growth: wall time per script byte (e), against the engine-limit script (b)"
-awk '$1 ~ /^(b:limits|e:)/ { per[$1] = $5 / $3; bytes[$1] = $3 }
+echo "Growth: md2script wall time per script byte (e), against the engine-limit script (b)"
+awk '$1 ~ /^(b:limits|e:)/ { per[$1] = $4 / $2; bytes[$1] = $2 }
   END {
-    base = per["b:limits"]
     n = split("e:0.1x b:limits e:5x e:10x", order, " ")
     for (i = 1; i <= n; ++i) {
       k = order[i]
-      note = k == "e:10x" ? "  (refused: GL list over 65535 words)" : ""
-      printf "%-12s %10d bytes %8.1f ns/byte  %5.2f x the 1x figure%s\n", k, bytes[k], per[k] * 1e9, per[k] / base, note
+      note = k == "e:10x" ? "  (refused: its GL list needs more than 65535 words)" : ""
+      printf "%-10s %9d bytes %7.1f ns/byte %6.2f x the 1x figure%s\n", k, bytes[k], per[k] * 1e9,
+        per[k] / per["b:limits"], note
     }
-  }' "$results"
+    printf "cost of the bytes beyond 1x, 1x to 5x: %.1f ns/byte (%.2f x the 1x figure)\n",
+      (bytes["e:5x"] * per["e:5x"] - bytes["b:limits"] * per["b:limits"]) / (bytes["e:5x"] - bytes["b:limits"]) * 1e9,
+      (bytes["e:5x"] * per["e:5x"] - bytes["b:limits"] * per["b:limits"]) / (bytes["e:5x"] - bytes["b:limits"]) / per["b:limits"]
+  }' "$summary"
 
 echo
 echo "Machine instructions (callgrind), compile of the engine-limit script"
-instructions="$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" --no-wait limits.txt 2>&1 >/dev/null |
-  awk '/Collected/ { print $NF }')"
-startup="$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" --version 2>&1 >/dev/null |
-  awk '/Collected/ { print $NF }')"
+count_instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" "$@" 2>&1 >/dev/null |
+    awk '/Collected/ { print $NF }'
+}
+instructions="$(count_instructions --no-wait limits.txt)"
+startup="$(count_instructions --version)"
 awk -v i="$instructions" -v s="$startup" -v b="$(size limits.txt)" 'BEGIN {
-  printf "%d instructions for %d bytes: %.1f per byte (target 100: %s); start-up alone (--version) %d\n",
+  printf "%d instructions for %d bytes: %.1f per byte (target 100: %s); start-up alone (--version): %d\n",
     i, b, i / b, i / b <= 100 ? "ok" : "NO", s
 }'
 
 echo
 echo "Peak resident memory (GNU time), against input plus output size"
-printf '%-30s %10s %10s %10s\n' workload "in+out KB" "peak KB" ratio
+printf '%-28s %10s %10s %8s\n' workload "in+out KB" "peak KB" ratio
 peak() {
-  local name="$1" input="$2" output="$3"
+  local name="$1" input="$2" output="$3" kb out_bytes=0
   rm -f "$output"
-  local kb
   kb="$( (/usr/bin/time -f %M "$program" --no-wait "$input" 2>&1 >/dev/null || true) | tail -n 1)"
-  local out_bytes=0
   [ -f "$output" ] && out_bytes="$(size "$output")"
   awk -v n="$name" -v kb="$kb" -v io="$(( ($(size "$input") + out_bytes) / 1024 ))" \
-    'BEGIN { printf "%-30s %10d %10d %10.1f\n", n, io, kb, kb / (io > 0 ? io : 1) }'
+    'BEGIN { printf "%-28s %10d %10d %8.1f\n", n, io, kb, kb / (io > 0 ? io : 1) }'
 }
-for input in "${md2_inputs[@]}"; do peak "md2:${input%.md2}" "$input" outscript.txt; done
+for input in "${md2_inputs[@]}"; do peak "a:md2:${input%.md2}" "$input" outscript.txt; done
 peak "b:limits" limits.txt torus.md2
 peak "c:parts (target 32768 KB)" parts.txt parts.md2
 peak "d:chain" chain.txt chain.md2
 peak "e:0.1x" limits_0.1x.txt torus.md2
 peak "e:5x" limits_5x.txt torus.md2
 peak "e:10x" limits_10x.txt torus.md2
-kb="$(/usr/bin/time -f %M "$program" --version 2>&1 >/dev/null | tail -n 1)"
-echo "start-up alone (--version): $kb KB; cp of the 4 MB script: $(/usr/bin/time -f %M cp parts.txt copy_of_input 2>&1 | tail -n 1) KB"
+echo "start-up alone (--version): $(/usr/bin/time -f %M "$program" --version 2>&1 >/dev/null | tail -n 1) KB;" \
+  "cp of the 4 MB script: $(/usr/bin/time -f %M cp parts.txt copy_of_input 2>&1 | tail -n 1) KB"

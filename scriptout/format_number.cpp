@@ -18,6 +18,23 @@ namespace {
 // 0 for every other value and for results in exponent notation, which the
 // general path writes.
 size_t fixedSevenDigitText(float value, char text[24]) {
+  // Whole numbers below 10^7 in magnitude, such as skin pixels, are their
+  // own seven-digit text.
+  if (value >= -9999999.0f && value <= 9999999.0f && value != 0 &&
+      static_cast<float>(static_cast<int32_t>(value)) == value) {
+    const int32_t whole = static_cast<int32_t>(value);
+    uint32_t rest = static_cast<uint32_t>(whole < 0 ? -whole : whole);
+    char reversed[8];
+    size_t count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    size_t length = 0;
+    if (whole < 0) text[length++] = '-';
+    while (count > 0) text[length++] = reversed[--count];
+    return length;
+  }
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const bool negative = (bits >> 31) != 0;
@@ -98,28 +115,43 @@ std::string sevenDigitText(float value) {
   return std::string(text, result.ptr);
 }
 
-std::string formatScriptNumber(float value, int intWidth, int decimals) {
-  // Fixed-notation texts, the vertex coordinates and pixels: the steps below
-  // on a buffer, with no text built in between.
+size_t writeScriptNumber(char* out, float value, int intWidth, int decimals) {
+  // Fixed-notation texts, the vertex coordinates and pixels: the steps of
+  // formatScriptNumber on a buffer, with no text built in between.
   char fixed[24];
   const size_t fixedLength = intWidth <= 32 && decimals <= 32 ? fixedSevenDigitText(value, fixed) : 0;
-  if (fixedLength != 0) {
-    const char* const begin = fixed;
-    const char* const end = begin + fixedLength;
-    const char* const point = std::find(begin, end, '.');
-    const int integerLength = static_cast<int>(point - begin);
-    char out[96];
-    char* at = out;
-    if (intWidth > 0) {
-      for (int i = integerLength; i < intWidth; ++i) *at++ = ' ';
-      at = std::copy(begin, point, at);
-    }
-    if (decimals > 0) {
-      *at++ = '.';
-      const char* digit = point == end ? end : point + 1;
-      for (int i = 0; i < decimals; ++i) *at++ = digit < end ? *digit++ : '0';
-    }
-    return std::string(out, at);
+  if (fixedLength == 0) return 0;
+  const char* const begin = fixed;
+  const char* const end = begin + fixedLength;
+  const char* const point = std::find(begin, end, '.');
+  const int integerLength = static_cast<int>(point - begin);
+  char* at = out;
+  if (intWidth > 0) {
+    for (int i = integerLength; i < intWidth; ++i) *at++ = ' ';
+    at = std::copy(begin, point, at);
+  }
+  if (decimals > 0) {
+    *at++ = '.';
+    const char* digit = point == end ? end : point + 1;
+    for (int i = 0; i < decimals; ++i) *at++ = digit < end ? *digit++ : '0';
+  }
+  return static_cast<size_t>(at - out);
+}
+
+void appendScriptNumber(std::string& out, float value, int intWidth, int decimals) {
+  char column[kMaxWrittenColumn];
+  const size_t length = writeScriptNumber(column, value, intWidth, decimals);
+  if (length == 0) {
+    out += formatScriptNumber(value, intWidth, decimals);
+  } else {
+    out.append(column, length);
+  }
+}
+
+std::string formatScriptNumber(float value, int intWidth, int decimals) {
+  char column[kMaxWrittenColumn];
+  if (const size_t length = writeScriptNumber(column, value, intWidth, decimals)) {
+    return std::string(column, length);
   }
 
   const std::string text = sevenDigitText(value);

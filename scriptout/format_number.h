@@ -1,6 +1,7 @@
 // The one way a script's numbers are written: aligned columns built from a
 // value's seven-significant-digit text.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,3 +21,13 @@ std::string sevenDigitText(float value);
 // gives text the script compiler reads back; infinities and NaN give their
 // "%.7g" text right-aligned.
 std::string formatScriptNumber(float value, int intWidth, int decimals);
+
+// Appends formatScriptNumber(value, intWidth, decimals) to `out`.
+void appendScriptNumber(std::string& out, float value, int intWidth, int decimals);
+
+// Writes formatScriptNumber(value, intWidth, decimals) into `out`, which has
+// room for kMaxWrittenColumn characters, and returns its length, when the
+// value's seven-digit text is in fixed notation and both widths are at most
+// 32; returns 0, having written nothing useful, otherwise.
+constexpr size_t kMaxWrittenColumn = 96;
+size_t writeScriptNumber(char* out, float value, int intWidth, int decimals);

@@ -2,6 +2,7 @@
 // GL command.
 #include "scriptout/script_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -68,14 +69,66 @@ float toPixels(uint16_t size, float normalised) {
   return static_cast<float>(std::nearbyint(static_cast<double>(size) * normalised) + 0.0);
 }
 
-// A number for a vertex line; a value the script cannot carry is written as
-// 0 with a warning.
-std::string column(float value, int intWidth, int decimals, bool& bad) {
+// Appends a number of a vertex line; a value the script cannot carry is
+// written as 0 with a warning.
+void appendColumn(std::string& line, float value, int intWidth, int decimals, bool& bad) {
   if (!std::isfinite(value)) {
     bad = true;
     value = 0;
   }
-  return formatScriptNumber(value, intWidth, decimals);
+  appendScriptNumber(line, value, intWidth, decimals);
+}
+
+// The "  x y z" start of each vertex's lines, made when the vertex is first
+// written (fans and strips name most vertices more than once) and kept one
+// after the other in `text`.
+struct PositionTexts {
+  static constexpr uint32_t kNotMade = UINT32_MAX;
+  explicit PositionTexts(size_t vertices) : start(vertices, kNotMade), length(vertices, 0) {}
+  std::vector<uint32_t> start;  // into text
+  std::vector<uint8_t> length;
+  std::string text;
+};
+
+// Appends the vertex line of vertex `k` at `v` with pixels `u` and `v`
+// when every number is finite and in fixed notation; false, with nothing
+// appended, when the line needs the general path.
+bool appendFastVertexLine(std::string& out, PositionTexts& positions, size_t k, const ModelVertex& v,
+                          float u, float pixelV) {
+  if (positions.start[k] == PositionTexts::kNotMade) {
+    if (positions.text.size() > UINT32_MAX - 64) return false;
+    char made[64];  // three columns of at most 14 characters
+    char* p = made;
+    *p++ = ' ';
+    *p++ = ' ';
+    const float coordinates[3] = {v.x, v.y, v.z};
+    for (int a = 0; a < 3; ++a) {
+      if (a > 0) *p++ = ' ';
+      char column[kMaxWrittenColumn];
+      const size_t length = std::isfinite(coordinates[a]) ? writeScriptNumber(column, coordinates[a], 5, 5) : 0;
+      if (length == 0 || length > 14) return false;
+      p = std::copy(column, column + length, p);
+    }
+    positions.start[k] = static_cast<uint32_t>(positions.text.size());
+    positions.length[k] = static_cast<uint8_t>(p - made);
+    positions.text.append(made, p);
+  }
+  char line[64 + 2 * kMaxWrittenColumn + 8];
+  char* at = line;
+  const char* const start = positions.text.data() + positions.start[k];
+  at = std::copy(start, start + positions.length[k], at);
+  const char* separator = "    ";  // four blanks before u, one before v
+  for (const float pixels : {u, pixelV}) {
+    while (*separator != '\0') *at++ = *separator++;
+    separator = " ";
+    const size_t length = std::isfinite(pixels) ? writeScriptNumber(at, pixels, 3, 0) : 0;
+    if (length == 0) return false;
+    at += length;
+  }
+  *at++ = '\r';
+  *at++ = '\n';
+  out.append(line, static_cast<size_t>(at - line));
+  return true;
 }
 
 }  // namespace
@@ -107,7 +160,11 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings) {
   appendLine(out, "mdlSub main");
   appendLine(out, "  {");
 
+  PositionTexts positions(model.vertices.size());
   const size_t tableWords = model.glCmds.size();
+  // A vertex line of numbers that fit their columns is 48 characters and
+  // its line end; each GL command entry is three words.
+  out.reserve(out.size() + 50 * (std::min<size_t>(tableWords, model.numGlCmds) / 3) + 64);
   size_t i = 0;
   bool badNumbers = false;
   for (size_t command = 1;; ++command) {
@@ -131,23 +188,27 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings) {
       const float t = glFloat(model, i + 1);
       const int32_t k = glInt(model, i + 2);
       ModelVertex v;
-      if (k >= 0 && static_cast<size_t>(k) < model.vertices.size()) {
+      const bool held = k >= 0 && static_cast<size_t>(k) < model.vertices.size();
+      if (held) {
         v = model.vertices[static_cast<size_t>(k)];
       } else {
         warn(warnings, "GL command " + std::to_string(command) + " uses vertex " + std::to_string(k) +
                            ", which the model does not hold; written at 0 0 0");
       }
-      std::string line = "  ";
-      line += column(v.x, 5, 5, badNumbers);
-      line += ' ';
-      line += column(v.y, 5, 5, badNumbers);
-      line += ' ';
-      line += column(v.z, 5, 5, badNumbers);
-      line += "    ";
-      line += column(toPixels(model.skinWidth, s), 3, 0, badNumbers);
-      line += ' ';
-      line += column(toPixels(model.skinHeight, t), 3, 0, badNumbers);
-      appendLine(out, line);
+      if (!held || !appendFastVertexLine(out, positions, static_cast<size_t>(k), v,
+                                         toPixels(model.skinWidth, s), toPixels(model.skinHeight, t))) {
+        out += "  ";
+        appendColumn(out, v.x, 5, 5, badNumbers);
+        out += ' ';
+        appendColumn(out, v.y, 5, 5, badNumbers);
+        out += ' ';
+        appendColumn(out, v.z, 5, 5, badNumbers);
+        out += "    ";
+        appendColumn(out, toPixels(model.skinWidth, s), 3, 0, badNumbers);
+        out += ' ';
+        appendColumn(out, toPixels(model.skinHeight, t), 3, 0, badNumbers);
+        out += kLineEnd;
+      }
     }
     if (i >= model.numGlCmds) break;
   }
