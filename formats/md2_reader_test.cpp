@@ -154,6 +154,16 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
        "frame 12 out of range, file has 10 frames (0-9)"},
       {"numFrames -1", withHeader([](Md2Header& h) { h.numFrames = -1; }), 0, kFrameOutOfRange,
        "frame 0 out of range, file has no frames"},
+      {"numFrames 0", withHeader([](Md2Header& h) { h.numFrames = 0; }), 0, kFrameOutOfRange,
+       "frame 0 out of range, file has no frames"},
+      {"header cut before numFrames", good.substr(0, 40), 0, kFrameOutOfRange,
+       "frame 0 out of range, file has no frames"},
+      {"numSkins 65536", withHeader([](Md2Header& h) { h.numSkins = 65536; }), 0, kCorruptFile,
+       "skin count 65536 cannot be real"},
+      {"numGlCmds -1", withHeader([](Md2Header& h) { h.numGlCmds = -1; }), 0, kCorruptFile,
+       "GL command word count -1 cannot be real"},
+      {"numGlCmds 65536", withHeader([](Md2Header& h) { h.numGlCmds = 65536; }), 0, kCorruptFile,
+       "GL command word count 65536 cannot be real"},
       {"numFrames huge", withHeader([](Md2Header& h) { h.numFrames = 0x7fffffff; }), 0, kCorruptFile,
        "frame count 2147483647 cannot be real"},
       {"numVertices -1", withHeader([](Md2Header& h) { h.numVertices = -1; }), 0, kCorruptFile,
@@ -234,6 +244,45 @@ TEST(Md2Reader, AcceptsOddButHarmlessLists) {
   std::vector<uint32_t> none;
   EXPECT_EQ(kOk, readBytes(md2File(f, {}, &none), 0, empty));
   EXPECT_EQ(0, empty.numGlCmds);
+}
+
+// Headers that are odd but still locate a frame convert; what the file
+// lacks reads as zeros.
+TEST(Md2Reader, ReadsOddHeadersThatStillDescribeAFrame) {
+  ModelFixture twoFrames = workedExample();
+  twoFrames.frames.push_back(twoFrames.frames[0]);
+  twoFrames.frames[1].translate[0] = 1000;
+  twoFrames.frames[1].name = "second";
+  const std::string good = md2File(workedExample());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t frame;
+    float firstX;  // vertex 0
+    std::string frameName;
+    uint16_t numSkins;
+  };
+  const Case cases[] = {
+      // Every frame at ofsFrames: frame 1 reads the bytes of frame 0.
+      {"frameSize 0, frame 1", md2File(twoFrames, [](Md2Header& h) { h.frameSize = 0; }), 1, 12.5f, "stand01", 1},
+      {"negative frameSize, frame 0", md2File(twoFrames, [](Md2Header& h) { h.frameSize = -52; }), 0, 12.5f,
+       "stand01", 1},
+      {"frameSize larger than a frame, frame 1",
+       md2File(twoFrames, [](Md2Header& h) { h.frameSize = 1 << 20; }), 1, 0, "", 1},
+      {"no skins", md2File(workedExample(), [](Md2Header& h) { h.numSkins = 0; }), 0, 12.5f, "stand01", 0},
+      // Scale and translate cut to zeros: every vertex at the origin.
+      {"cut inside the frame's scale", good.substr(0, 68 + 64 + 2), 0, 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m;
+    std::string reason;
+    ASSERT_EQ(kOk, readBytes(c.bytes, c.frame, m, &reason)) << reason;
+    ASSERT_EQ(3, m.numVertices);
+    EXPECT_EQ(c.firstX, m.vertices[0].x);
+    EXPECT_EQ(c.frameName, *m.frameName);
+    EXPECT_EQ(c.numSkins, m.numSkins);
+  }
 }
 
 TEST(Md2Reader, ReadsThroughAFile) {

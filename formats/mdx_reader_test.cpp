@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "model/status.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
@@ -86,6 +89,8 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
     return mdxFile(f, {}, &words);
   };
   auto withHeader = [&](std::function<void(MdxWords&)> change) { return mdxFile(f, change); };
+  ModelFixture hugeScale = f;
+  hugeScale.frames[0].scale[2] = 3e38f;  // 3 * 3e38 overflows a float
   struct Case {
     const char* what;
     std::string bytes;
@@ -115,6 +120,41 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
        "GL command 1 uses vertex 3, file has 3 vertices (0-2)"},
       {"NaN s", withList([](std::vector<uint32_t>& w) { w[8] = 0xffc00000; }), 0, kCorruptFile,
        "GL command 1 has a texture coordinate that is not finite"},
+      {"header cut after the version", good.substr(0, 8), 0, kFrameOutOfRange,
+       "frame 0 out of range, file has no frames"},
+      {"numFrames 0", withHeader([](MdxWords& h) { h[9] = 0; }), 0, kFrameOutOfRange,
+       "frame 0 out of range, file has no frames"},
+      {"numFrames huge", withHeader([](MdxWords& h) { h[9] = 0x7fffffff; }), 0, kCorruptFile,
+       "frame count 2147483647 cannot be real"},
+      {"numSkins -1", withHeader([](MdxWords& h) { h[5] = -1; }), 0, kCorruptFile, "skin count -1 cannot be real"},
+      {"numSkins 65536", withHeader([](MdxWords& h) { h[5] = 65536; }), 0, kCorruptFile,
+       "skin count 65536 cannot be real"},
+      {"17 skins", withHeader([](MdxWords& h) { h[5] = 17; }), 0, kCorruptFile,
+       "file has 17 skins, a model holds at most 16"},
+      {"numVertices 65536", withHeader([](MdxWords& h) { h[6] = 65536; }), 0, kCorruptFile,
+       "vertex count 65536 cannot be real"},
+      {"numGlCmds huge", withHeader([](MdxWords& h) { h[8] = 0x7fffffff; }), 0, kCorruptFile,
+       "GL command word count 2147483647 cannot be real"},
+      {"skin width -1", withHeader([](MdxWords& h) { h[2] = -1; }), 0, kCorruptFile,
+       "skin size -1 x 128 cannot be real"},
+      {"negative skin offset", withHeader([](MdxWords& h) { h[13] = -1; }), 0, kCorruptFile,
+       "skin offset -1 is negative"},
+      {"negative GL offset", withHeader([](MdxWords& h) { h[16] = -8; }), 0, kCorruptFile,
+       "GL command offset -8 is negative"},
+      {"negative frameSize, frame 1",
+       withHeader([](MdxWords& h) {
+         h[9] = 2;
+         h[4] = -0x7fffffff;
+       }),
+       1, kCorruptFile, "frame offset -2147483491 is negative"},
+      {"no vertices", withHeader([](MdxWords& h) { h[6] = 0; }), 0, kCorruptFile,
+       "GL command 1 uses vertex 0, file has no vertices"},
+      {"negative vertex index", withList([](std::vector<uint32_t>& w) { w[10] = intWord(-1); }), 0, kCorruptFile,
+       "GL command 1 uses vertex -1, file has 3 vertices (0-2)"},
+      {"smallest count", withList([](std::vector<uint32_t>& w) { w[0] = intWord(INT32_MIN); }), 0, kCorruptFile,
+       "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 12 words"},
+      {"overflowing scale", mdxFile(hugeScale), 0, kCorruptFile,
+       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,6 +165,90 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
     EXPECT_TRUE(m.glCmds.empty());
     EXPECT_EQ(0, m.numVertices);
   }
+}
+
+// Headers that are odd but still locate a frame convert; what the file
+// lacks reads as zeros.
+TEST(MdxReader, ReadsOddHeadersThatStillDescribeAFrame) {
+  ModelFixture twoFrames = workedExample();
+  twoFrames.frames.push_back(twoFrames.frames[0]);
+  twoFrames.frames[1].translate[0] = 1000;
+  const std::string good = mdxFile(workedExample());
+  const size_t frameStart = 92 + 64;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t frame;
+    float firstX;         // vertex 0
+    float secondZ;        // vertex 1
+    uint16_t numGlCmds;
+    std::string skin0;
+  };
+  const Case cases[] = {
+      // Every frame at ofsFrames: frame 1 reads the bytes of frame 0.
+      {"frameSize 0, frame 1", mdxFile(twoFrames, [](MdxWords& h) { h[4] = 0; }), 1, 12.5f, 3, 10, "skin.pcx"},
+      {"negative frameSize, frame 0", mdxFile(twoFrames, [](MdxWords& h) { h[4] = -52; }), 0, 12.5f, 3, 10,
+       "skin.pcx"},
+      {"skins and GL list past the end", mdxFile(workedExample(), [](MdxWords& h) { h[13] = h[16] = 1 << 30; }),
+       0, 12.5f, 3, 0, ""},
+      {"no skins", mdxFile(workedExample(), [](MdxWords& h) { h[5] = 0; }), 0, 12.5f, 3, 10, ""},
+      // Cut after vertex 1's x and y: its z reads 0; the list is gone.
+      {"cut inside the vertices", good.substr(0, frameStart + 40 + 4 + 2), 0, 12.5f, 0, 0, "skin.pcx"},
+      // Scale and translate cut to zeros: every vertex at the origin.
+      {"cut inside the frame's scale", good.substr(0, frameStart + 2), 0, 0, 0, 0, "skin.pcx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m;
+    std::string reason;
+    ASSERT_EQ(kOk, readBytes(c.bytes, c.frame, m, &reason)) << reason;
+    ASSERT_EQ(3, m.numVertices);
+    EXPECT_EQ(c.firstX, m.vertices[0].x);
+    EXPECT_EQ(c.secondZ, m.vertices[1].z);
+    EXPECT_EQ(c.numGlCmds, m.numGlCmds);
+    EXPECT_EQ(0u, m.glCmds.at(m.numGlCmds));
+    EXPECT_EQ(c.skin0, m.numSkins > 0 ? skinNameText(m, 0) : "");
+  }
+}
+
+// Every cut of a two-frame file, and every header word the reader uses set
+// to each hostile value, either loads or is refused with a reason; what
+// loads keeps every index inside its table.
+TEST(MdxReader, SurvivesDamagedFiles) {
+  ModelFixture f = workedExample();
+  f.frames.push_back(f.frames[0]);
+  f.commands.push_back({false, {{0, 0, 2}, {0.5f, 0.5f, 1}, {1, 1, 0}, {0.25f, 0.75f, 2}}});
+  size_t loaded = 0, refused = 0;
+  for (const std::string& bytes : damagedCopies(mdxFile(f), 2, 22)) {
+    for (int32_t frame : {0, 1}) {
+      Model m;
+      std::string reason;
+      const int32_t status = readBytes(bytes, frame, m, &reason);
+      if (status != kOk) {
+        ++refused;
+        EXPECT_LT(status, 0);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_TRUE(m.glCmds.empty() && m.vertices.empty());
+        continue;
+      }
+      ++loaded;
+      ASSERT_EQ(m.numVertices, m.vertices.size());
+      ASSERT_LT(m.numGlCmds, m.glCmds.size());
+      EXPECT_EQ(0u, m.glCmds[m.numGlCmds]);
+      for (const ModelVertex& v : m.vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+      size_t i = 0;
+      while (i < m.numGlCmds) {
+        const int64_t n = std::abs(int64_t{glInt(m, i)});
+        ASSERT_NE(0, n);
+        ASSERT_LE(i + 1 + 3 * n, m.numGlCmds);
+        for (int64_t e = 0; e < n; ++e) EXPECT_LT(glInt(m, i + 3 + 3 * e), m.numVertices);
+        i += 1 + 3 * static_cast<size_t>(n);
+      }
+      EXPECT_EQ(m.numGlCmds, i);
+    }
+  }
+  EXPECT_GT(loaded, 100u);
+  EXPECT_GT(refused, 100u);
 }
 
 TEST(MdxReader, ReadsThroughAFile) {

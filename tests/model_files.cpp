@@ -138,3 +138,18 @@ int32_t compileText(const std::string& script, Model& model, std::string& report
   std::fclose(file);
   return status;
 }
+
+std::vector<std::string> damagedCopies(const std::string& good, size_t firstWord, size_t lastWord) {
+  std::vector<std::string> files;
+  for (size_t cut = 0; cut <= good.size(); ++cut) files.push_back(good.substr(0, cut));
+  const int32_t size = static_cast<int32_t>(good.size());
+  const int32_t hostile[] = {0, -1, 1, 3, 40, 68, 92, 65535, 65536, 0x7fffffff, INT32_MIN, -4, size - 4, size, size + 4};
+  for (size_t word = firstWord; word <= lastWord; ++word) {
+    for (int32_t value : hostile) {
+      std::string bytes = good;
+      for (size_t b = 0; b < 4; ++b) bytes[4 * word + b] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * b));
+      files.push_back(bytes);
+    }
+  }
+  return files;
+}

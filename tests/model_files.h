@@ -64,3 +64,9 @@ ModelFixture workedExample();
 // compiler does it; `report` receives a script error line. Returns the
 // compiler's status.
 int32_t compileText(const std::string& script, Model& model, std::string& report);
+
+// Damaged copies of a model file: every cut of it (from empty to whole),
+// then each of its 32-bit header words from `firstWord` to `lastWord` set
+// in turn to each value a broken or hostile header may hold (0, -1, 65535,
+// 65536, 0x7fffffff, INT32_MIN, offsets at, inside and past the end).
+std::vector<std::string> damagedCopies(const std::string& good, size_t firstWord, size_t lastWord);
