@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "compiler/assembly.h"
 #include "compiler/checks.h"
@@ -20,6 +19,62 @@ namespace {
 
 constexpr int kMaxDepth = 31;
 
+uint64_t nameHash(std::string_view name) {
+  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  return h ^ (h >> 29);
+}
+
+// The oldest sub-model of each name: open addressing with linear probing
+// over sub-model indices, the names themselves read from the list. It
+// doubles before it is half full.
+class NameIndex {
+ public:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  size_t find(std::string_view name, const std::vector<SubModel>& subModels) const {
+    if (slots_.empty()) return kNone;
+    for (size_t slot = nameHash(name) & mask_;; slot = (slot + 1) & mask_) {
+      const size_t index = slots_[slot];
+      if (index == kFree) return kNone;
+      if (subModels[index].name == name) return index;
+    }
+  }
+
+  // Records sub-model `index` under its name unless an older one has it.
+  void add(size_t index, const std::vector<SubModel>& subModels) {
+    if (2 * (count_ + 1) > slots_.size()) grow(subModels);
+    const std::string& name = subModels[index].name;
+    for (size_t slot = nameHash(name) & mask_;; slot = (slot + 1) & mask_) {
+      const size_t held = slots_[slot];
+      if (held == kFree) {
+        slots_[slot] = index;
+        ++count_;
+        return;
+      }
+      if (subModels[held].name == name) return;
+    }
+  }
+
+ private:
+  static constexpr size_t kFree = SIZE_MAX;
+
+  void grow(const std::vector<SubModel>& subModels) {
+    std::vector<size_t> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), kFree);
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (size_t index : old) {
+      if (index != kFree) add(index, subModels);
+    }
+  }
+
+  std::vector<size_t> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
 struct Interpreter {
   explicit Interpreter(Model& m) : model(m), stack(createMatrixStack()) {}
 
@@ -27,7 +82,7 @@ struct Interpreter {
   MatrixStack stack;
   int depth = 0;
   std::vector<SubModel> subModels;
-  std::unordered_map<std::string, size_t> firstByName;  // name -> oldest sub-model
+  NameIndex firstByName;  // name -> oldest sub-model
   size_t totalWords = 0;                                // in all buffers
   bool hasCurrent = false;
   size_t current = 0;  // index of the current sub-model
@@ -191,8 +246,8 @@ void mxRotate(Interpreter& in, TokenList& t) {
 void mdlSub(Interpreter& in, TokenList& t) {
   SubModel sub;
   sub.name = upperAscii(t.tokens[1].substr(0, kMaxSubModelName));
-  in.firstByName.emplace(sub.name, in.subModels.size());
   in.subModels.push_back(std::move(sub));
+  in.firstByName.add(in.subModels.size() - 1, in.subModels);
   in.hasCurrent = true;
   in.current = in.subModels.size() - 1;
 }
@@ -201,12 +256,11 @@ void mdlSub(Interpreter& in, TokenList& t) {
 // current matrix. Recalling the current sub-model copies what it held when
 // the recall began.
 void mdlRecall(Interpreter& in, TokenList& t) {
-  auto found = in.firstByName.find(upperAscii(t.tokens[1]));
-  if (found == in.firstByName.end()) {
+  const size_t sourceIndex = in.firstByName.find(upperAscii(t.tokens[1]), in.subModels);
+  if (sourceIndex == NameIndex::kNone) {
     in.error = "sub-model \"" + std::string(t.tokens[1]) + "\" undefined";
     return;
   }
-  const size_t sourceIndex = found->second;
   if (!in.subModels[sourceIndex].complete) {
     in.error = "sub-model incomplete";
     return;
@@ -321,7 +375,7 @@ struct Command {
 
 // ORDER COMMANDS: keywords are tried in this order; a line whose first
 // token matches none is a vertex line.
-const Command kCommands[] = {
+constexpr Command kCommands[] = {
     {"{", 0, "", Place::kAnywhere, "", openScope},
     {"}", 0, "", Place::kAnywhere, "", closeScope},
     {"METASKINSIZE", 3, "/WIDTH HEIGHT", Place::kRoot, "!MetaSkinSize", metaSkinSize},
@@ -340,6 +394,17 @@ const Command kCommands[] = {
 
 constexpr size_t kLongestKeyword = 13;  // METAFRAMENAME
 
+// The first characters of the keywords, taken from the table.
+struct KeywordStarts {
+  bool holds[256] = {};
+};
+constexpr KeywordStarts keywordStarts() {
+  KeywordStarts starts;
+  for (const Command& command : kCommands) starts.holds[static_cast<unsigned char>(command.keyword[0])] = true;
+  return starts;
+}
+constexpr KeywordStarts kKeywordStarts = keywordStarts();
+
 void interpretLine(Interpreter& in, TokenList& tokens) {
   // A first token longer than every keyword is a vertex line's.
   const std::string_view first = tokens.tokens[0];
@@ -350,8 +415,12 @@ void interpretLine(Interpreter& in, TokenList& tokens) {
     upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   const std::string_view keyword(upper, length);
-  for (const Command& command : kCommands) {
-    if (length == 0 || keyword != command.keyword) continue;
+  // A line whose first character starts no keyword is a vertex line.
+  const size_t candidates =
+      length != 0 && kKeywordStarts.holds[static_cast<unsigned char>(upper[0])] ? std::size(kCommands) : 0;
+  for (size_t c = 0; c < candidates; ++c) {
+    const Command& command = kCommands[c];
+    if (keyword != command.keyword) continue;
     if (command.tokens != 0 && tokens.count != command.tokens) {
       in.error = command.countError;
     } else if (command.place == Place::kRoot && in.depth != 0) {
