@@ -6,8 +6,8 @@
 #
 #   bench/run.sh [BUILD_DIR]     (default: build)
 #
-# Each pair is timed by hyperfine in ROUNDS rounds (default 5) of RUNS runs
-# of each command (default 40); a round's ratio is the median wall time of
+# Each pair is timed by hyperfine in ROUNDS rounds (default 10) of RUNS
+# runs of each command (default 20); a round's ratio is the median wall time of
 # md2script over that of cp, and the ratio printed is the median of the
 # rounds, so a slow spell of a busy machine falls on both commands alike.
 # Needs hyperfine, valgrind and GNU time (/usr/bin/time).
@@ -15,8 +15,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
-runs="${RUNS:-40}"
-rounds="${ROUNDS:-5}"
+runs="${RUNS:-20}"
+rounds="${ROUNDS:-10}"
 program="$build/md2script"
 generator="$build/md2script_benchgen"
 for tool in "$program" "$generator"; do
@@ -127,6 +127,21 @@ awk -v i="$instructions" -v s="$startup" -v b="$(size limits.txt)" 'BEGIN {
   printf "%d instructions for %d bytes: %.1f per byte (target 100: %s); start-up alone (--version): %d\n",
     i, b, i / b, i / b <= 100 ? "ok" : "NO", s
 }'
+
+# CPU cycles count only while a command runs, so a busy machine moves them
+# less than wall time; perf is optional.
+if command -v perf >/dev/null && perf stat -e cycles true >/dev/null 2>&1; then
+  echo
+  echo "CPU cycles (perf stat, user and kernel, mean of $runs runs), md2script against cp"
+  cycles() {
+    perf stat -x, -r "$runs" -e cycles "$@" 2>&1 >/dev/null | awk -F, '/cycles/ { print $1 }'
+  }
+  for pair in "a:md2:synthetic_limits synthetic_limits.md2" "b:limits limits.txt"; do
+    set -- $pair
+    awk -v n="$1" -v c="$(cycles cp "$2" copy_of_input)" -v r="$(cycles "$program" --no-wait "$2")" \
+      'BEGIN { printf "%-28s cp %10d  md2script %10d  ratio %5.2f\n", n, c, r, r / c }'
+  done
+fi
 
 echo
 echo "Peak resident memory (GNU time), against input plus output size"

@@ -289,7 +289,10 @@ bool assembleModel(const SubModel& last, Model& model) {
     i += 1 + 3 * static_cast<size_t>(n);
   }
   if (triangleCount > kMaxTriangles) return false;
-  triangles.reserve(triangleCount);
+  // Filled in place: a Triangle built aside and copied in stalls on its
+  // narrow fields.
+  triangles.resize(triangleCount);
+  size_t nextTriangle = 0;
   for (size_t i = 0; gl[i] != 0;) {
     const int32_t count = static_cast<int32_t>(gl[i]);
     const int64_t n = std::llabs(count);
@@ -297,10 +300,9 @@ bool assembleModel(const SubModel& last, Model& model) {
     auto V = [&](int64_t k) { return static_cast<int16_t>(entry[3 * k + 2]); };
     auto T = [&](int64_t k) { return static_cast<int16_t>(entry[3 * k]); };
     auto add = [&](int64_t a, int64_t b, int64_t c) {
-      Triangle tri;
+      Triangle& tri = triangles[nextTriangle++];
       tri.vertexIndices[0] = V(a), tri.vertexIndices[1] = V(b), tri.vertexIndices[2] = V(c);
       tri.texCoordIndices[0] = T(a), tri.texCoordIndices[1] = T(b), tri.texCoordIndices[2] = T(c);
-      triangles.push_back(tri);
     };
     if (count < 0) {
       for (int64_t h = 1; h <= n - 2; ++h) add(0, h, h + 1);
