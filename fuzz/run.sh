@@ -3,6 +3,7 @@
 # corpora, and fails when any of them finds a crash, a sanitizer report, a
 # broken check, a slow input or a memory blow-up.
 #   fuzz/run.sh BUILD_DIR SECONDS [HARNESS...]   (default: every harness built)
+# FUZZ_WORKERS=N runs N processes per harness on one shared corpus.
 # New inputs and findings go to a fresh directory under /tmp, never into
 # the source tree; a finding is printed in base64 so it can be kept as a
 # regression file under fuzz/regressions/HARNESS/.
@@ -22,6 +23,7 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   exit 1
 fi
 
+workers="${FUZZ_WORKERS:-1}"
 work="$(mktemp -d /tmp/md2script-fuzz-XXXXXX)"
 declare -A pids
 for name in "${harnesses[@]}"; do
@@ -31,31 +33,42 @@ for name in "${harnesses[@]}"; do
   [ "$name" = script ] && seeds+=("$here/../examples")
   dict=()
   [ -f "$here/$name.dict" ] && dict=("-dict=$here/$name.dict")
-  # -timeout: seconds one input may take; -rss_limit_mb: the whole process.
-  "$build/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=8192 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/$name/findings/" \
-    "$work/$name/corpus" "${seeds[@]}" >"$work/$name/log" 2>&1 &
-  pids[$name]=$!
+  for ((w = 0; w < workers; w++)); do
+    # -timeout: seconds one input may take; -rss_limit_mb: the whole process.
+    "$build/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=8192 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/$name/findings/" \
+      "$work/$name/corpus" "${seeds[@]}" >"$work/$name/log.$w" 2>&1 &
+    pids[$name.$w]=$!
+  done
 done
 
 failed=0
 for name in "${harnesses[@]}"; do
-  wait "${pids[$name]}"
-  status=$?
-  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name/log")"
-  if [ $status -eq 0 ]; then
-    echo "fuzz $name: ${runs:-?} executions in ${seconds}s, no finding"
+  runs=0
+  harnessFailed=0
+  for ((w = 0; w < workers; w++)); do
+    wait "${pids[$name.$w]}"
+    status=$?
+    log="$work/$name/log.$w"
+    units="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+    runs=$((runs + ${units:-0}))
+    if [ $status -ne 0 ]; then
+      harnessFailed=1
+      echo "fuzz $name: FAILED (status $status) in worker $w"
+      grep -E '^(==[0-9]+==|SUMMARY|script check|md2 check|mdx check|.*runtime error)' "$log" | head -20
+      echo "full log: $log"
+    fi
+  done
+  if [ $harnessFailed -eq 0 ]; then
+    echo "fuzz $name: $runs executions in ${seconds}s ($workers process(es)), no finding"
   else
     failed=1
-    echo "fuzz $name: FAILED (status $status) after ${runs:-?} executions"
-    grep -E '^(==[0-9]+==|SUMMARY|script check|md2 check|mdx check|.*runtime error)' "$work/$name/log" | head -20
     for finding in "$work/$name/findings"/*; do
       [ -f "$finding" ] || continue
       echo "finding $(basename "$finding") (base64):"
       base64 -w 0 "$finding"
       echo
     done
-    echo "full log: $work/$name/log"
   fi
 done
 [ $failed -eq 0 ] && rm -rf "$work"
