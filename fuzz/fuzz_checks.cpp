@@ -2,6 +2,7 @@
 // produce beyond "it did not crash".
 #include "fuzz/fuzz_checks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -296,7 +297,35 @@ std::string checkScriptInput(const uint8_t* data, size_t size) {
   std::string problem = checkModelInvariants(model, GlListEnd::kCountedZero);
   if (!problem.empty()) return problem;
   const Md2Header header = makeMd2Header(model);
-  return checkEncodedFile(model, encodeMd2(model, header));
+  const std::string bytes = encodeMd2(model, header);
+  problem = checkEncodedFile(model, bytes);
+  if (!problem.empty()) return problem;
+
+  // Our own reader takes the file back: the same list and skins, and the
+  // positions the file holds.
+  Model back;
+  std::string reason;
+  if (readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, back, &reason) != 0) {
+    return "the reader refuses a compiled file: " + reason;
+  }
+  if (back.numVertices != model.numVertices || back.numGlCmds != model.numGlCmds ||
+      !std::equal(model.glCmds.begin(), model.glCmds.begin() + model.numGlCmds, back.glCmds.begin()) ||
+      back.skins != model.skins || back.skinWidth != model.skinWidth || back.skinHeight != model.skinHeight) {
+    return "the reader sees another model in a compiled file";
+  }
+  for (size_t i = 0; i < model.numVertices; ++i) {
+    const float p[3] = {model.vertices[i].x, model.vertices[i].y, model.vertices[i].z};
+    const float q[3] = {back.vertices[i].x, back.vertices[i].y, back.vertices[i].z};
+    for (int a = 0; a < 3; ++a) {
+      // Half a step of the grid, plus the float roundings of the bounds.
+      const double slack = 0.5 * model.extent[a] / 255.0 +
+                           1e-6 * (std::fabs(model.boundsMin[a]) + std::fabs(p[a]) + model.extent[a]);
+      if (!(std::fabs(static_cast<double>(p[a]) - q[a]) <= slack)) {
+        return at("the reader places a compiled vertex away from its position:", i);
+      }
+    }
+  }
+  return "";
 }
 
 std::string checkMd2Input(const uint8_t* data, size_t size) {
