@@ -26,51 +26,59 @@ uint64_t nameHash(std::string_view name) {
 }
 
 // The oldest sub-model of each name: open addressing with linear probing
-// over sub-model indices, the names themselves read from the list. It
-// doubles before it is half full.
+// over sub-model indices and their names' hashes, the names themselves read
+// from the list only when the hashes agree. It doubles before it is half
+// full.
 class NameIndex {
  public:
   static constexpr size_t kNone = SIZE_MAX;
 
   size_t find(std::string_view name, const std::vector<SubModel>& subModels) const {
     if (slots_.empty()) return kNone;
-    for (size_t slot = nameHash(name) & mask_;; slot = (slot + 1) & mask_) {
-      const size_t index = slots_[slot];
-      if (index == kFree) return kNone;
-      if (subModels[index].name == name) return index;
+    const uint64_t hash = nameHash(name);
+    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      const Slot& held = slots_[slot];
+      if (held.index == kNone) return kNone;
+      if (held.hash == hash && subModels[held.index].name == name) return held.index;
     }
   }
 
   // Records sub-model `index` under its name unless an older one has it.
   void add(size_t index, const std::vector<SubModel>& subModels) {
-    if (2 * (count_ + 1) > slots_.size()) grow(subModels);
+    if (2 * (count_ + 1) > slots_.size()) grow();
     const std::string& name = subModels[index].name;
-    for (size_t slot = nameHash(name) & mask_;; slot = (slot + 1) & mask_) {
-      const size_t held = slots_[slot];
-      if (held == kFree) {
-        slots_[slot] = index;
+    const uint64_t hash = nameHash(name);
+    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      Slot& held = slots_[slot];
+      if (held.index == kNone) {
+        held = {hash, index};
         ++count_;
         return;
       }
-      if (subModels[held].name == name) return;
+      if (held.hash == hash && subModels[held.index].name == name) return;
     }
   }
 
  private:
-  static constexpr size_t kFree = SIZE_MAX;
+  struct Slot {
+    uint64_t hash = 0;
+    size_t index = kNone;
+  };
 
-  void grow(const std::vector<SubModel>& subModels) {
-    std::vector<size_t> old;
+  void grow() {
+    std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), kFree);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
     mask_ = slots_.size() - 1;
-    count_ = 0;
-    for (size_t index : old) {
-      if (index != kFree) add(index, subModels);
+    for (const Slot& entry : old) {
+      if (entry.index == kNone) continue;
+      size_t slot = entry.hash & mask_;
+      while (slots_[slot].index != kNone) slot = (slot + 1) & mask_;
+      slots_[slot] = entry;
     }
   }
 
-  std::vector<size_t> slots_;
+  std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
 };
