@@ -4,10 +4,13 @@
 // file byte for byte as it was, with no temporary file left behind.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -111,6 +114,75 @@ TEST(FileFaults, EachFailsTheRunAndKeepsTheOldOutput) {
       if (f.inputStays) expected.insert(c.input);
       EXPECT_EQ(expected, entries(dir));
     }
+  }
+}
+
+// A small file system mounted for the test in a mount namespace of its own
+// (so nothing shows outside this process and its children), unmounted when
+// the object goes.
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const std::string& dir) : dir_(dir) {
+    mkdir(dir.c_str(), 0755);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+    mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~FullFileSystem() {
+    if (mounted_) umount(dir_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+  // Takes every byte left.
+  void fill() const {
+    std::FILE* file = std::fopen((dir_ + "/filler").c_str(), "wb");
+    const std::string block(4096, 'x');
+    while (file && std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0) {
+    }
+    if (file) std::fclose(file);
+  }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// The output's file system is full: the new file is created but its write
+// fails part way, with no space left.
+TEST(FileFaults, AFullFileSystemKeepsTheOldOutput) {
+  const ModelFixture model = stripModel();
+  struct Conversion {
+    const char* input;  // beside the full file system
+    std::string bytes;
+    const char* output;  // in the full file system
+    const char* outputFirstLine;
+  };
+  const Conversion conversions[] = {
+      {"model.txt", stripScript(), "model.md2", "         ID: IDP2\r\n"},
+      {"model.md2", md2File(model), "outscript.txt", "Writing script file...\r\n"},
+      {"model.mdx", mdxFile(model), "outscript.txt", "Writing script file...\r\n"},
+  };
+  const std::string oldBytes("older output\0\r\n\x1a kept as it was", 31);
+  for (const Conversion& c : conversions) {
+    SCOPED_TRACE(c.input);
+    ScopedTempDir top;
+    FullFileSystem full(top.file("full"));
+    if (!full.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+    // The script names its output in the full directory; the readers write
+    // to the current one, the full directory itself.
+    std::string input = c.bytes;
+    const size_t at = input.find("MetaOutput ");
+    if (at != std::string::npos) input.insert(at + 11, "full/");
+    writeFile(top.file(c.input), input);
+    writeFile(top.file(std::string("full/") + c.output), oldBytes);
+    full.fill();
+    const bool toScript = std::string(c.output) == "outscript.txt";
+    const ProgramResult r = toScript ? runProgram({"--no-wait", std::string("../") + c.input}, top.file("full"))
+                                     : runProgram({"--no-wait", c.input}, top.path());
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ(0u, r.out.find(c.outputFirstLine)) << r.out;
+    const std::string shownName = toScript ? c.output : std::string("full/") + c.output;
+    EXPECT_EQ("md2script: cannot write " + shownName + ": No space left on device\n", r.err);
+    EXPECT_EQ(oldBytes, readFile(top.file(std::string("full/") + c.output)));
+    EXPECT_EQ((std::set<std::string>{c.output, "filler"}), entries(top.file("full")));
   }
 }
 
