@@ -158,19 +158,6 @@ bool FileSource::read(int64_t offset, size_t size, unsigned char* out, std::stri
   return true;
 }
 
-int32_t openModelFile(const std::string& fileName, std::FILE*& file, std::string* reason) {
-  file = nullptr;
-  if (fileName.empty()) return fail(kEmptyName, reason, "empty file name");
-  if (!fileExists(fileName)) return fail(kNotFound, reason, "no such file, or not a regular file");
-  errno = 0;
-  file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    const int error = errno;
-    return fail(error == EMFILE || error == ENFILE ? kNoFileHandle : kCannotOpen, reason,
-                std::strerror(error));
-  }
-  return kOk;
-}
 
 int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
                   int32_t frameNumber, Model& model, std::string* reason) {
@@ -289,4 +276,33 @@ int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form
   model.numGlCmds = static_cast<uint16_t>(numGlCmds);
   model.glCmds = std::move(glCmds);
   return kOk;
+}
+
+namespace {
+
+int32_t openModelFile(const std::string& fileName, std::FILE*& file, std::string* reason) {
+  file = nullptr;
+  if (fileName.empty()) return fail(kEmptyName, reason, "empty file name");
+  if (!fileExists(fileName)) return fail(kNotFound, reason, "no such file, or not a regular file");
+  errno = 0;
+  file = std::fopen(fileName.c_str(), "rb");
+  if (!file) {
+    const int error = errno;
+    return fail(error == EMFILE || error == ENFILE ? kNoFileHandle : kCannotOpen, reason,
+                std::strerror(error));
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int32_t readModelFile(const std::string& fileName, int32_t frameNumber, Model& model,
+                      std::string* reason, SourceReader read) {
+  std::FILE* file = nullptr;
+  int32_t status = openModelFile(fileName, file, reason);
+  if (status != kOk) return status;
+  FileSource source(file);
+  status = read(source, frameNumber, model, reason);
+  std::fclose(file);
+  return status;
 }

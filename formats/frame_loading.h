@@ -69,8 +69,12 @@ enum class GlListForm {
 int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
                   int32_t frameNumber, Model& model, std::string* reason);
 
-// Opens `fileName` for the readers with the checks every reader makes first:
-// -3 empty name, -2 no regular file, -1 no file handle, -4 cannot open.
-// Returns 0 with `file` open (the caller closes it), or the status with
-// `reason` set.
-int32_t openModelFile(const std::string& fileName, std::FILE*& file, std::string* reason);
+// One format's reader over any byte source.
+using SourceReader = int32_t (*)(ByteSource& source, int32_t frameNumber, Model& model,
+                                 std::string* reason);
+
+// Opens `fileName` with the checks every reader makes first (-3 empty name,
+// -2 no regular file, -1 no file handle, -4 cannot open, with `reason` set),
+// reads it through `read` and closes it on every path.
+int32_t readModelFile(const std::string& fileName, int32_t frameNumber, Model& model,
+                      std::string* reason, SourceReader read);

@@ -44,11 +44,5 @@ int32_t readMd2FrameBytes(const unsigned char* data, size_t size, int32_t frameN
 
 int32_t readMd2Frame(const std::string& fileName, int32_t frameNumber, Model& model,
                      std::string* reason) {
-  std::FILE* file = nullptr;
-  int32_t status = openModelFile(fileName, file, reason);
-  if (status != kOk) return status;
-  FileSource source(file);
-  status = readMd2(source, frameNumber, model, reason);
-  std::fclose(file);
-  return status;
+  return readModelFile(fileName, frameNumber, model, reason, readMd2);
 }

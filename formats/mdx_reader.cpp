@@ -46,11 +46,5 @@ int32_t readMdxFrameBytes(const unsigned char* data, size_t size, int32_t frameN
 
 int32_t readMdxFrame(const std::string& fileName, int32_t frameNumber, Model& model,
                      std::string* reason) {
-  std::FILE* file = nullptr;
-  int32_t status = openModelFile(fileName, file, reason);
-  if (status != kOk) return status;
-  FileSource source(file);
-  status = readMdx(source, frameNumber, model, reason);
-  std::fclose(file);
-  return status;
+  return readModelFile(fileName, frameNumber, model, reason, readMdx);
 }
