@@ -12,18 +12,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kMemoryFactor = 3;  // shadow memory and the freed-block quarantine
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kMemoryFactor = 3;
-#else
-constexpr long kMemoryFactor = 1;
-#endif
-#else
-constexpr long kMemoryFactor = 1;
-#endif
-
 // Two frames, two commands: every section present and worth damaging.
 ModelFixture twoFrameModel() {
   ModelFixture f = workedExample();

@@ -14,18 +14,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kMemoryFactor = 3;  // shadow memory and the freed-block quarantine
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kMemoryFactor = 3;
-#else
-constexpr long kMemoryFactor = 1;
-#endif
-#else
-constexpr long kMemoryFactor = 1;
-#endif
-
 constexpr double kSecondsAllowed = 10;
 
 const std::string kFan = "glMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n";

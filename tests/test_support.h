@@ -20,6 +20,20 @@ class ScopedTempDir {
   std::string path_;
 };
 
+// How much more memory a run may take in a build with AddressSanitizer
+// (shadow memory and the freed-block quarantine) than in a plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryFactor = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kMemoryFactor = 3;
+#else
+constexpr long kMemoryFactor = 1;
+#endif
+#else
+constexpr long kMemoryFactor = 1;
+#endif
+
 struct ProgramResult {
   int exitStatus = -1;  // -1 when it did not exit normally
   std::string out;
