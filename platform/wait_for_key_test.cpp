@@ -23,6 +23,7 @@ class TerminalRun {
  public:
   TerminalRun(const std::string& cwd, const std::vector<std::string>& arguments) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    initial_ = settings();  // before the program can change them
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -82,6 +83,8 @@ class TerminalRun {
     return -1;
   }
 
+  const termios& initial() const { return initial_; }
+
   termios settings() const {
     termios t{};
     tcgetattr(slave_, &t);
@@ -104,6 +107,7 @@ class TerminalRun {
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
+  termios initial_{};
 };
 
 const char kScript[] = "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n";
@@ -117,7 +121,7 @@ TEST(WaitForKey, WaitsForOneKeyAndRestoresTheTerminal) {
     writeFile(dir.file("a.txt"), kScript);
     TerminalRun run(dir.path(), {"a.txt"});
     ASSERT_TRUE(run.started());
-    const termios before = run.settings();
+    const termios before = run.initial();
     EXPECT_NE(std::string::npos, run.readUntil("ofsEnd:").find("ofsEnd:"));
     EXPECT_EQ(-1, run.waitExit(300)) << "ended without a key";
     run.type(c.keys);
