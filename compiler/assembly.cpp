@@ -264,14 +264,22 @@ bool assembleModel(const SubModel& last, Model& model) {
       const float x = bitsFloat(buffer[p]), y = bitsFloat(buffer[p + 1]),
                   z = bitsFloat(buffer[p + 2]);
       const float u = bitsFloat(buffer[p + 4]), v = bitsFloat(buffer[p + 5]);
+      const float position[3] = {x, y, z}, uv[2] = {u, v};
       bool added;
       const uint32_t tex = texIndex.find(
           texCoordHash(u, v), static_cast<uint32_t>(texCoords.size()),
-          [&](uint32_t i) { return texCoords[i].s == u && texCoords[i].t == v; }, added);
+          [&](uint32_t i) {
+            const float stored[2] = {texCoords[i].s, texCoords[i].t};
+            return sameTexCoord(stored, uv);
+          },
+          added);
       if (added) texCoords.push_back({u, v});
       const uint32_t vert = vertexIndex.find(
           positionHash(x, y, z), static_cast<uint32_t>(vertices.size()),
-          [&](uint32_t i) { return vertices[i].x == x && vertices[i].y == y && vertices[i].z == z; },
+          [&](uint32_t i) {
+            const float stored[3] = {vertices[i].x, vertices[i].y, vertices[i].z};
+            return sameVertexPosition(stored, position);
+          },
           added);
       if (added) vertices.push_back({x, y, z, 0});
       gl.insert(gl.end(), {tex, 0u, vert});

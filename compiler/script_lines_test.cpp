@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -91,6 +92,33 @@ TEST(SplitTokens, SplitsAtEachBlank) {
     EXPECT_EQ(c.count, tokens.count);
     for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(c.first[i], tokens.tokens[i]);
   }
+}
+
+// The interpreter takes its tokens from the comment-stripped line without
+// squeezing it; they must be those of the cleaned line.
+TEST(SplitBlankSeparated, GivesTheTokensOfTheCleanedLine) {
+  const char* lines[] = {
+      "   mxOffset\t1    2 \t 3   // move up", "mdlSub a//comment", "glMethod /* fan? */ strip",
+      "a/*b*/c", "\t\t", "", "x", " x ", "1\t2 3\t\t4  5  6 7 8", "a\rb \x01c", "{mdlSub",
+  };
+  for (const char* text : lines) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    for (bool open : {false, true}) {
+      std::string stripped = text, cleaned = text;
+      bool openStripped = open, openCleaned = open;
+      stripComments(stripped, openStripped);
+      cleanLine(cleaned, openCleaned);
+      const TokenList fast = splitBlankSeparated(stripped);
+      const TokenList reference = splitTokens(cleaned);
+      ASSERT_EQ(reference.count, fast.count);
+      for (size_t i = 0; i < std::min(reference.count, kKeptTokens); ++i) {
+        EXPECT_EQ(reference.tokens[i], fast.tokens[i]);
+      }
+    }
+  }
+  std::string withNul("a\0b c", 5);
+  EXPECT_EQ(2u, splitBlankSeparated(withNul).count);
+  EXPECT_EQ(std::string_view("a\0b", 3), splitBlankSeparated(withNul).tokens[0]);
 }
 
 TEST(IsNumberToken, AcceptsDigitsSignAndOneSeparator) {
