@@ -8,6 +8,7 @@
 #include "compiler/assembly.h"
 #include "compiler/checks.h"
 #include "compiler/matrix_stack.h"
+#include "compiler/script_error.h"
 #include "compiler/script_lines.h"
 #include "model/status.h"
 #include "platform/console.h"
@@ -101,7 +102,12 @@ struct Interpreter {
   bool hasCount = false;
   size_t countSubModel = 0;
   size_t countWord = 0;
-  std::string error;
+  ScriptError error;
+
+  void fail(ScriptErrorKind kind, std::string subject = {}) {
+    error.kind = kind;
+    error.subject = std::move(subject);
+  }
 
   SubModel* currentSubModel() { return hasCurrent ? &subModels[current] : nullptr; }
 
@@ -109,7 +115,7 @@ struct Interpreter {
   // error set) when the script would grow past kMaxScriptWords.
   bool reserveWords(size_t words) {
     if (words > kMaxScriptWords - totalWords) {
-      error = "Script too large";
+      fail(ScriptErrorKind::kScriptTooLarge);
       return false;
     }
     totalWords += words;
@@ -141,7 +147,7 @@ using Handler = void (*)(Interpreter&, TokenList&);
 // {
 void openScope(Interpreter& in, TokenList&) {
   if (in.depth + 1 > kMaxDepth) {
-    in.error = "_" + std::to_string(in.depth + 1);
+    in.fail(ScriptErrorKind::kOutOfScope, std::to_string(in.depth + 1));
     return;
   }
   ++in.depth;
@@ -151,7 +157,7 @@ void openScope(Interpreter& in, TokenList&) {
 // }
 void closeScope(Interpreter& in, TokenList&) {
   if (in.depth - 1 < 0) {
-    in.error = "_" + std::to_string(in.depth - 1);
+    in.fail(ScriptErrorKind::kOutOfScope, std::to_string(in.depth - 1));
     return;
   }
   --in.depth;
@@ -161,23 +167,30 @@ void closeScope(Interpreter& in, TokenList&) {
 // MetaSkinSize WIDTH HEIGHT
 void metaSkinSize(Interpreter& in, TokenList& t) {
   if (in.model.skinWidth != 0) {
-    in.error = "+MetaSkinSize";
+    in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaSkinSize");
     return;
   }
-  in.model.skinWidth = static_cast<uint16_t>(roundToInt32(textToNumber(t.tokens[1])));
-  in.model.skinHeight = static_cast<uint16_t>(roundToInt32(textToNumber(t.tokens[2])));
-  if (in.model.skinWidth == 0 || in.model.skinHeight == 0) in.error = "Invalid skin size";
+  // Each side must round to 1..65535, the range of the file's 16-bit fields
+  // that a skin can have.
+  const int32_t width = roundToInt32(textToNumber(t.tokens[1]));
+  const int32_t height = roundToInt32(textToNumber(t.tokens[2]));
+  if (width < 1 || width > 65535 || height < 1 || height > 65535) {
+    in.fail(ScriptErrorKind::kInvalidSkinSize);
+    return;
+  }
+  in.model.skinWidth = static_cast<uint16_t>(width);
+  in.model.skinHeight = static_cast<uint16_t>(height);
 }
 
 // MetaSkinFile NAME
 void metaSkinFile(Interpreter& in, TokenList& t) {
   if (in.model.numSkins >= kMaxSkins) {
-    in.error = "Skin table maxed-out";
+    in.fail(ScriptErrorKind::kSkinTableFull);
     return;
   }
   std::string_view name = t.tokens[1];
   if (name.size() >= kSkinNameSize) {  // no room left for the terminating zero
-    in.error = "Skin file name too long";
+    in.fail(ScriptErrorKind::kSkinNameTooLong);
     return;
   }
   SkinName& field = in.model.skins[in.model.numSkins];
@@ -189,7 +202,7 @@ void metaSkinFile(Interpreter& in, TokenList& t) {
 // MetaOutput NAME
 void metaOutput(Interpreter& in, TokenList& t) {
   if (in.model.outputName) {
-    in.error = "+MetaOutput";
+    in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaOutput");
     return;
   }
   in.model.outputName = std::string(t.tokens[1]);
@@ -198,7 +211,7 @@ void metaOutput(Interpreter& in, TokenList& t) {
 // MetaFrameName NAME
 void metaFrameName(Interpreter& in, TokenList& t) {
   if (in.model.frameName) {
-    in.error = "+MetaFrameName";
+    in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaFrameName");
     return;
   }
   in.model.frameName = std::string(t.tokens[1]);
@@ -213,7 +226,7 @@ void mxIdentity(Interpreter& in, TokenList&) { matrixIdentity(in.stack, in.depth
 bool readThree(Interpreter& in, const TokenList& t, float v[3]) {
   for (int i = 0; i < 3; ++i) {
     if (!readFloat(t.tokens[1 + i], v[i])) {
-      in.error = "Number out of range";
+      in.fail(ScriptErrorKind::kNumberOutOfRange);
       return false;
     }
   }
@@ -237,7 +250,7 @@ void mxScale(Interpreter& in, TokenList& t) {
 void mxRotate(Interpreter& in, TokenList& t) {
   float angle;
   if (!readFloat(t.tokens[2], angle)) {
-    in.error = "Number out of range";
+    in.fail(ScriptErrorKind::kNumberOutOfRange);
     return;
   }
   int axis;
@@ -266,11 +279,11 @@ void mdlSub(Interpreter& in, TokenList& t) {
 void mdlRecall(Interpreter& in, TokenList& t) {
   const size_t sourceIndex = in.firstByName.find(upperAscii(t.tokens[1]), in.subModels);
   if (sourceIndex == NameIndex::kNone) {
-    in.error = "sub-model \"" + std::string(t.tokens[1]) + "\" undefined";
+    in.fail(ScriptErrorKind::kSubModelUndefined, std::string(t.tokens[1]));
     return;
   }
   if (!in.subModels[sourceIndex].complete) {
-    in.error = "sub-model incomplete";
+    in.fail(ScriptErrorKind::kSubModelIncomplete);
     return;
   }
   // Any sub-model found is complete, so one exists and is current.
@@ -307,7 +320,7 @@ void mdlRecall(Interpreter& in, TokenList& t) {
                 bitsFloat(target[p + 3])};
       transformVector(v, in.stack, in.depth);
       if (!isFinite(v)) {
-        in.error = "Number out of range";
+        in.fail(ScriptErrorKind::kNumberOutOfRange);
         return;
       }
       target[p] = floatBits(v.x);
@@ -322,11 +335,11 @@ void mdlRecall(Interpreter& in, TokenList& t) {
 void glMethod(Interpreter& in, TokenList& t) {
   std::string method = upperAscii(t.tokens[1]);
   if (method != "FAN" && method != "STRIP") {
-    in.error = "/FAN or STRIP";
+    in.fail(ScriptErrorKind::kExpected, "FAN or STRIP");
     return;
   }
   if (!in.hasCurrent) {
-    in.error = "No sub-model for glMethod";
+    in.fail(ScriptErrorKind::kNoSubModelForGlMethod);
     return;
   }
   if (!in.reserveWords(1)) return;
@@ -337,20 +350,20 @@ void glMethod(Interpreter& in, TokenList& t) {
 void vertexLine(Interpreter& in, TokenList& t) {
   std::string first(t.tokens[0]);
   if (!isNumberToken(first)) {
-    in.error = "Instruction unknown";
+    in.fail(ScriptErrorKind::kInstructionUnknown);
     return;
   }
   if (t.count != 5) {
-    in.error = "/X Y Z U V";
+    in.fail(ScriptErrorKind::kExpected, "X Y Z U V");
     return;
   }
   if (in.depth < 1) {
-    in.error = "$Vertex creation";
+    in.fail(ScriptErrorKind::kOnlyInSubModel, "Vertex creation");
     return;
   }
   // A fan or strip begun in an earlier sub-model is not this one's.
   if (in.currentMethod == 0 || !in.hasCount || !in.hasCurrent || in.countSubModel != in.current) {
-    in.error = "No glMethod specified";
+    in.fail(ScriptErrorKind::kNoGlMethod);
     return;
   }
   float value[5];
@@ -359,7 +372,7 @@ void vertexLine(Interpreter& in, TokenList& t) {
   Vector4 v{value[0], value[1], value[2], 1.0f};
   transformVector(v, in.stack, in.depth);
   if (!finite || !isFinite(v)) {
-    in.error = "Number out of range";
+    in.fail(ScriptErrorKind::kNumberOutOfRange);
     return;
   }
   if (!in.reserveWords(kVertexWords)) return;
@@ -374,30 +387,30 @@ enum class Place { kAnywhere, kRoot, kScope };
 
 struct Command {
   std::string_view keyword;  // upper-cased
-  size_t tokens;        // including the keyword; 0 takes any number
-  const char* countError;
+  std::string_view name;     // as errors write it
+  size_t tokens;             // including the keyword; 0 takes any number
+  const char* arguments;     // what a wrong token count expected
   Place place;
-  const char* placeError;
   Handler run;
 };
 
 // ORDER COMMANDS: keywords are tried in this order; a line whose first
 // token matches none is a vertex line.
 constexpr Command kCommands[] = {
-    {"{", 0, "", Place::kAnywhere, "", openScope},
-    {"}", 0, "", Place::kAnywhere, "", closeScope},
-    {"METASKINSIZE", 3, "/WIDTH HEIGHT", Place::kRoot, "!MetaSkinSize", metaSkinSize},
-    {"METASKINFILE", 2, "/SKIN_FILENAME", Place::kRoot, "!MetaSkinFile", metaSkinFile},
-    {"METAOUTPUT", 2, "/OUTPUT_FILENAME", Place::kRoot, "!MetaOutput", metaOutput},
-    {"METAFRAMENAME", 2, "/FRAME_NAME", Place::kRoot, "!MetaFrameName", metaFrameName},
-    {"MXRESET", 0, "", Place::kScope, "$mxReset", mxReset},
-    {"MXIDENTITY", 0, "", Place::kScope, "$mxIdentity", mxIdentity},
-    {"MXOFFSET", 4, "/X Y Z", Place::kScope, "$mxOffset", mxOffset},
-    {"MXSCALE", 4, "/X Y Z", Place::kScope, "$mxScale", mxScale},
-    {"MXROTATE", 3, "/AXIS ANGLE", Place::kScope, "$mxRotate", mxRotate},
-    {"MDLSUB", 2, "/SUB_MODEL_NAME", Place::kRoot, "!mdlSub", mdlSub},
-    {"MDLRECALL", 2, "/SUB_MODEL_NAME", Place::kScope, "$mdlRecall", mdlRecall},
-    {"GLMETHOD", 2, "/FAN or STRIP", Place::kScope, "$glMethod", glMethod},
+    {"{", "{", 0, "", Place::kAnywhere, openScope},
+    {"}", "}", 0, "", Place::kAnywhere, closeScope},
+    {"METASKINSIZE", "MetaSkinSize", 3, "WIDTH HEIGHT", Place::kRoot, metaSkinSize},
+    {"METASKINFILE", "MetaSkinFile", 2, "SKIN_FILENAME", Place::kRoot, metaSkinFile},
+    {"METAOUTPUT", "MetaOutput", 2, "OUTPUT_FILENAME", Place::kRoot, metaOutput},
+    {"METAFRAMENAME", "MetaFrameName", 2, "FRAME_NAME", Place::kRoot, metaFrameName},
+    {"MXRESET", "mxReset", 0, "", Place::kScope, mxReset},
+    {"MXIDENTITY", "mxIdentity", 0, "", Place::kScope, mxIdentity},
+    {"MXOFFSET", "mxOffset", 4, "X Y Z", Place::kScope, mxOffset},
+    {"MXSCALE", "mxScale", 4, "X Y Z", Place::kScope, mxScale},
+    {"MXROTATE", "mxRotate", 3, "AXIS ANGLE", Place::kScope, mxRotate},
+    {"MDLSUB", "mdlSub", 2, "SUB_MODEL_NAME", Place::kRoot, mdlSub},
+    {"MDLRECALL", "mdlRecall", 2, "SUB_MODEL_NAME", Place::kScope, mdlRecall},
+    {"GLMETHOD", "glMethod", 2, "FAN or STRIP", Place::kScope, glMethod},
 };
 
 constexpr size_t kLongestKeyword = 13;  // METAFRAMENAME
@@ -430,11 +443,11 @@ void interpretLine(Interpreter& in, TokenList& tokens) {
     const Command& command = kCommands[c];
     if (keyword != command.keyword) continue;
     if (command.tokens != 0 && tokens.count != command.tokens) {
-      in.error = command.countError;
+      in.fail(ScriptErrorKind::kExpected, command.arguments);
     } else if (command.place == Place::kRoot && in.depth != 0) {
-      in.error = command.placeError;
+      in.fail(ScriptErrorKind::kOnlyInRoot, std::string(command.name));
     } else if (command.place == Place::kScope && in.depth < 1) {
-      in.error = command.placeError;
+      in.fail(ScriptErrorKind::kOnlyInSubModel, std::string(command.name));
     } else {
       command.run(in, tokens);
     }
@@ -460,7 +473,8 @@ int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report) {
     TokenList tokens = splitBlankSeparated(line);
     if (tokens.count != 0) {
       interpretLine(in, tokens);
-      if (!in.error.empty()) {
+      if (in.error) {
+        in.error.lineNumber = lineNumber;
         squeezeBlanks(line);
         break;
       }
@@ -469,13 +483,10 @@ int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report) {
   }
 
   const SubModel* last = in.currentSubModel();
-  if (in.error.empty()) postParseChecks(last, model, in.error, lineNumber);
-  if (in.error.empty() && !assembleModel(*last, model)) {
-    in.error = "Final model too large";
-    lineNumber = -1;
-  }
-  if (!in.error.empty()) {
-    report = reportScriptError(in.error, lineNumber, line);
+  if (!in.error) postParseChecks(last, model, in.error);
+  if (!in.error && !assembleModel(*last, model)) in.fail(ScriptErrorKind::kFinalModelTooLarge);
+  if (in.error) {
+    report = reportScriptError(in.error, line);
     return kScriptError;
   }
   return kOk;

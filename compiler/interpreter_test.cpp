@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "model/status.h"
 #include "tests/compile_support.h"
 
 namespace {
@@ -49,6 +50,9 @@ TEST(Interpreter, CompilesScriptsToTheseCommands) {
       {"keywords in any case, extra tokens ignored",
        "metaskinsize 64 64\nMDLSUB a\n{ x\nGLMETHOD Fan\n0 0 0 1 2\n1 0 0 3 4\n0 1 0 5 6\nMxReset 1 2\n} y\n",
        "fan(0 0 0|1 2, 1 0 0|3 4, 0 1 0|5 6) "},
+      {"a byte-order mark before the first line",
+       "\xEF\xBB\xBFMetaSkinSize 64 64\nmdlSub a\n{\n" + kTriangle + "}\n",
+       "fan(0 0 0|0 0, 1 0 0|0 0, 0 1 0|0 0) "},
       {"comma in token 1 only, lone sign is zero",
        kHead + "mdlSub a\n{\nglMethod strip\n1,5 2,5 0 0 0\n- 0 0 0 0\n0 1e3 0 0 0\n0 &H10 0 0 0\n}\n",
        "strip(1.5 2 0|0 0, 0 0 0|0 0, 0 1000 0|0 0, 0 16 0|0 0) "},
@@ -94,9 +98,9 @@ TEST(Interpreter, CompilesScriptsToTheseCommands) {
   }
 }
 
-TEST(Interpreter, SkinSizeRoundsAndKeepsTheLow16Bits) {
+TEST(Interpreter, SkinSizeRoundsToWholePixels) {
   struct Case { const char* size; int width; };
-  const Case cases[] = {{"1.5", 2}, {"2.5", 2}, {"-1", 65535}, {"65537", 1}, {"&H20", 32}, {"3d1", 30}};
+  const Case cases[] = {{"1.5", 2}, {"2.5", 2}, {"0.5000001", 1}, {"65535.4", 65535}, {"&H20", 32}, {"3d1", 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     Model model;
@@ -160,7 +164,7 @@ TEST(Interpreter, RecallChainsThatDoubleStopAtTheScriptLimit) {
   }
   Model model;
   CompileOutcome outcome = compileText(script, model);
-  EXPECT_EQ(-1, outcome.status);
+  EXPECT_EQ(kScriptError, outcome.status);
   // s0 holds 19 words and s<k> 19 * 2^k: the second recall into s19 would
   // take all buffers together past 2^24 words.
   EXPECT_EQ("LINE 102, \"mdlRecall s18\": Script too large\r\n", outcome.report);

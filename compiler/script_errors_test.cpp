@@ -28,6 +28,10 @@ std::vector<ErrorCase> errorCases() {
        "LINE 2, \"metaskinsize 8 8\": MetaSkinSize already invoked!"},
       {"skin size rounds to 0", "MetaSkinSize 0.5 64\n", "LINE 1, \"MetaSkinSize 0.5 64\": Invalid skin size"},
       {"skin size 65536", "MetaSkinSize 64 65536\n", "LINE 1, \"MetaSkinSize 64 65536\": Invalid skin size"},
+      // Sizes that fit 16 bits only after wrapping are no skin sizes.
+      {"skin size 65537", "MetaSkinSize 65537 8\n", "LINE 1, \"MetaSkinSize 65537 8\": Invalid skin size"},
+      {"skin size -1", "MetaSkinSize 8 -1\n", "LINE 1, \"MetaSkinSize 8 -1\": Invalid skin size"},
+      {"skin size beyond 32 bits", "MetaSkinSize 8 1e10\n", "LINE 1, \"MetaSkinSize 8 1e10\": Invalid skin size"},
       {"MetaSkinFile count", "MetaSkinFile\n", "LINE 1, \"MetaSkinFile\": Expected SKIN_FILENAME"},
       {"MetaSkinFile in a scope", "{\nMetaSkinFile a.pcx\n",
        "LINE 2, \"MetaSkinFile a.pcx\": MetaSkinFile only allowed in ROOT"},

@@ -18,6 +18,13 @@ bool ScriptLineReader::fill() {
   size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   pos_ = 0;
   if (size_ == 0) ended_ = true;
+  // A UTF-8 byte-order mark, as some editors save, is no part of the first
+  // line.
+  if (atStart_) {
+    atStart_ = false;
+    if (size_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+    if (pos_ == size_) return fill();
+  }
   return size_ > 0;
 }
 

@@ -28,6 +28,7 @@ class ScriptLineReader {
   size_t pos_ = 0;
   size_t size_ = 0;
   bool ended_ = false;  // end of file or Ctrl-Z seen
+  bool atStart_ = true;
 };
 
 // Blanks out comments ("//" to the end of the line is cut, "/* */" across

@@ -35,6 +35,12 @@ TEST(ReadScriptLine, SplitsAtLineFeedsOnly) {
       {"a\nb\x1a" "c\nd\n", {"a", "b"}},
       {"a\r\x1a\n", {"a"}},   // Ctrl-Z cuts first; the CR is then the last byte
       {"\x1a", {""}},
+      // One UTF-8 byte-order mark at the very start is skipped, no other.
+      {"\xEF\xBB\xBF" "a\n", {"a"}},
+      {"\xEF\xBB\xBF", {""}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"\xEF\xBB\xBF" "a"}},
+      {"a\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
+      {"\xEF\xBB" "a", {"\xEF\xBB" "a"}},
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
       {std::string(200000, 'x') + "\ny", {std::string(200000, 'x'), "y"}},
   };

@@ -17,6 +17,7 @@ const char* statusMessage(int32_t status) {
       "cannot create file",
       "write failed",
       "corrupt file",
+      "script error",
   };
   constexpr int32_t kCount = sizeof kMessages / sizeof kMessages[0];
   if (status > 0 || -status >= kCount) return "failed";

@@ -4,7 +4,7 @@
 
 // ORDER STATUS: keep in step with the message table in status.cpp.
 constexpr int32_t kOk = 0;
-constexpr int32_t kNoFileHandle = -1;  // also: the script has an error
+constexpr int32_t kNoFileHandle = -1;
 constexpr int32_t kNotFound = -2;      // missing, or not a regular file
 constexpr int32_t kEmptyName = -3;
 constexpr int32_t kCannotOpen = -4;
@@ -16,7 +16,7 @@ constexpr int32_t kBadMdxVersion = -9;
 constexpr int32_t kCannotCreate = -10;  // the output file cannot be created
 constexpr int32_t kWriteFailed = -11;   // writing or replacing the output failed
 constexpr int32_t kCorruptFile = -12;   // counts or contents that cannot be real
-constexpr int32_t kScriptError = -1;
+constexpr int32_t kScriptError = -13;   // the script has an error, reported on its own line
 
 // A short text for a status, such as "no such file or not a regular file".
 // Unknown statuses give "failed".
