@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/model_files.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -73,14 +74,105 @@ TEST(Driver, InputProblemsAreReportedOnStandardError) {
     EXPECT_EQ("", result.out);
     EXPECT_EQ("md2script: " + std::string(name) + ": no such file, or not a regular file\n", result.err);
   }
+  // A name that holds a line end is shown escaped, on one line.
+  ProgramResult result = runProgram({"two\nlines.txt", "--no-wait"}, dir.path());
+  EXPECT_EQ(1, result.exitStatus);
+  EXPECT_EQ("md2script: two\\nlines.txt: no such file, or not a regular file\n", result.err);
 }
 
-TEST(Driver, ExtraArgumentsAndAFrameAreIgnoredForScripts) {
+// Each argument case with its exit status, its standard error line and the
+// file it must leave: a.txt and b.txt are scripts, m.md2 a model of two
+// frames.
+TEST(Driver, ArgumentCases) {
+  const std::string usage = "; usage: md2script [OPTIONS] MODEL.md2|MODEL.mdx [FRAME] | SCRIPT.txt...\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string err;      // standard error, whole
+    const char* written;  // a file the run must have written, or nullptr
+  };
+  const Case cases[] = {
+      {{"-q", "a.txt"}, 2, "md2script: unknown option \"-q\"" + usage, nullptr},
+      {{"a.txt", "--bogus"}, 2, "md2script: unknown option \"--bogus\"" + usage, nullptr},
+      {{"-nan", "a.txt"}, 2, "md2script: unknown option \"-nan\"" + usage, nullptr},
+      {{"-q\nx"}, 2, "md2script: unknown option \"-q\\nx\"" + usage, nullptr},
+      {{"a.txt", "-o"}, 2, "md2script: option \"-o\" needs a FILE" + usage, nullptr},
+      {{"a.txt", "--output="}, 2, "md2script: option \"--output=\" needs a FILE" + usage, nullptr},
+      {{"--force=yes", "a.txt"}, 2, "md2script: option \"--force\" takes no value" + usage, nullptr},
+      {{"-fo", "x.md2", "a.txt"}, 2, "md2script: unknown option \"-fo\"" + usage, nullptr},
+      {{"m.md2", "1", "x"}, 2, "md2script: unexpected argument \"x\" after the frame" + usage, nullptr},
+      {{"m.md2", "1", "2"}, 2, "md2script: unexpected argument \"2\" after the frame" + usage, nullptr},
+      {{"a.txt", "extra"}, 2, "md2script: unexpected argument \"extra\" after a script" + usage, nullptr},
+      {{"a.txt", "m.md2"}, 2, "md2script: unexpected argument \"m.md2\" after a script" + usage, nullptr},
+      {{"--", "-o", "1", "y"}, 2, "md2script: unexpected argument \"y\" after the frame" + usage, nullptr},
+      // A number after a script is ignored, further scripts are inputs.
+      {{"a.txt", "-1", "2.5", "&H7"}, 0, "", "tris.md2"},
+      {{"a.txt", "3", "b.txt", "3"}, 0, "", "tris.md2"},
+      // "--" ends the options: a script named "-s.txt".
+      {{"--", "-s.txt"}, 0, "", "tris.md2"},
+      // -o names the output in both directions, in any of its spellings.
+      {{"-o", "out.md2", "a.txt"}, 0, "", "out.md2"},
+      {{"a.txt", "--output=out.md2"}, 0, "", "out.md2"},
+      {{"--output", "out.md2", "a.txt"}, 0, "", "out.md2"},
+      {{"-oout.md2", "a.txt"}, 0, "", "out.md2"},
+      {{"m.md2", "-o", "s.txt", "1"}, 0, "", "s.txt"},
+      {{"m.md2", "-1", "-o", "s.txt"}, 1, "md2script: m.md2: frame -1 out of range, file has 2 frames (0-1)\n",
+       nullptr},
+      {{"m.md2", "--", "1"}, 0, "", "outscript.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ScopedTempDir dir;
+    writeFile(dir.file("a.txt"), kScript);
+    writeFile(dir.file("b.txt"), kScript);
+    writeFile(dir.file("-s.txt"), kScript);
+    ModelFixture model = workedExample();
+    model.frames.push_back(model.frames.front());
+    writeFile(dir.file("m.md2"), md2File(model));
+    std::vector<std::string> args = {"--no-wait"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = runProgram(args, dir.path());
+    EXPECT_EQ(c.exitStatus, result.exitStatus);
+    EXPECT_EQ(c.err, result.err);
+    if (c.exitStatus == 2) {
+      EXPECT_EQ("", result.out);
+    }
+    if (c.written) {
+      EXPECT_FALSE(readFile(dir.file(c.written)).empty()) << c.written;
+    } else {
+      EXPECT_EQ("", readFile(dir.file("tris.md2")) + readFile(dir.file("outscript.txt")) +
+                        readFile(dir.file("out.md2")) + readFile(dir.file("s.txt")));
+    }
+  }
+}
+
+// Standard output that takes no bytes fails the run, whatever printed them;
+// the conversion's own file is still written.
+TEST(Driver, StandardOutputFailuresFailTheRun) {
+  struct Case {
+    const char* output;  // "" closes standard output
+    std::string err;
+  };
+  const Case outputs[] = {
+      {"/dev/full", "md2script: cannot write standard output: No space left on device\n"},
+      {"", "md2script: cannot write standard output: Bad file descriptor\n"},
+  };
+  for (const Case& c : outputs) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"a.txt"}, {"m.md2"}, {"--version"}, {"--help"}}) {
+      SCOPED_TRACE(std::string(c.output) + " " + args.front());
+      ScopedTempDir dir;
+      writeFile(dir.file("a.txt"), kScript);
+      writeFile(dir.file("m.md2"), md2File(workedExample()));
+      const ProgramResult result = runProgram(args, dir.path(), 0, false, c.output);
+      EXPECT_EQ(1, result.exitStatus);
+      EXPECT_EQ(c.err, result.err);
+    }
+  }
+  // Output that fits stays a success.
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), kScript);
-  ProgramResult result = runProgram({"a.txt", "-1", "extra", "--no-wait", "more"}, dir.path());
-  EXPECT_EQ(0, result.exitStatus);
-  EXPECT_EQ("", result.err);
+  EXPECT_EQ(0, runProgram({"a.txt"}, dir.path(), 0, false, "/dev/null").exitStatus);
   EXPECT_EQ(0u, readFile(dir.file("tris.md2")).find("IDP2"));
 }
 

@@ -2,6 +2,8 @@
 // producer fills the Model and the consumer writes its file.
 #include "app/run.h"
 
+#include <cstdlib>
+
 #include "compiler/interpreter.h"
 #include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
@@ -9,11 +11,9 @@
 #include "model/model.h"
 #include "model/status.h"
 #include "platform/console.h"
-#include "platform/text.h"
 #include "platform/text_to_number.h"
+#include "platform/wait_for_key.h"
 #include "scriptout/script_writer.h"
-
-const char* const kVersionText = "md2script 1.0.0";
 
 namespace {
 
@@ -49,77 +49,73 @@ const Conversion kConversions[] = {
 
 }  // namespace
 
-Options parseOptions(const std::vector<std::string>& arguments) {
-  Options options;
-  int positional = 0;
-  for (const std::string& argument : arguments) {
-    if (argument == "--no-wait") {
-      options.noWait = true;
-    } else if (argument == "-h" || argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (positional == 0) {
-      options.inputName = argument;
-      ++positional;
-    } else if (positional == 1) {
-      options.frameText = argument;
-      ++positional;
-    }
+namespace {
+
+int runHelp(const Options&) {
+  consoleWrite(usageText());
+  return 0;
+}
+
+int runVersion(const Options&) {
+  consoleWrite(std::string(kVersionText) + "\n");
+  return 0;
+}
+
+// What a run does: the first row whose option is set, or the conversion.
+struct Mode {
+  bool Options::*selected;  // nullptr: the mode when no other is selected
+  int (*run)(const Options& options);
+  bool needsInput;  // a usage error without an input
+  bool waits;       // ends with the key wait
+};
+
+const Mode kModes[] = {
+    {&Options::help, runHelp, false, false},
+    {&Options::version, runVersion, false, false},
+    {nullptr, runConversion, true, true},
+};
+
+// MD2SCRIPT_NO_WAIT set to anything but "" or "0" has the effect of
+// --no-wait, for callers that cannot change the command line.
+bool noWaitFromEnvironment() {
+  const char* value = std::getenv("MD2SCRIPT_NO_WAIT");
+  return value && *value && std::string(value) != "0";
+}
+
+const Mode& chooseMode(const Options& options) {
+  for (const Mode& mode : kModes) {
+    if (!mode.selected || options.*(mode.selected)) return mode;
   }
-  return options;
+  return kModes[sizeof kModes / sizeof kModes[0] - 1];
 }
 
-std::string usageLine() {
-  return "usage: md2script [--no-wait] MODEL.md2|MODEL.mdx [FRAME] | SCRIPT.txt";
-}
+}  // namespace
 
-std::string usageText() {
-  return "Usage: md2script [options] MODEL.md2 [FRAME]\n"
-         "       md2script [options] MODEL.mdx [FRAME]\n"
-         "       md2script [options] SCRIPT.txt\n"
-         "\n"
-         "Converts MD2 models to and from an editable text script.\n"
-         "\n"
-         "  MODEL.md2, MODEL.mdx  write frame FRAME of the model as the script\n"
-         "                        \"outscript.txt\" in the current directory\n"
-         "  SCRIPT.txt            compile the script into a single-frame MD2 file,\n"
-         "                        named by its MetaOutput line or \"tris.md2\", and\n"
-         "                        print the new file's header\n"
-         "\n"
-         "The conversion is chosen by the input's extension, in any letter case;\n"
-         "any other extension gives \"Format unsupported\". FRAME counts from 0 and\n"
-         "defaults to 0; it is rounded to the nearest whole number (2.5 reads frame\n"
-         "2, 3.5 frame 4). An existing output file is replaced only once the new\n"
-         "one is completely written.\n"
-         "\n"
-         "Options, anywhere on the command line:\n"
-         "  --no-wait     do not wait for a key press before exiting\n"
-         "  -h, --help    show this help and exit\n"
-         "  --version     show the version and exit\n"
-         "\n"
-         "When standard input is a terminal the program waits for a key before it\n"
-         "exits, unless --no-wait is given.\n"
-         "\n"
-         "Results (the header report, \"Writing script file...\", the one line that\n"
-         "reports a script error) go to standard output; other problems, such as\n"
-         "a missing input or an output that cannot be written, go to standard\n"
-         "error as \"md2script: <message>\".\n"
-         "\n"
-         "Exit status: 0 success, 1 failed conversion (every script error\n"
-         "included), 2 usage error.\n"
-         "\n"
-         "The script language is described in md2script(1) and in\n"
-         "docs/script-language.md.\n";
-}
-
-std::string extensionOf(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return upperAscii(dot == std::string::npos ? name : name.substr(dot + 1));
+int runCommandLine(const std::vector<std::string>& arguments) {
+  Options options;
+  std::string error;
+  if (!parseOptions(arguments, options, error)) {
+    printDiagnostic(error);
+    return 2;
+  }
+  const Mode& mode = chooseMode(options);
+  if (mode.needsInput && (options.inputs.empty() || options.inputs.front().empty())) {
+    printDiagnostic(usageLine());
+    return 2;
+  }
+  int status = mode.run(options);
+  std::string reason;
+  if (!consoleSucceeded(&reason)) {
+    printDiagnostic("cannot write standard output: " + reason);
+    status = 1;
+  }
+  if (mode.waits && !options.noWait && !noWaitFromEnvironment()) waitForKey();
+  return status;
 }
 
 int runConversion(const Options& options) {
-  const std::string extension = extensionOf(options.inputName);
+  const std::string& inputName = options.inputs.front();
+  const std::string extension = extensionOf(inputName);
   const Conversion* conversion = nullptr;
   for (const Conversion& c : kConversions) {
     if (extension == c.extension) {
@@ -132,18 +128,20 @@ int runConversion(const Options& options) {
     return 1;
   }
 
-  const int32_t frame = options.frameText.empty() ? 0 : roundToInt32(textToNumber(options.frameText));
+  const int32_t frame = options.frameText ? roundToInt32(textToNumber(*options.frameText)) : 0;
   Model model;
   std::string reason;
-  int32_t status = conversion->produce(options.inputName, frame, model, &reason);
+  int32_t status = conversion->produce(inputName, frame, model, &reason);
   if (status != kOk) {
     // A script error has printed its own line on standard output.
     if (!reason.empty() || status != kScriptError || conversion->writesScript) {
-      printDiagnostic(options.inputName + ": " + (reason.empty() ? statusMessage(status) : reason));
+      printDiagnostic(inputName + ": " + (reason.empty() ? statusMessage(status) : reason));
     }
     return 1;
   }
-  const std::string outputName = conversion->writesScript ? kScriptName : *model.outputName;
+  const std::string outputName = !options.outputName.empty() ? options.outputName
+                                 : conversion->writesScript  ? kScriptName
+                                                             : *model.outputName;
   std::vector<std::string> warnings;
   status = conversion->consume(outputName, model, &reason, &warnings);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);

@@ -2,7 +2,35 @@
 // following wait appear in order.
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace {
+
+int consoleError = 0;  // errno of the first failed write or flush
+
+void noteConsoleError() {
+  if (consoleError == 0) consoleError = errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
+void holdStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+}
 
 void appendLine(std::string& out, std::string_view text) {
   out.append(text);
@@ -15,8 +43,17 @@ std::string consoleNumber(int64_t value) {
 }
 
 void consoleWrite(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) noteConsoleError();
+  errno = 0;
+  if (std::fflush(stdout) != 0) noteConsoleError();
+}
+
+bool consoleSucceeded(std::string* reason) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) noteConsoleError();
+  if (consoleError != 0 && reason) *reason = std::strerror(consoleError);
+  return consoleError == 0;
 }
 
 void consoleLine(std::string_view text) {
@@ -27,7 +64,7 @@ void consoleLine(std::string_view text) {
 
 void printDiagnostic(std::string_view message) {
   std::string line = "md2script: ";
-  line.append(message);
+  line.append(escapeControls(message));
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

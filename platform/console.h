@@ -15,11 +15,24 @@ void appendLine(std::string& out, std::string_view text);
 // when it is not negative ("5" prints as " 5"), "-" otherwise.
 std::string consoleNumber(int64_t value);
 
+// Keeps descriptors 0, 1 and 2 taken for the whole run: one that is closed
+// at start is held by a read-only /dev/null, so that no file the run opens
+// can take its number and receive the console's output, while a write to a
+// closed standard output still fails.
+void holdStandardStreams();
+
 // Writes bytes to standard output as they are; flushes.
 void consoleWrite(std::string_view text);
+
+// True while every write and flush of standard output so far has
+// succeeded; otherwise false with `reason` (if given) set to the system's
+// text of the first failure. Flushes first.
+bool consoleSucceeded(std::string* reason = nullptr);
 
 // Writes `text` followed by CR LF to standard output.
 void consoleLine(std::string_view text);
 
-// Writes "md2script: <message>" and a line feed to standard error.
+// Writes "md2script: <message>" and a line feed to standard error, with the
+// message's control characters escaped (escapeControls) so that it stays
+// one line.
 void printDiagnostic(std::string_view message);

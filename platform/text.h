@@ -5,3 +5,9 @@
 
 // A copy of `text` with a to z turned into A to Z; every other byte stays.
 std::string upperAscii(std::string_view text);
+
+// A copy of `text` fit for a one-line message: a backslash becomes "\\",
+// a newline, carriage return and tab become "\n", "\r" and "\t", and every
+// other byte below 32, and 127, becomes "\x" and two hexadecimal digits.
+// Bytes from 128 on (UTF-8 letters) stay.
+std::string escapeControls(std::string_view text);

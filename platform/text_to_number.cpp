@@ -134,6 +134,40 @@ double textToNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+bool isNumberText(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  if (pos == text.size()) return false;
+  if (text[pos] == '&' && text.size() - pos > 1) {
+    ++pos;
+    int base = 8;
+    switch (text[pos]) {
+      case 'B': case 'b': base = 2; ++pos; break;
+      case 'H': case 'h': base = 16; ++pos; break;
+      case 'O': case 'o': ++pos; break;
+      default: break;
+    }
+    const size_t first = pos;
+    while (pos < text.size() && digitValue(text[pos]) < base) ++pos;
+    return pos > first && pos == text.size();
+  }
+  if (text[pos] == '+' || text[pos] == '-') ++pos;
+  size_t digits = 0;
+  for (; pos < text.size() && isDigit(text[pos]); ++pos) ++digits;
+  if (pos < text.size() && text[pos] == '.') {
+    for (++pos; pos < text.size() && isDigit(text[pos]); ++pos) ++digits;
+  }
+  if (digits == 0) return false;
+  if (pos < text.size() && isExponentMark(text[pos])) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    const size_t first = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    if (pos == first) return false;
+  }
+  return pos == text.size();
+}
+
 int32_t roundToInt32(double value) {
   if (!(value >= -2147483648.5 && value <= 2147483647.5)) return INT32_MIN;
   double rounded = std::nearbyint(value);  // the default mode: nearest, ties to even

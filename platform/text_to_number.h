@@ -16,6 +16,13 @@
 // large for a double gives an infinity.
 double textToNumber(std::string_view text);
 
+// True when the whole of `text` has one of the shapes above, after its
+// leading blanks: "&" forms with at least one digit of their base, or a
+// decimal number with at least one mantissa digit and, when an exponent mark
+// is present, exponent digits. Empty text, trailing characters, "1e", "." and
+// "-" are not numbers.
+bool isNumberText(std::string_view text);
+
 // Rounds to the nearest integer, ties to even. A value outside the signed
 // 32-bit range, or not a number, gives -2147483648.
 int32_t roundToInt32(double value);

@@ -99,3 +99,27 @@ TEST(RoundToInt32, RoundsTiesToEvenAndRefusesTheOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-text shape that the frame argument and option parsing rely on:
+// a text is a number only when textToNumber reads all of it.
+TEST(IsNumberText, AcceptsOnlyAWholeNumber) {
+  struct Case { const char* text; bool number; };
+  const Case cases[] = {
+      {"0", true},     {"-1", true},     {"+7", true},    {"2.5", true},   {"5.", true},
+      {".5", true},    {"-.5", true},    {"1e3", true},   {"1D-2", true},  {"  3", true},
+      {"&H1F", true},  {"&b101", true},  {"&17", true},   {"&o7", true},   {"99999999999", true},
+      {"", false},     {"   ", false},   {"-", false},    {"+", false},    {".", false},
+      {"1e", false},   {"1e+", false},   {"3 ", false},   {"12abc", false}, {"1.2.3", false},
+      {"&", false},    {"&H", false},    {"&9", false},   {"&B2", false},  {"--1", false},
+      {"nan", false},  {"inf", false},   {"0x10", false}, {"1,5", false},  {"-q", false},
+      {"\t5", false},  {"abc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.number, isNumberText(c.text));
+  }
+}
+
+}  // namespace

@@ -59,8 +59,14 @@ void drainPending(int fd) {
 }  // namespace
 
 void waitForKey() {
-  if (!standardInputIsTerminal()) return;
+  if (!standardInputIsTerminal() || isatty(STDOUT_FILENO) != 1) return;
   RawMode raw(STDIN_FILENO);
   if (!raw.active()) return;
+  static const char kPrompt[] = "Press a key to exit...";
+  if (write(STDERR_FILENO, kPrompt, sizeof kPrompt - 1) < 0) {
+    // Nowhere to show it; the wait goes on.
+  }
   if (readByte(STDIN_FILENO)) drainPending(STDIN_FILENO);
+  if (write(STDERR_FILENO, "\n", 1) < 0) {
+  }
 }

@@ -8,5 +8,8 @@ bool standardInputIsTerminal();
 // standard input; modifier keys alone produce none and do not end the wait.
 // The terminal is put in raw mode for the wait and always restored; the key,
 // including the whole escape sequence of an arrow or function key, is
-// consumed. Returns at once when standard input is not a terminal.
+// consumed. While it waits, "Press a key to exit..." stands on standard
+// error, ended by a line feed once the key is read. Returns at once unless
+// standard input and standard output are both terminals: output that goes
+// to a file or a pipe has nobody watching it.
 void waitForKey();

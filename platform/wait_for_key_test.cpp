@@ -21,7 +21,10 @@ namespace {
 
 class TerminalRun {
  public:
-  TerminalRun(const std::string& cwd, const std::vector<std::string>& arguments) {
+  // With `outputElsewhere`, standard output goes to /dev/null instead of the
+  // terminal; `noWaitValue`, when given, is MD2SCRIPT_NO_WAIT's value.
+  TerminalRun(const std::string& cwd, const std::vector<std::string>& arguments, bool outputElsewhere = false,
+              const char* noWaitValue = nullptr) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
     initial_ = settings();  // before the program can change them
     pid_ = fork();
@@ -32,6 +35,9 @@ class TerminalRun {
       dup2(slave_, 1);
       dup2(slave_, 2);
       close(master_);
+      if (outputElsewhere) dup2(open("/dev/null", O_WRONLY), 1);
+      unsetenv("MD2SCRIPT_NO_WAIT");
+      if (noWaitValue) setenv("MD2SCRIPT_NO_WAIT", noWaitValue, 1);
       if (chdir(cwd.c_str()) != 0) _exit(127);
       std::vector<std::string> copies = arguments;
       std::string binary = MD2SCRIPT_BINARY;
@@ -66,6 +72,18 @@ class TerminalRun {
         if (got <= 0) break;
         out.append(buffer, static_cast<size_t>(got));
       }
+    }
+    return out;
+  }
+
+  // What the program printed and the terminal still holds, once it has ended.
+  std::string printed() {
+    std::string out;
+    pollfd p{master_, POLLIN, 0};
+    char buffer[4096];
+    ssize_t got;
+    while (poll(&p, 1, 100) > 0 && (got = read(master_, buffer, sizeof buffer)) > 0) {
+      out.append(buffer, static_cast<size_t>(got));
     }
     return out;
   }
@@ -122,7 +140,8 @@ TEST(WaitForKey, WaitsForOneKeyAndRestoresTheTerminal) {
     TerminalRun run(dir.path(), {"a.txt"});
     ASSERT_TRUE(run.started());
     const termios before = run.initial();
-    EXPECT_NE(std::string::npos, run.readUntil("ofsEnd:").find("ofsEnd:"));
+    const std::string shown = run.readUntil("Press a key to exit...");
+    EXPECT_LT(shown.find("ofsEnd:"), shown.find("Press a key to exit...")) << shown;
     EXPECT_EQ(-1, run.waitExit(300)) << "ended without a key";
     run.type(c.keys);
     EXPECT_EQ(0, run.waitExit(5000));
@@ -145,9 +164,28 @@ TEST(WaitForKey, AKeyTypedDuringTheRunEndsTheWait) {
 TEST(WaitForKey, NoWaitAndNonTerminalInputEndAtOnce) {
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), kScript);
-  TerminalRun run(dir.path(), {"--no-wait", "a.txt"});
-  ASSERT_TRUE(run.started());
-  EXPECT_EQ(0, run.waitExit(5000));
+  struct Case { const char* what; bool noWait; bool outputElsewhere; const char* noWaitValue; };
+  const Case cases[] = {
+      {"--no-wait", true, false, nullptr},
+      {"output to a file", false, true, nullptr},
+      {"MD2SCRIPT_NO_WAIT=1", false, false, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"a.txt"};
+    if (c.noWait) args.push_back("--no-wait");
+    TerminalRun run(dir.path(), args, c.outputElsewhere, c.noWaitValue);
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(0, run.waitExit(5000));
+    const std::string shown = run.printed();
+    EXPECT_EQ(c.outputElsewhere, shown.find("ofsEnd:") == std::string::npos) << shown;
+    EXPECT_EQ(std::string::npos, shown.find("Press a key")) << shown;
+  }
+  // MD2SCRIPT_NO_WAIT=0 leaves the wait in place.
+  TerminalRun waiting(dir.path(), {"a.txt"}, false, "0");
+  ASSERT_TRUE(waiting.started());
+  EXPECT_NE(std::string::npos, waiting.readUntil("Press a key to exit...").find("Press a key to exit..."));
+  EXPECT_EQ(-1, waiting.waitExit(300));
   // runProgram gives the program /dev/null as input: no wait either.
   EXPECT_EQ(0, runProgram({"a.txt"}, dir.path()).exitStatus);
 }

@@ -37,7 +37,7 @@ ScopedTempDir::~ScopedTempDir() {
 std::string ScopedTempDir::file(const std::string& name) const { return path_ + "/" + name; }
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd,
-                         long fileSizeLimit, bool honourPermissions) {
+                         long fileSizeLimit, bool honourPermissions, const char* standardOutput) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
@@ -48,6 +48,14 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
+    if (standardOutput && *standardOutput) {
+      int out = open(standardOutput, O_WRONLY);
+      if (out < 0) _exit(127);
+      dup2(out, 1);
+      close(out);
+    } else if (standardOutput) {
+      close(1);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (fileSizeLimit > 0) {
       rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};

@@ -48,9 +48,12 @@ struct ProgramResult {
 // to pass permission bits (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so a
 // read-only directory or an unreadable file stops it as it stops any user;
 // when that power cannot be dropped the result's exitStatus is
-// kCannotHonourPermissions.
+// kCannotHonourPermissions. A `standardOutput` other than null replaces the
+// captured standard output: the file of that name opened for writing, or,
+// when it is empty, none at all (descriptor 1 closed).
 ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd,
-                         long fileSizeLimit = 0, bool honourPermissions = false);
+                         long fileSizeLimit = 0, bool honourPermissions = false,
+                         const char* standardOutput = nullptr);
 constexpr int kCannotHonourPermissions = 126;
 
 std::string readFile(const std::string& path);

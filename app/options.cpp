@@ -1,0 +1,188 @@
+// The option table and the reading of the command line.
+#include "app/options.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+#include "platform/text_to_number.h"
+
+const char* const kVersionText = "md2script 1.0.0";
+
+// A new option is one row here and one field in Options; the help lists it
+// from this row.
+const OptionRow kOptionRows[] = {
+    {"-o", "--output", "FILE", nullptr, &Options::outputName,
+     "write FILE instead of \"outscript.txt\", or instead of the MD2 file the\n"
+     "script names"},
+    {"-f", "--force", nullptr, &Options::force, nullptr,
+     "replace an MD2 file that holds more frames than the new one"},
+    {nullptr, "--no-wait", nullptr, &Options::noWait, nullptr,
+     "do not wait for a key press before exiting"},
+    {"-h", "--help", nullptr, &Options::help, nullptr, "show this help and exit"},
+    {nullptr, "--version", nullptr, &Options::version, nullptr, "show the version and exit"},
+};
+const size_t kOptionRowCount = sizeof kOptionRows / sizeof kOptionRows[0];
+
+namespace {
+
+std::string quoted(const std::string& argument) { return "\"" + argument + "\""; }
+
+bool usageError(std::string& error, const std::string& problem) {
+  error = problem + "; " + usageLine();
+  return false;
+}
+
+// The row whose short or long name `argument` is, or starts with when an
+// attached value follows; `attached` then receives that value.
+const OptionRow* findRow(const std::string& argument, std::optional<std::string>& attached) {
+  for (size_t i = 0; i < kOptionRowCount; ++i) {
+    const OptionRow& row = kOptionRows[i];
+    if (row.longName && argument == row.longName) return &row;
+    if (row.shortName && argument == row.shortName) return &row;
+  }
+  const size_t equals = argument.find('=');
+  if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+    const std::string name = argument.substr(0, equals);
+    for (size_t i = 0; i < kOptionRowCount; ++i) {
+      if (kOptionRows[i].longName && name == kOptionRows[i].longName) {
+        attached = argument.substr(equals + 1);
+        return &kOptionRows[i];
+      }
+    }
+  }
+  if (argument.size() > 2 && argument[1] != '-') {
+    for (size_t i = 0; i < kOptionRowCount; ++i) {
+      const OptionRow& row = kOptionRows[i];
+      if (row.valueName && row.shortName && argument.compare(0, 2, row.shortName) == 0) {
+        attached = argument.substr(2);
+        return &row;
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool isOptionLike(const std::string& argument) {
+  return argument.size() > 0 && argument[0] == '-' && !isNumberText(argument);
+}
+
+}  // namespace
+
+bool isScriptName(const std::string& name) { return extensionOf(name) == "TXT"; }
+
+std::string extensionOf(const std::string& name) {
+  size_t dot = name.rfind('.');
+  return upperAscii(dot == std::string::npos ? name : name.substr(dot + 1));
+}
+
+bool parseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error) {
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || !isOptionLike(argument)) {
+      positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::optional<std::string> attached;
+    const OptionRow* row = findRow(argument, attached);
+    if (!row) return usageError(error, "unknown option " + quoted(argument));
+    if (!row->valueName) {
+      if (attached) return usageError(error, "option " + quoted(row->longName) + " takes no value");
+      options.*(row->flag) = true;
+    } else {
+      if (!attached && i + 1 < arguments.size()) attached = arguments[++i];
+      if (!attached || attached->empty()) {
+        return usageError(error, "option " + quoted(argument) + " needs a " + row->valueName);
+      }
+      options.*(row->value) = *attached;
+    }
+  }
+
+  for (size_t i = 0; i < positional.size(); ++i) {
+    const std::string& argument = positional[i];
+    if (i == 0) {
+      options.inputs.push_back(argument);
+    } else if (isScriptName(options.inputs.front())) {
+      // Callers may pass a frame number after every file; a script has none.
+      if (isScriptName(argument)) {
+        options.inputs.push_back(argument);
+      } else if (!isNumberText(argument)) {
+        return usageError(error, "unexpected argument " + quoted(argument) + " after a script");
+      }
+    } else if (i == 1) {
+      options.frameText = argument;
+    } else {
+      return usageError(error, "unexpected argument " + quoted(argument) + " after the frame");
+    }
+  }
+  return true;
+}
+
+std::string usageLine() {
+  return "usage: md2script [OPTIONS] MODEL.md2|MODEL.mdx [FRAME] | SCRIPT.txt...";
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: md2script [options] MODEL.md2 [FRAME]\n"
+      "       md2script [options] MODEL.mdx [FRAME]\n"
+      "       md2script [options] SCRIPT.txt\n"
+      "\n"
+      "Converts MD2 models to and from an editable text script.\n"
+      "\n"
+      "  MODEL.md2, MODEL.mdx  write frame FRAME of the model as the script\n"
+      "                        \"outscript.txt\" in the current directory\n"
+      "  SCRIPT.txt            compile the script into a single-frame MD2 file,\n"
+      "                        named by its MetaOutput line or \"tris.md2\", and\n"
+      "                        print the new file's header\n"
+      "\n"
+      "The conversion is chosen by the input's extension, in any letter case;\n"
+      "any other extension gives \"Format unsupported\". FRAME counts from 0 and\n"
+      "defaults to 0; it is rounded to the nearest whole number (2.5 reads frame\n"
+      "2, 3.5 frame 4). An existing output file is replaced only once the new\n"
+      "one is completely written.\n"
+      "\n"
+      "Options, anywhere on the command line (\"--\" ends them):\n";
+  for (size_t i = 0; i < kOptionRowCount; ++i) {
+    const OptionRow& row = kOptionRows[i];
+    std::string names = "  ";
+    if (row.shortName) names += std::string(row.shortName) + ", ";
+    names += row.longName;
+    if (row.valueName) names += std::string(" ") + row.valueName;
+    // The description starts in column 24, on the next line when the names
+    // reach it; its own lines are indented to the same column.
+    if (names.size() >= 23) {
+      names += "\n";
+      names += std::string(24, ' ');
+    } else {
+      names += std::string(24 - names.size(), ' ');
+    }
+    text += names;
+    for (const char* c = row.help; *c; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(24, ' ');
+    }
+    text += "\n";
+  }
+  text +=
+      "\n"
+      "When standard input is a terminal the program waits for a key before it\n"
+      "exits, unless --no-wait is given.\n"
+      "\n"
+      "Results (the header report, \"Writing script file...\", the one line that\n"
+      "reports a script error) go to standard output; other problems, such as\n"
+      "a missing input or an output that cannot be written, go to standard\n"
+      "error as \"md2script: <message>\".\n"
+      "\n"
+      "Exit status: 0 success, 1 failed conversion (every script error\n"
+      "included), 2 usage error.\n"
+      "\n"
+      "The script language is described in md2script(1) and in\n"
+      "docs/script-language.md.\n";
+  return text;
+}
