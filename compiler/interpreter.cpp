@@ -103,6 +103,15 @@ struct Interpreter {
   size_t countSubModel = 0;
   size_t countWord = 0;
   ScriptError error;
+  // The script line of every record of every sub-model, kept only for a
+  // CompileCapture that asks for them.
+  bool keepLines = false;
+  int64_t line = 0;
+  std::vector<std::vector<int64_t>> recordLines;
+
+  void noteRecord() {
+    if (keepLines) recordLines[current].push_back(line);
+  }
 
   void fail(ScriptErrorKind kind, std::string subject = {}) {
     error.kind = kind;
@@ -129,6 +138,7 @@ struct Interpreter {
     countSubModel = current;
     countWord = sub.buffer.size();
     sub.buffer.push_back(0);
+    noteRecord();
   }
 };
 
@@ -268,6 +278,7 @@ void mdlSub(Interpreter& in, TokenList& t) {
   SubModel sub;
   sub.name = upperAscii(t.tokens[1].substr(0, kMaxSubModelName));
   in.subModels.push_back(std::move(sub));
+  if (in.keepLines) in.recordLines.emplace_back();
   in.firstByName.add(in.subModels.size() - 1, in.subModels);
   in.hasCurrent = true;
   in.current = in.subModels.size() - 1;
@@ -298,6 +309,7 @@ void mdlRecall(Interpreter& in, TokenList& t) {
     in.countSubModel = in.current;
     in.countWord = start;
     target.push_back(0);
+    in.noteRecord();
     return;
   }
   // The source may be the target itself; its first sourceUsed words do not
@@ -306,6 +318,15 @@ void mdlRecall(Interpreter& in, TokenList& t) {
   const std::vector<uint32_t>& source = in.subModels[sourceIndex].buffer;
   std::copy(source.begin(), source.begin() + static_cast<ptrdiff_t>(sourceUsed),
             target.begin() + static_cast<ptrdiff_t>(start));
+  if (in.keepLines) {
+    // The source's records are all of its lines (it may be the target).
+    std::vector<int64_t>& lines = in.recordLines[in.current];
+    const size_t records = in.recordLines[sourceIndex].size(), first = lines.size();
+    lines.resize(first + records);
+    std::copy(in.recordLines[sourceIndex].begin(),
+              in.recordLines[sourceIndex].begin() + static_cast<ptrdiff_t>(records),
+              lines.begin() + static_cast<ptrdiff_t>(first));
+  }
   size_t p = start;
   while (p < target.size()) {
     const int32_t n = static_cast<int32_t>(target[p]);
@@ -381,6 +402,7 @@ void vertexLine(Interpreter& in, TokenList& t) {
                                floatBits(value[3]), floatBits(value[4])});
   buffer[in.countWord] = static_cast<uint32_t>(static_cast<int32_t>(buffer[in.countWord]) +
                                                in.currentMethod);
+  in.noteRecord();
 }
 
 enum class Place { kAnywhere, kRoot, kScope };
@@ -458,8 +480,10 @@ void interpretLine(Interpreter& in, TokenList& tokens) {
 
 }  // namespace
 
-int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report) {
+int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report,
+                          const CompileCapture* capture) {
   Interpreter in(model);
+  in.keepLines = capture && capture->recordLines;
   ScriptLineReader reader(file);
   std::string line;
   bool commentOpen = false;
@@ -472,6 +496,7 @@ int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report) {
     stripComments(line, commentOpen);
     TokenList tokens = splitBlankSeparated(line);
     if (tokens.count != 0) {
+      in.line = lineNumber;
       interpretLine(in, tokens);
       if (in.error) {
         in.error.lineNumber = lineNumber;
@@ -484,6 +509,11 @@ int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report) {
 
   const SubModel* last = in.currentSubModel();
   if (!in.error) postParseChecks(last, model, in.error);
+  if (!in.error && capture && capture->commands) {
+    capture->commands->swap(in.subModels[in.current].buffer);
+    if (capture->recordLines) capture->recordLines->swap(in.recordLines[in.current]);
+    return kOk;
+  }
   if (!in.error && !assembleModel(*last, model)) in.fail(ScriptErrorKind::kFinalModelTooLarge);
   if (in.error) {
     report = reportScriptError(in.error, line);

@@ -32,6 +32,22 @@ constexpr size_t kMaxScriptWords = size_t{1} << 24;
 // after printing the one error line of a script error on standard output.
 int32_t compileScript(const std::string& fileName, Model& model, std::string* reason = nullptr);
 
+// What a compile can hand back in place of an assembled model, for callers
+// that assemble several scripts into one model of frames.
+struct CompileCapture {
+  // Receives the last sub-model's commands (SubModel's buffer layout); the
+  // model then holds the meta commands' results only, unassembled.
+  std::vector<uint32_t>* commands = nullptr;
+  // When not null, receives the script line of each record of those
+  // commands (one per count word and one per vertex record, in order): the
+  // glMethod or vertex line that made it, or for a recalled record the
+  // line that made it in the recalled sub-model.
+  std::vector<int64_t>* recordLines = nullptr;
+};
+
 // The same on an open script; the error line, if any, goes to `report`
-// (with its CR LF) instead of the console. The caller owns `file`.
-int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report);
+// (with its CR LF) instead of the console. The caller owns `file`. With a
+// `capture` whose `commands` is set, the script is checked but not
+// assembled.
+int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report,
+                          const CompileCapture* capture = nullptr);

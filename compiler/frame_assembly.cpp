@@ -1,0 +1,387 @@
+// Several poses into one model of frames. The steps and their arithmetic
+// are those of a one-script assembly, run once per frame over vertices
+// that all frames share.
+#include "compiler/frame_assembly.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "compiler/assembly.h"
+#include "compiler/interpreter.h"
+#include "compiler/normal_table.h"
+#include "model/status.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string commandText(int32_t count) {
+  const int64_t n = std::llabs(int64_t{count});
+  return std::string(count < 0 ? "fan" : "strip") + " of " + std::to_string(n) + (n == 1 ? " corner" : " corners");
+}
+
+std::string numberText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+// Keys that make equal floats equal: -0.0 is keyed as 0.0. Poses hold no
+// NaN (the compiler refuses numbers that are not finite).
+uint32_t keyBits(float value) { return value == 0.0f ? 0u : floatBits(value); }
+
+// A vertex so far and one more frame's position of a corner.
+struct RefineKey {
+  uint32_t vertex, x, y, z;
+  bool operator==(const RefineKey& o) const { return vertex == o.vertex && x == o.x && y == o.y && z == o.z; }
+};
+struct RefineHash {
+  size_t operator()(const RefineKey& k) const {
+    uint64_t h = (uint64_t{k.vertex} << 32 | k.x) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t{k.y} << 32 | k.z) + (h >> 29);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
+};
+
+void subtract(const float a[3], const float b[3], float out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(static_cast<long double>(a[i]) - b[i]);
+}
+
+void normalize(float v[3]) {
+  const long double x = v[0], y = v[1], z = v[2];
+  const float length = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+  for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(static_cast<long double>(v[i]) / length);
+}
+
+// Per-axis minimum and maximum; among equal values the first seen stays.
+void boundsOf(const std::vector<ModelVertex>& vertices, float low[3], float high[3]) {
+  for (int a = 0; a < 3; ++a) low[a] = high[a] = (&vertices[0].x)[a];
+  for (const ModelVertex& vertex : vertices) {
+    const float* p = &vertex.x;
+    for (int a = 0; a < 3; ++a) {
+      if (p[a] < low[a]) low[a] = p[a];
+      if (p[a] > high[a]) high[a] = p[a];
+    }
+  }
+}
+
+// The faces that use each vertex, in triangle order, each face once.
+struct VertexFaces {
+  std::vector<uint32_t> first;  // per vertex, into faces; one more at the end
+  std::vector<uint32_t> faces;
+};
+
+// Normal indices of one frame: each vertex's area-weighted sum of its
+// usable faces (some area and a finite normal), normalised, and the
+// nearest table entry; a vertex with a zero or non-finite sum gets 0.
+// Returns the largest angle between a normal and its entry, in degrees.
+double frameNormals(std::vector<Triangle>& triangles, std::vector<ModelVertex>& vertices) {
+  for (Triangle& tri : triangles) {
+    const float* corner[3];
+    for (int k = 0; k < 3; ++k) corner[k] = &vertices[static_cast<size_t>(tri.vertexIndices[k])].x;
+    triangleNormal(corner[0], corner[1], corner[2], tri.faceNormal);
+    tri.area = triangleArea(corner[0], corner[1], corner[2]);
+  }
+  auto usable = [](const Triangle& tri) {
+    return tri.area != 0 && std::isfinite(tri.faceNormal[0]) && std::isfinite(tri.faceNormal[1]) &&
+           std::isfinite(tri.faceNormal[2]);
+  };
+  VertexFaces uses;
+  uses.first.assign(vertices.size() + 1, 0);
+  auto forEachUse = [&](auto&& visit) {
+    for (size_t f = 0; f < triangles.size(); ++f) {
+      const Triangle& tri = triangles[f];
+      if (!usable(tri)) continue;
+      const int16_t* v = tri.vertexIndices;
+      visit(v[0], f);
+      if (v[1] != v[0]) visit(v[1], f);
+      if (v[2] != v[0] && v[2] != v[1]) visit(v[2], f);
+    }
+  };
+  forEachUse([&](int16_t v, size_t) { ++uses.first[static_cast<size_t>(v) + 1]; });
+  for (size_t i = 1; i < uses.first.size(); ++i) uses.first[i] += uses.first[i - 1];
+  uses.faces.resize(uses.first.back());
+  std::vector<uint32_t> fill(uses.first.begin(), uses.first.end() - 1);
+  forEachUse([&](int16_t v, size_t f) { uses.faces[fill[static_cast<size_t>(v)]++] = static_cast<uint32_t>(f); });
+
+  double largestCosineGap = 0;  // 1 - cos of the largest angle
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    float sum[3] = {0, 0, 0};
+    for (uint32_t k = uses.first[i]; k < uses.first[i + 1]; ++k) {
+      const Triangle& tri = triangles[uses.faces[k]];
+      for (int a = 0; a < 3; ++a) {
+        sum[a] = static_cast<float>(static_cast<long double>(tri.area) * tri.faceNormal[a] + sum[a]);
+      }
+    }
+    const bool finite = std::isfinite(sum[0]) && std::isfinite(sum[1]) && std::isfinite(sum[2]);
+    if (!finite || (sum[0] == 0 && sum[1] == 0 && sum[2] == 0)) {
+      vertices[i].normalIndex = 0;
+      continue;
+    }
+    normalize(sum);
+    const int index = nearestNormalIndex(sum);
+    vertices[i].normalIndex = static_cast<uint8_t>(index);
+    double dot = 0, length = 0;
+    for (int a = 0; a < 3; ++a) {
+      dot += double{sum[a]} * kNormalTable[index][a];
+      length += double{sum[a]} * sum[a];
+    }
+    if (length > 0) largestCosineGap = std::max(largestCosineGap, 1 - dot / std::sqrt(length));
+  }
+  const double cosine = std::max(-1.0, std::min(1.0, 1 - largestCosineGap));
+  return std::acos(cosine) * 180 / 3.14159265358979323846;
+}
+
+}  // namespace
+
+int32_t compilePoseFile(std::FILE* file, ScriptPose& pose, std::string& report) {
+  CompileCapture capture;
+  capture.commands = &pose.commands;
+  capture.recordLines = &pose.recordLines;
+  return compileScriptFile(file, pose.meta, report, &capture);
+}
+
+int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& report, std::string* reason) {
+  if (fileName.empty()) return kEmptyName;
+  if (!fileExists(fileName)) return kNotFound;
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (!file) {
+    if (reason) *reason = std::strerror(errno);
+    return errno == EMFILE || errno == ENFILE ? kNoFileHandle : kCannotOpen;
+  }
+  const int32_t status = compilePoseFile(file, pose, report);
+  std::fclose(file);
+  return status;
+}
+
+PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName) {
+  PoseDifference d;
+  const Model &a = first.meta, &b = pose.meta;
+  if (a.skinWidth != b.skinWidth || a.skinHeight != b.skinHeight) {
+    d.what = "skin size " + std::to_string(b.skinWidth) + " x " + std::to_string(b.skinHeight) + " where " +
+             firstName + " has " + std::to_string(a.skinWidth) + " x " + std::to_string(a.skinHeight);
+    return d;
+  }
+  if (a.numSkins != b.numSkins) {
+    d.what = std::to_string(b.numSkins) + (b.numSkins == 1 ? " skin" : " skins") + " where " + firstName +
+             " has " + std::to_string(a.numSkins);
+    return d;
+  }
+  for (int i = 0; i < a.numSkins; ++i) {
+    if (a.skins[i] != b.skins[i]) {
+      d.what = "skin " + std::to_string(i + 1) + " \"" + skinNameText(b, i) + "\" where " + firstName +
+               " has \"" + skinNameText(a, i) + "\"";
+      return d;
+    }
+  }
+
+  const std::vector<uint32_t> &x = first.commands, &y = pose.commands;
+  size_t p = 0, q = 0, record = 0, command = 0;
+  auto at = [&](size_t r) {
+    d.record = r;
+    return d;
+  };
+  for (;; ++command) {
+    const bool firstEnds = p >= x.size(), poseEnds = q >= y.size();
+    if (firstEnds && poseEnds) return d;
+    if (poseEnds) {
+      d.what = std::to_string(command) + " fans and strips where " + firstName + " has more";
+      return at(record > 0 ? record - 1 : PoseDifference::kNoRecord);
+    }
+    const int32_t m = static_cast<int32_t>(y[q]);
+    if (firstEnds) {
+      d.what = commandText(m) + " where " + firstName + " has no more fans or strips";
+      return at(record);
+    }
+    const int32_t n = static_cast<int32_t>(x[p]);
+    if (m != n) {
+      const bool sameKind = (m < 0) == (n < 0);
+      d.what = commandText(m) + " where " + firstName + " has " +
+               (sameKind ? std::to_string(std::llabs(int64_t{n})) : "a " + commandText(n));
+      return at(record);
+    }
+    ++p, ++q, ++record;
+    const int64_t corners = std::llabs(int64_t{n});
+    for (int64_t c = 0; c < corners; ++c, p += kVertexWords, q += kVertexWords, ++record) {
+      if (x[p + 4] != y[q + 4] || x[p + 5] != y[q + 5]) {
+        const auto pixel = [](const std::vector<uint32_t>& w, size_t i) {
+          return numberText(bitsFloat(w[i + 4])) + " " + numberText(bitsFloat(w[i + 5]));
+        };
+        d.what = "corner " + std::to_string(c + 1) + " of " + commandText(n) + " at skin pixels " + pixel(y, q) +
+                 " where " + firstName + " has " + pixel(x, p);
+        return at(record);
+      }
+    }
+  }
+}
+
+void PoseAssembler::add(const ScriptPose& pose) {
+  const std::vector<uint32_t>& buffer = pose.commands;
+  const bool first = frameNames_.empty();
+  if (first) {
+    meta_.skinWidth = pose.meta.skinWidth;
+    meta_.skinHeight = pose.meta.skinHeight;
+    meta_.skins = pose.meta.skins;
+    meta_.numSkins = pose.meta.numSkins;
+    meta_.outputName = pose.meta.outputName;
+  }
+  frameNames_.push_back(pose.meta.frameName ? *pose.meta.frameName : "default");
+
+  // Each corner's vertex becomes the vertex so far (the first frame: none)
+  // paired with this frame's position, numbered in order of first
+  // appearance.
+  std::unordered_map<RefineKey, uint32_t, RefineHash> refined;
+  uint32_t next = 0;
+  size_t corner = 0;
+  for (size_t p = 0; p < buffer.size();) {
+    const int32_t count = static_cast<int32_t>(buffer[p++]);
+    if (first) counts_.push_back(count);
+    const int64_t n = std::llabs(int64_t{count});
+    for (int64_t j = 0; j < n; ++j, p += kVertexWords, ++corner) {
+      const float position[3] = {bitsFloat(buffer[p]), bitsFloat(buffer[p + 1]), bitsFloat(buffer[p + 2])};
+      positions_.insert(positions_.end(), position, position + 3);
+      if (first) {
+        pixels_.push_back(bitsFloat(buffer[p + 4]));
+        pixels_.push_back(bitsFloat(buffer[p + 5]));
+        vertexOf_.push_back(0);
+      }
+      const RefineKey key{vertexOf_[corner], keyBits(position[0]), keyBits(position[1]), keyBits(position[2])};
+      const auto found = refined.try_emplace(key, next);
+      if (found.second) ++next;
+      vertexOf_[corner] = found.first->second;
+    }
+  }
+  vertexCount_ = next;
+}
+
+bool PoseAssembler::finish(bool sharedBox, AssembledAnimation& out, std::string& error) {
+  Model& model = out.shared;
+  model = meta_;
+  const size_t corners = vertexOf_.size();
+  const size_t frameCount = frameNames_.size();
+  error = "Final model too large";
+
+  // The GL command list with the shared vertices, and the texture
+  // coordinates in order of first appearance.
+  size_t glWords = 1 + counts_.size() + 3 * corners;
+  if (glWords > kMaxGlCmds || vertexCount_ > kMaxVertices) return false;
+  std::vector<uint32_t> texOf(corners);
+  {
+    struct PixelHash {
+      size_t operator()(uint64_t k) const { return static_cast<size_t>(k * 0x9E3779B97F4A7C15ull >> 7); }
+    };
+    std::unordered_map<uint64_t, uint32_t, PixelHash> seen;
+    for (size_t c = 0; c < corners; ++c) {
+      const float u = pixels_[2 * c], v = pixels_[2 * c + 1];
+      const auto found = seen.try_emplace(uint64_t{keyBits(u)} << 32 | keyBits(v),
+                                          static_cast<uint32_t>(model.texCoords.size()));
+      if (found.second) model.texCoords.push_back({u, v});
+      texOf[c] = found.first->second;
+    }
+  }
+  if (model.texCoords.size() > kMaxTexCoords) return false;
+  model.glCmds.reserve(glWords);
+  size_t triangleCount = 0;
+  for (size_t k = 0, c = 0; k < counts_.size(); ++k) {
+    model.glCmds.push_back(static_cast<uint32_t>(counts_[k]));
+    const int64_t n = std::llabs(int64_t{counts_[k]});
+    triangleCount += static_cast<size_t>(n - 2);
+    for (int64_t j = 0; j < n; ++j, ++c) {
+      const TexCoord& tc = model.texCoords[texOf[c]];
+      model.glCmds.insert(model.glCmds.end(),
+                          {floatBits(static_cast<float>(static_cast<long double>(tc.s) / model.skinWidth)),
+                           floatBits(static_cast<float>(static_cast<long double>(tc.t) / model.skinHeight)),
+                           vertexOf_[c]});
+    }
+  }
+  model.glCmds.push_back(0);
+  if (triangleCount > kMaxTriangles) return false;
+
+  // Triangles: fans around corner 0; strips alternate their winding.
+  std::vector<Triangle>& triangles = model.triangles;
+  triangles.resize(triangleCount);
+  std::vector<uint32_t> firstCorner(vertexCount_, UINT32_MAX);
+  for (size_t k = 0, c = 0, t = 0; k < counts_.size(); ++k) {
+    const int64_t n = std::llabs(int64_t{counts_[k]});
+    auto add = [&](int64_t a, int64_t b, int64_t d) {
+      Triangle& tri = triangles[t++];
+      const int64_t corner[3] = {a, b, d};
+      for (int i = 0; i < 3; ++i) {
+        tri.vertexIndices[i] = static_cast<int16_t>(vertexOf_[c + static_cast<size_t>(corner[i])]);
+        tri.texCoordIndices[i] = static_cast<int16_t>(texOf[c + static_cast<size_t>(corner[i])]);
+      }
+    };
+    if (counts_[k] < 0) {
+      for (int64_t h = 1; h <= n - 2; ++h) add(0, h, h + 1);
+    } else {
+      for (int64_t h = 0; h <= n - 3; ++h) h % 2 == 0 ? add(h, h + 1, h + 2) : add(h, h + 2, h + 1);
+    }
+    for (int64_t j = 0; j < n; ++j, ++c) {
+      if (firstCorner[vertexOf_[c]] == UINT32_MAX) firstCorner[vertexOf_[c]] = static_cast<uint32_t>(c);
+    }
+  }
+
+  // Each frame: its positions of the shared vertices (those of each
+  // vertex's first corner), its box, and its normals.
+  out.frames.assign(frameCount, AssembledFrame{});
+  for (size_t f = 0; f < frameCount; ++f) {
+    AssembledFrame& frame = out.frames[f];
+    frame.name = frameNames_[f];
+    frame.vertices.resize(vertexCount_);
+    const float* framePositions = positions_.data() + 3 * corners * f;
+    for (size_t v = 0; v < vertexCount_; ++v) {
+      const float* p = framePositions + 3 * size_t{firstCorner[v]};
+      frame.vertices[v] = {p[0], p[1], p[2], 0};
+    }
+    boundsOf(frame.vertices, frame.boundsMin, frame.boundsMax);
+    subtract(frame.boundsMax, frame.boundsMin, frame.extent);
+    for (int a = 0; a < 3; ++a) {
+      if (!std::isfinite(frame.extent[a])) return false;
+    }
+    frame.largestNormalAngle = frameNormals(triangles, frame.vertices);
+  }
+  if (sharedBox) {
+    // One box over every frame, its ends found in frame order.
+    float low[3], high[3];
+    for (int a = 0; a < 3; ++a) low[a] = out.frames[0].boundsMin[a], high[a] = out.frames[0].boundsMax[a];
+    for (const AssembledFrame& frame : out.frames) {
+      for (int a = 0; a < 3; ++a) {
+        if (frame.boundsMin[a] < low[a]) low[a] = frame.boundsMin[a];
+        if (frame.boundsMax[a] > high[a]) high[a] = frame.boundsMax[a];
+      }
+    }
+    float extent[3];
+    subtract(high, low, extent);
+    for (int a = 0; a < 3; ++a) {
+      if (!std::isfinite(extent[a])) return false;
+    }
+    for (AssembledFrame& frame : out.frames) {
+      for (int a = 0; a < 3; ++a) {
+        frame.boundsMin[a] = low[a];
+        frame.boundsMax[a] = high[a];
+        frame.extent[a] = extent[a];
+      }
+    }
+  }
+
+  // The shared model carries frame 0 as a one-frame model does.
+  const AssembledFrame& frame0 = out.frames[0];
+  model.vertices = frame0.vertices;
+  for (int a = 0; a < 3; ++a) {
+    model.boundsMin[a] = frame0.boundsMin[a];
+    model.extent[a] = frame0.extent[a];
+    model.boundsMax[a] = frame0.boundsMax[a];
+  }
+  model.frameName = frame0.name;
+  if (!model.outputName) model.outputName = "tris.md2";
+  model.numVertices = static_cast<uint16_t>(vertexCount_);
+  model.numSt = static_cast<uint16_t>(model.texCoords.size());
+  model.numTris = static_cast<uint16_t>(triangles.size());
+  model.numGlCmds = static_cast<uint16_t>(model.glCmds.size());
+  error.clear();
+  return true;
+}

@@ -1,0 +1,91 @@
+// Assembly of several scripts, each one pose of the same model, into one
+// model of frames: the structure every script must share, vertices shared
+// across frames, and each frame's bounds and normals.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+
+// One script compiled up to assembly (CompileCapture): what its meta
+// commands set, and the last sub-model's commands with the script line of
+// each record.
+struct ScriptPose {
+  Model meta;
+  std::vector<uint32_t> commands;
+  std::vector<int64_t> recordLines;
+};
+
+// Compiles the script `fileName` up to assembly into `pose`, which must be
+// fresh, with the line of each record. Returns 0; the statuses of
+// compileScript for a file that cannot be read, with `reason` set; or
+// kScriptError with `report` holding the error line (CR LF included).
+int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& report,
+                    std::string* reason = nullptr);
+
+// The same on an open script; the caller owns `file`.
+int32_t compilePoseFile(std::FILE* file, ScriptPose& pose, std::string& report);
+
+// Where a pose's structure departs from the first pose's. `record` indexes
+// the pose's records (count words and vertex records, in order) when the
+// difference lies in its commands, and is kNoRecord for the skin size and
+// skins; `what` says what the pose has and what the first has, with
+// `firstName` naming the first ("strip of 7 corners where A.txt has 6").
+struct PoseDifference {
+  static constexpr size_t kNoRecord = SIZE_MAX;
+  size_t record = kNoRecord;
+  std::string what;
+};
+
+// Empty `what` when `pose` has the first pose's skin size, skins, fans and
+// strips in the same order with the same corner counts, and the same skin
+// pixels at every corner; positions may differ.
+PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName);
+
+// The frame a pose becomes.
+struct AssembledFrame {
+  std::string name;
+  std::vector<ModelVertex> vertices;  // positions and normal indices
+  float boundsMin[3] = {0, 0, 0};  // the box the frame is quantised on
+  float boundsMax[3] = {0, 0, 0};
+  float extent[3] = {0, 0, 0};
+  // The largest angle, in degrees, between a vertex's exact normal and the
+  // table normal chosen for it (vertices without a normal left out).
+  double largestNormalAngle = 0;
+};
+
+// The parts every frame shares, as one assembled script holds them (its
+// `vertices` are those of frame 0), and the frames.
+struct AssembledAnimation {
+  Model shared;
+  std::vector<AssembledFrame> frames;
+};
+
+// Collects poses one at a time (each checked with comparePoses against
+// the first beforehand), keeping of each only its corner positions.
+class PoseAssembler {
+ public:
+  void add(const ScriptPose& pose);
+  size_t frames() const { return frameNames_.size(); }
+
+  // Builds the model: two corners share a vertex when their positions agree
+  // in every frame, vertices and texture coordinates in order of first
+  // appearance; every frame quantised on its own box (or, with `sharedBox`,
+  // on one box holding every frame) and its normals from its own faces,
+  // with the arithmetic of a one-script compile, so that one pose gives
+  // exactly the model that compiling its script gives. Returns false with
+  // `error` set when the model does not fit an MD2 file.
+  bool finish(bool sharedBox, AssembledAnimation& out, std::string& error);
+
+ private:
+  Model meta_;                       // of the first pose
+  std::vector<int32_t> counts_;      // the count word of each command
+  std::vector<float> pixels_;        // u, v per corner
+  std::vector<float> positions_;     // x, y, z per corner per frame
+  std::vector<std::string> frameNames_;
+  std::vector<uint32_t> vertexOf_;   // per corner: its vertex so far
+  uint32_t vertexCount_ = 0;
+};

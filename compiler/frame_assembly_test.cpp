@@ -1,0 +1,189 @@
+// Poses into one model of frames: one pose is exactly a one-script
+// compile, vertices are shared only where every pose agrees, poses that
+// differ in structure are refused at the line that differs, and the shared
+// box holds every frame.
+#include "compiler/frame_assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "formats/md2_reader.h"
+#include "formats/md2_writer.h"
+#include "model/status.h"
+#include "scriptout/script_writer.h"
+#include "tests/compile_support.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const char* const kRealModels = "/usr/share/assimp/models/MD2";
+
+ScriptPose poseOf(const std::string& script) {
+  std::FILE* file = fmemopen(const_cast<char*>(script.data()), script.size(), "rb");
+  if (!file) throw std::runtime_error("cannot open script stream");
+  ScriptPose pose;
+  std::string report;
+  const int32_t status = compilePoseFile(file, pose, report);
+  std::fclose(file);
+  EXPECT_EQ(kOk, status) << report;
+  return pose;
+}
+
+AssembledAnimation assemble(const std::vector<std::string>& scripts, bool sharedBox = false) {
+  PoseAssembler assembler;
+  for (const std::string& script : scripts) assembler.add(poseOf(script));
+  AssembledAnimation animation;
+  std::string error;
+  EXPECT_TRUE(assembler.finish(sharedBox, animation, error)) << error;
+  return animation;
+}
+
+std::string fileOf(const Model& model) { return encodeMd2(model, makeMd2Header(model)); }
+
+// Scripts of every kind the compiler takes: the examples, the torus at the
+// engine limits, and frames of the real models as the script writer
+// writes them.
+std::vector<std::pair<std::string, std::string>> sampleScripts() {
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(MD2SCRIPT_SOURCE_DIR) + "/examples")) {
+    if (entry.path().extension() == ".txt") scripts.emplace_back(entry.path().filename(), readFile(entry.path()));
+  }
+  scripts.emplace_back("torus", torusScript());
+  for (const char* name : {"faerie.md2", "sydney.md2"}) {
+    const std::string path = std::string(kRealModels) + "/" + name;
+    if (!std::filesystem::exists(path)) continue;
+    for (int32_t frame : {0, 61, 197}) {
+      Model model;
+      if (readMd2Frame(path, frame, model) == kOk) {
+        scripts.emplace_back(std::string(name) + " frame " + std::to_string(frame), scriptText(model));
+      }
+    }
+  }
+  return scripts;
+}
+
+TEST(PoseAssembly, OnePoseGivesTheFileOfOneScript) {
+  for (const auto& [what, script] : sampleScripts()) {
+    SCOPED_TRACE(what);
+    Model single;
+    const CompileOutcome compiled = compileText(script, single);
+    ASSERT_EQ(0, compiled.status) << compiled.report;
+    const AssembledAnimation animation = assemble({script});
+    ASSERT_EQ(1u, animation.frames.size());
+    EXPECT_EQ(fileOf(single), fileOf(animation.shared));
+    EXPECT_EQ(single.outputName, animation.shared.outputName);
+  }
+}
+
+std::string twoFans(const std::string& sharedCorner) {
+  return "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n"
+         "glMethod fan\n" + sharedCorner + " 8 0\n1 1 0 8 8\n0 1 0 0 8\n}\n";
+}
+
+// Corners that touch in one pose but part in another stay two vertices;
+// corners that agree in every pose share one, numbered by first appearance.
+TEST(PoseAssembly, SharesAVertexOnlyWhereEveryPoseAgrees) {
+  const AssembledAnimation together = assemble({twoFans("1 0 0"), twoFans("1 0 0")});
+  EXPECT_EQ(4, together.shared.numVertices);
+  const AssembledAnimation parted = assemble({twoFans("1 0 0"), twoFans("2 0 0")});
+  ASSERT_EQ(5, parted.shared.numVertices);
+  // The GL list names vertex 1 for the first fan's corner and vertex 3 for
+  // the second fan's: 0 1 2 | 3 4 2.
+  const std::vector<uint32_t> expected = {0, 1, 2, 3, 4, 2};
+  std::vector<uint32_t> used;
+  for (size_t i = 0; parted.shared.glCmds[i] != 0;) {
+    const int32_t n = std::abs(static_cast<int32_t>(parted.shared.glCmds[i]));
+    for (int32_t k = 0; k < n; ++k) used.push_back(parted.shared.glCmds[i + 3 + 3 * k]);
+    i += 1 + 3 * static_cast<size_t>(n);
+  }
+  EXPECT_EQ(expected, used);
+  EXPECT_EQ(1.0f, parted.frames[0].vertices[3].x);
+  EXPECT_EQ(2.0f, parted.frames[1].vertices[3].x);
+  EXPECT_EQ(1.0f, parted.frames[1].vertices[1].x);
+  // Each frame's box is its own.
+  EXPECT_EQ(1.0f, parted.frames[0].extent[0]);
+  EXPECT_EQ(2.0f, parted.frames[1].extent[0]);
+}
+
+TEST(PoseAssembly, SharedBoxHoldsEveryFrame) {
+  const AssembledAnimation a = assemble({twoFans("1 0 0"), twoFans("-3 0 0"), twoFans("5 0 0")}, true);
+  for (const AssembledFrame& frame : a.frames) {
+    EXPECT_EQ(-3.0f, frame.boundsMin[0]);
+    EXPECT_EQ(8.0f, frame.extent[0]);
+    EXPECT_EQ(0.0f, frame.boundsMin[1]);
+    EXPECT_EQ(1.0f, frame.extent[1]);
+  }
+}
+
+// Each frame's normals come from its own faces: the second pose turns the
+// first fan over, and its vertex 0 takes the opposite normal.
+TEST(PoseAssembly, NormalsFollowEachFramesFaces) {
+  const std::string flat = "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n";
+  const std::string turned = "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 -1 0 0 8\n}\n";
+  const AssembledAnimation a = assemble({flat, turned});
+  EXPECT_EQ(84, a.frames[0].vertices[0].normalIndex);  // (0, 0, -1)
+  EXPECT_EQ(5, a.frames[1].vertices[0].normalIndex);   // (0, 0, 1)
+  EXPECT_EQ(0.0, a.frames[0].largestNormalAngle);
+}
+
+TEST(PoseAssembly, RefusesPosesOfAnotherStructureAtTheLineThatDiffers) {
+  const std::string a =
+      "MetaSkinSize 8 8\nMetaSkinFile a.pcx\nmdlSub a\n{\n"
+      "glMethod strip\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n1 1 0 8 8\n"  // lines 5-9
+      "glMethod fan\n0 0 1 0 0\n1 0 1 8 0\n0 1 1 0 8\n}\n";            // lines 10-13
+  struct Case {
+    std::string from, to;  // a text of `a` and its replacement
+    int64_t line;          // 0: no line
+    std::string what;
+  };
+  const Case cases[] = {
+      {"0 1 1 0 8\n", "0 1 1 0 8\n0 2 1 0 8\n", 10, "fan of 4 corners where A.txt has 3"},
+      {"glMethod fan", "glMethod strip", 10, "strip of 3 corners where A.txt has a fan of 3 corners"},
+      {"1 0 1 8 0", "1 0 1 7 0", 12, "corner 2 of fan of 3 corners at skin pixels 7 0 where A.txt has 8 0"},
+      {"0 1 0 0 8\n1 1 0 8 8", "0 1 0 0 8\n1 1 0 8 7.5", 9,
+       "corner 4 of strip of 4 corners at skin pixels 8 7.5 where A.txt has 8 8"},
+      {"}\n", "glMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n", 14,
+       "fan of 3 corners where A.txt has no more fans or strips"},
+      {"glMethod fan\n0 0 1 0 0\n1 0 1 8 0\n0 1 1 0 8\n", "", 9, "1 fans and strips where A.txt has more"},
+      {"MetaSkinSize 8 8", "MetaSkinSize 8 16", 0, "skin size 8 x 16 where A.txt has 8 x 8"},
+      {"MetaSkinFile a.pcx\n", "", 0, "0 skins where A.txt has 1"},
+      {"a.pcx", "b.pcx", 0, "skin 1 \"b.pcx\" where A.txt has \"a.pcx\""},
+  };
+  const ScriptPose first = poseOf(a);
+  EXPECT_EQ("", comparePoses(first, poseOf(a), "A.txt").what);
+  // Positions may differ.
+  std::string moved = a;
+  moved.replace(moved.find("1 1 0 8 8"), 9, "5 5 5 8 8");
+  EXPECT_EQ("", comparePoses(first, poseOf(moved), "A.txt").what);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = a;
+    ASSERT_NE(std::string::npos, b.find(c.from));
+    b.replace(b.find(c.from), c.from.size(), c.to);
+    const ScriptPose pose = poseOf(b);
+    const PoseDifference d = comparePoses(first, pose, "A.txt");
+    EXPECT_EQ(c.what, d.what);
+    if (c.line == 0) {
+      EXPECT_EQ(PoseDifference::kNoRecord, d.record);
+    } else {
+      ASSERT_LT(d.record, pose.recordLines.size());
+      EXPECT_EQ(c.line, pose.recordLines[d.record]);
+    }
+  }
+}
+
+// A recalled record carries the line that made it in the recalled
+// sub-model, through scopes and a recall of a recall.
+TEST(PoseAssembly, RecalledRecordsKeepTheirLines) {
+  const ScriptPose pose = poseOf(
+      "MetaSkinSize 8 8\nmdlSub part\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n"  // 4-7
+      "mdlSub mid\n{\n{\nmxOffset 1 0 0\nmdlRecall part\n}\n}\n"
+      "mdlSub all\n{\nmdlRecall mid\nglMethod strip\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n");  // 19-22
+  const std::vector<int64_t> expected = {4, 5, 6, 7, 19, 20, 21, 22};
+  EXPECT_EQ(expected, pose.recordLines);
+}
+
+}  // namespace
