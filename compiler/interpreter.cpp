@@ -523,13 +523,9 @@ int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report,
 }
 
 int32_t compileScript(const std::string& fileName, Model& model, std::string* reason) {
-  if (fileName.empty()) return kEmptyName;
-  if (!fileExists(fileName)) return kNotFound;
-  std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    if (reason) *reason = std::strerror(errno);
-    return errno == EMFILE || errno == ENFILE ? kNoFileHandle : kCannotOpen;
-  }
+  std::FILE* file = nullptr;
+  const int32_t opened = openInputFile(fileName, file, reason);
+  if (opened != kOk) return opened;
   std::string report;
   int32_t status = compileScriptFile(file, model, report);
   std::fclose(file);

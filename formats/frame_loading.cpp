@@ -132,32 +132,23 @@ bool MemorySource::read(int64_t offset, size_t size, unsigned char* out, std::st
   return true;
 }
 
-FileSource::FileSource(std::FILE* file) : file_(file) {
-  long length = -1;
-  if (std::fseek(file_, 0, SEEK_END) == 0) length = std::ftell(file_);
-  // Without a known length every request is tried and short reads give zeros.
-  size_ = length < 0 ? INT64_MAX : length;
-}
+FileSource::FileSource(std::FILE* file) : file_(file) {}
 
 bool FileSource::read(int64_t offset, size_t size, unsigned char* out, std::string* reason) {
   if (size == 0) return true;
   std::memset(out, 0, size);
-  if (offset >= size_ || offset + static_cast<int64_t>(size) <= 0) return true;
+  if (offset + static_cast<int64_t>(size) <= 0) return true;
   const int64_t start = std::max<int64_t>(offset, 0);
-  const int64_t end = std::min<int64_t>(offset + static_cast<int64_t>(size), size_);
-  const size_t wanted = static_cast<size_t>(end - start);
-  if (std::fseek(file_, static_cast<long>(start), SEEK_SET) != 0) {
-    // A position the system cannot seek to lies past any byte it holds.
-    return true;
-  }
-  const size_t got = std::fread(out + (start - offset), 1, wanted, file_);
-  if (got < wanted && std::ferror(file_)) {
-    if (reason) *reason = std::string("read error: ") + std::strerror(errno);
+  // The file's length is not asked for: files such as those under /proc
+  // report 0 and still hold bytes, or fail to read. Reading stops at the
+  // end of the file, and what lies past it stays zero.
+  const size_t wanted = static_cast<size_t>(offset + static_cast<int64_t>(size) - start);
+  if (!readFileAt(file_, start, wanted, out + (start - offset), reason)) {
+    if (reason) *reason = "read error: " + *reason;
     return false;
   }
   return true;
 }
-
 
 int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
                   int32_t frameNumber, Model& model, std::string* reason) {
@@ -278,28 +269,10 @@ int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form
   return kOk;
 }
 
-namespace {
-
-int32_t openModelFile(const std::string& fileName, std::FILE*& file, std::string* reason) {
-  file = nullptr;
-  if (fileName.empty()) return fail(kEmptyName, reason, "empty file name");
-  if (!fileExists(fileName)) return fail(kNotFound, reason, "no such file, or not a regular file");
-  errno = 0;
-  file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    const int error = errno;
-    return fail(error == EMFILE || error == ENFILE ? kNoFileHandle : kCannotOpen, reason,
-                std::strerror(error));
-  }
-  return kOk;
-}
-
-}  // namespace
-
 int32_t readModelFile(const std::string& fileName, int32_t frameNumber, Model& model,
                       std::string* reason, SourceReader read) {
   std::FILE* file = nullptr;
-  int32_t status = openModelFile(fileName, file, reason);
+  int32_t status = openInputFile(fileName, file, reason);
   if (status != kOk) return status;
   FileSource source(file);
   status = read(source, frameNumber, model, reason);

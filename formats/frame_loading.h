@@ -29,8 +29,8 @@ class MemorySource : public ByteSource {
   size_t size_;
 };
 
-// Reads an open file by seeking, never holding more of it than one request.
-// The caller owns `file`.
+// Reads an open file at positions, never holding more of it than one
+// request. The caller owns `file`.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(std::FILE* file);
@@ -38,7 +38,6 @@ class FileSource : public ByteSource {
 
  private:
   std::FILE* file_;
-  int64_t size_ = 0;  // the file's length when it was opened
 };
 
 // The header fields both formats use, widened from their 32-bit words.

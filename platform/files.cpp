@@ -17,6 +17,62 @@ bool fileExists(const std::string& name) {
   return !name.empty() && stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+int32_t openInputFile(const std::string& name, std::FILE*& file, std::string* reason) {
+  file = nullptr;
+  auto fail = [reason](int32_t status, const std::string& text) {
+    if (reason) *reason = text;
+    return status;
+  };
+  if (name.empty()) return fail(kEmptyName, "empty file name");
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+      return fail(kNotFound, "no such file, or not a regular file");
+    }
+    return fail(error == EMFILE || error == ENFILE ? kNoFileHandle : kCannotOpen, std::strerror(error));
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return fail(kNotFound, "no such file, or not a regular file");
+  }
+  // Reads of a regular file never wait anyway; blocking mode keeps them
+  // plain for stdio.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(fd);
+    return fail(kCannotOpen, std::strerror(error));
+  }
+  file = fdopen(fd, "rb");
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    return fail(error == EMFILE ? kNoFileHandle : kCannotOpen, std::strerror(error));
+  }
+  return kOk;
+}
+
+bool readFileAt(std::FILE* file, int64_t offset, size_t size, unsigned char* out, std::string* reason) {
+  const int fd = fileno(file);
+  while (size > 0) {
+    const ssize_t got = pread(fd, out, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      // A position past what the system can address holds no byte.
+      if (errno == EINVAL || errno == EOVERFLOW) return true;
+      if (reason) *reason = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    out += got;
+    offset += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
 namespace {
 
 mode_t creationMode() {
