@@ -1,0 +1,56 @@
+// Complete small models for the checker's tests: every block present and
+// consistent (texture coordinates, triangles and the GL list describe the
+// same triangles), built as MD2 or MDX bytes with a map of where each
+// block landed, so a test can plant one fault and name its offset.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/profiles.h"
+
+struct PartsVertex {
+  uint8_t x = 0, y = 0, z = 0, normal = 0;
+};
+
+struct PartsFrame {
+  float scale[3] = {1, 1, 1};
+  float translate[3] = {0, 0, 0};
+  std::string name;  // cut or zero padded to 16 bytes
+  std::vector<PartsVertex> vertices;
+};
+
+struct PartsTriangle {
+  int16_t vertex[3];
+  int16_t st[3];
+};
+
+struct ModelParts {
+  int32_t skinWidth = 64;
+  int32_t skinHeight = 64;
+  std::vector<std::string> skins;  // cut or zero padded to 64 bytes
+  std::vector<int16_t> st;         // s, t pairs in skin pixels
+  std::vector<PartsTriangle> triangles;
+  std::vector<PartsFrame> frames;
+  std::vector<uint32_t> glWords;  // MD2 form; an MDX file gets one word more per command
+};
+
+// Where the blocks of a built file start, and its header's size.
+struct PartsLayout {
+  int32_t headerSize, ofsSkins, ofsSt, ofsTris, ofsFrames, ofsGlCmds, frameSize, size;
+  // Header word positions of the fields a test may name.
+  int32_t at(const char* field) const;
+  ModelFormat format;
+};
+
+// A square of 4 vertices: skin "models/box/skin.pcx" 64 x 64, 4 texture
+// coordinates, triangles (0 1 2) and (0 2 3), one fan over 0 1 2 3, frames
+// "stand01" and "stand02". Checks clean under every profile of its format.
+ModelParts squareModel();
+
+// `parts` as a file of `format`; `edit` may change the header words (by
+// index) once they are laid out. `layout`, when given, receives the map.
+std::string buildModel(const ModelParts& parts, ModelFormat format,
+                       const std::function<void(std::vector<int32_t>&)>& edit = {},
+                       PartsLayout* layout = nullptr);
