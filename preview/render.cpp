@@ -1,0 +1,261 @@
+// The preview renderer: per view, project the frame, frame it to its
+// bounds, fill the triangles through a depth buffer and label the view.
+#include "preview/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "compiler/normal_table.h"
+#include "preview/font.h"
+#include "preview/raster.h"
+
+const Rgba kPreviewBackground{38, 42, 50, 255};
+const Rgba kBackFaceColour{220, 40, 170, 255};
+const Rgba kWireColour{12, 12, 12, 255};
+
+namespace {
+
+const Rgba kPanelBorder{20, 22, 26, 255};
+const Rgba kLabelColour{235, 235, 235, 255};
+const Rgba kUntexturedColour{205, 200, 190, 255};
+
+constexpr int kLabelBand = 14;  // pixels above the frame for the label
+constexpr int kMargin = 8;
+
+using Vec3 = std::array<double, 3>;
+
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 normalised(Vec3 v) {
+  const double length = std::sqrt(dot(v, v));
+  return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+// A view's axes in model space; right x up = toward, so the projection
+// keeps the winding a viewer at `toward` sees.
+struct Camera {
+  Vec3 right, up, toward;
+  bool perspective = false;
+  const char* label;
+};
+
+Camera cameraOf(int panel) {
+  switch (panel) {
+    case kFrontPanel:
+      return {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, false, "FRONT, FROM +X   RIGHT +Y, UP +Z"};
+    case kSidePanel:
+      return {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}, false, "SIDE, FROM -Y   RIGHT +X, UP +Z"};
+    case kTopPanel:
+      return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, false, "TOP, FROM +Z   RIGHT +X, UP +Y"};
+    default: {
+      const Vec3 toward = normalised({1, -1, 0.8});
+      const Vec3 right = normalised({toward[1], -toward[0], 0});  // (0, 0, 1) x toward
+      const Vec3 up = {toward[1] * right[2] - toward[2] * right[1], toward[2] * right[0] - toward[0] * right[2],
+                       toward[0] * right[1] - toward[1] * right[0]};  // toward x right
+      return {right, up, toward, true, "3/4 PERSPECTIVE, FROM +X -Y +Z"};
+    }
+  }
+}
+
+// A corner after projection: its pixel, 1/w for perspective-correct
+// interpolation (1 in the orthographic views) and a depth that grows away
+// from the viewer and is linear on the screen.
+struct Projected {
+  ScreenPoint point;
+  double q = 1;
+  double depth = 0;
+  bool valid = false;
+};
+
+bool finite3(const std::array<float, 3>& p) {
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+std::vector<Projected> project(const ModelView& view, const Camera& camera, const PixelRect& frame) {
+  std::vector<Projected> out(view.positions.size());
+  // The model's box, from its finite positions.
+  Vec3 lo{0, 0, 0}, hi{0, 0, 0};
+  bool any = false;
+  for (const auto& p : view.positions) {
+    if (!finite3(p)) continue;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = any ? std::min(lo[a], double(p[a])) : p[a];
+      hi[a] = any ? std::max(hi[a], double(p[a])) : p[a];
+    }
+    any = true;
+  }
+  const Vec3 centre{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+  const Vec3 half{(hi[0] - lo[0]) / 2, (hi[1] - lo[1]) / 2, (hi[2] - lo[2]) / 2};
+  double radius = std::sqrt(dot(half, half));
+  if (!(radius > 0) || !std::isfinite(radius)) radius = 1;
+  const double distance = 3 * radius;  // from the centre; every corner is in front
+
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  bool first = true;
+  for (size_t i = 0; i < view.positions.size(); ++i) {
+    if (!finite3(view.positions[i])) continue;
+    const Vec3 r{view.positions[i][0] - centre[0], view.positions[i][1] - centre[1],
+                 view.positions[i][2] - centre[2]};
+    Projected& p = out[i];
+    double x = dot(r, camera.right), y = dot(r, camera.up), z = dot(r, camera.toward);
+    if (camera.perspective) {
+      const double w = distance - z;
+      p.q = 1 / w;
+      x *= p.q;
+      y *= p.q;
+      p.depth = -p.q;
+    } else {
+      p.depth = -z;
+    }
+    p.point = {x, y};
+    p.valid = std::isfinite(x) && std::isfinite(y) && std::isfinite(p.depth);
+    if (!p.valid) continue;
+    minX = first ? x : std::min(minX, x);
+    maxX = first ? x : std::max(maxX, x);
+    minY = first ? y : std::min(minY, y);
+    maxY = first ? y : std::max(maxY, y);
+    first = false;
+  }
+  // Fit the projected bounds to the frame, centred, y turned downwards.
+  const double spanX = maxX - minX, spanY = maxY - minY;
+  double scale = 1;
+  if (spanX > 0 && spanY > 0) {
+    scale = std::min(frame.width / spanX, frame.height / spanY);
+  } else if (spanX > 0) {
+    scale = frame.width / spanX;
+  } else if (spanY > 0) {
+    scale = frame.height / spanY;
+  }
+  if (!std::isfinite(scale)) scale = 1;
+  const double midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
+  const double frameX = frame.x + frame.width / 2.0, frameY = frame.y + frame.height / 2.0;
+  for (Projected& p : out) {
+    if (!p.valid) continue;
+    p.point = {frameX + (p.point.x - midX) * scale, frameY - (p.point.y - midY) * scale};
+  }
+  return out;
+}
+
+Rgba scaled(Rgba c, double f) {
+  auto channel = [f](uint8_t v) { return uint8_t(std::clamp(std::lround(v * f), 0L, 255L)); };
+  return {channel(c.r), channel(c.g), channel(c.b), 255};
+}
+
+// Brightness of a corner whose normal has table index `index`: ambient
+// plus diffuse light. An index past the table gets the ambient alone.
+double cornerLight(uint8_t index, const Vec3& light) {
+  constexpr double kAmbient = 0.3, kDiffuse = 0.75;
+  if (index >= kNumNormals) return kAmbient;
+  const Vec3 n{kNormalTable[index][0], kNormalTable[index][1], kNormalTable[index][2]};
+  return kAmbient + kDiffuse * std::max(0.0, dot(n, light));
+}
+
+void renderPanel(const ModelView& view, const PreviewOptions& options, int panel, Image& image) {
+  const PixelRect rect = previewPanelRect(panel, image.width, image.height);
+  const PixelRect frame = previewFrameRect(panel, image.width, image.height);
+  const Camera camera = cameraOf(panel);
+  const std::vector<Projected> corners = project(view, camera, frame);
+
+  // Light from over the viewer's left shoulder, in model space.
+  const Vec3 lightView = normalised({-0.35, 0.5, 0.8});
+  Vec3 light{};
+  for (int a = 0; a < 3; ++a)
+    light[a] = lightView[0] * camera.right[a] + lightView[1] * camera.up[a] + lightView[2] * camera.toward[a];
+  std::vector<double> brightness(view.positions.size());
+  for (size_t i = 0; i < view.positions.size(); ++i)
+    brightness[i] = cornerLight(i < view.normalIndices.size() ? view.normalIndices[i] : kNumNormals, light);
+
+  const size_t stride = size_t(rect.width);
+  std::vector<double> depth(size_t(rect.width) * size_t(rect.height), std::numeric_limits<double>::infinity());
+  std::vector<int32_t> owner(options.wire ? depth.size() : 0, -1);
+  const Image* skin = options.skin && !options.skin->empty() ? options.skin : nullptr;
+  const double skinW = view.skinWidth > 0 ? view.skinWidth : (skin ? skin->width : 1);
+  const double skinH = view.skinHeight > 0 ? view.skinHeight : (skin ? skin->height : 1);
+
+  for (size_t t = 0; t < view.triangles.size(); ++t) {
+    const ViewTriangle& tri = view.triangles[t];
+    const Projected& a = corners[tri.vertex[0]];
+    const Projected& b = corners[tri.vertex[1]];
+    const Projected& c = corners[tri.vertex[2]];
+    if (!a.valid || !b.valid || !c.valid) continue;
+    const bool front = screenArea(a.point, b.point, c.point) > 0;
+    const Projected* k[3] = {&a, &b, &c};
+    double light3[3];
+    for (int i = 0; i < 3; ++i) light3[i] = brightness[tri.vertex[i]];
+    rasterTriangle(a.point, b.point, c.point, frame, [&](int x, int y, double w0, double w1, double w2) {
+      const double z = w0 * a.depth + w1 * b.depth + w2 * c.depth;
+      const size_t at = size_t(y - rect.y) * stride + size_t(x - rect.x);
+      if (!(z < depth[at])) return;
+      depth[at] = z;
+      if (!owner.empty()) owner[at] = int32_t(t);
+      if (!front) {
+        image.set(x, y, kBackFaceColour);
+        return;
+      }
+      // Perspective-correct weights (the same weights when q is 1).
+      double p[3] = {w0 * k[0]->q, w1 * k[1]->q, w2 * k[2]->q};
+      const double sum = p[0] + p[1] + p[2];
+      for (double& v : p) v /= sum;
+      const double shade = p[0] * light3[0] + p[1] * light3[1] + p[2] * light3[2];
+      Rgba base = kUntexturedColour;
+      if (skin) {
+        const double s = p[0] * tri.s[0] + p[1] * tri.s[1] + p[2] * tri.s[2];
+        const double u = p[0] * tri.t[0] + p[1] * tri.t[1] + p[2] * tri.t[2];
+        auto texel = [](double v, double size, int pixels) {
+          double f = std::floor(v / size * pixels);
+          if (!std::isfinite(f)) return 0;
+          f = std::fmod(f, double(pixels));
+          if (f < 0) f += pixels;
+          return std::min(int(f), pixels - 1);
+        };
+        base = skin->at(texel(s, skinW, skin->width), texel(u, skinH, skin->height));
+      }
+      image.set(x, y, scaled(base, shade));
+    });
+  }
+
+  if (!owner.empty()) {
+    // An edge pixel is a covered one beside a pixel of another triangle or
+    // of the background.
+    for (int y = frame.y; y < frame.y + frame.height; ++y) {
+      for (int x = frame.x; x < frame.x + frame.width; ++x) {
+        const size_t at = size_t(y - rect.y) * stride + size_t(x - rect.x);
+        const int32_t id = owner[at];
+        if (id < 0) continue;
+        const bool edge = (x + 1 >= frame.x + frame.width || owner[at + 1] != id) ||
+                          (x == frame.x || owner[at - 1] != id) ||
+                          (y + 1 >= frame.y + frame.height || owner[at + stride] != id) ||
+                          (y == frame.y || owner[at - stride] != id);
+        if (edge) image.set(x, y, kWireColour);
+      }
+    }
+  }
+
+  drawText(image, rect.x + 4, rect.y + 4, camera.label, kLabelColour, rect);
+  // A one-pixel border on the right and bottom separates the views.
+  for (int y = rect.y; y < rect.y + rect.height; ++y) image.set(rect.x + rect.width - 1, y, kPanelBorder);
+  for (int x = rect.x; x < rect.x + rect.width; ++x) image.set(x, rect.y + rect.height - 1, kPanelBorder);
+}
+
+}  // namespace
+
+PixelRect previewPanelRect(int panel, int width, int height) {
+  const int column = panel % 2, row = panel / 2;
+  const int x0 = column * (width / 2), x1 = column ? width : width / 2;
+  const int y0 = row * (height / 2), y1 = row ? height : height / 2;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect previewFrameRect(int panel, int width, int height) {
+  const PixelRect r = previewPanelRect(panel, width, height);
+  return {r.x + kMargin, r.y + kLabelBand + kMargin / 2, std::max(1, r.width - 2 * kMargin),
+          std::max(1, r.height - kLabelBand - kMargin / 2 - kMargin)};
+}
+
+Image renderPreview(const ModelView& view, const PreviewOptions& options) {
+  const int width = std::max(options.width, 32), height = std::max(options.height, 32);
+  Image image(width, height, kPreviewBackground);
+  for (int panel = 0; panel < 4; ++panel) renderPanel(view, options, panel, image);
+  return image;
+}
