@@ -25,7 +25,11 @@ using Consumer = int32_t (*)(const std::string& name, const Model& model, std::s
                              std::vector<std::string>* warnings);
 
 int32_t compileProducer(const std::string& name, int32_t, Model& model, std::string* reason) {
-  return compileScript(name, model, reason);
+  // The error line of a script goes to standard output.
+  return compileScript(name, model, reason, [](std::string_view piece) {
+    consoleWrite(piece);
+    return true;
+  });
 }
 
 int32_t md2Consumer(const std::string& name, const Model& model, std::string* reason,

@@ -7,6 +7,7 @@
 
 #include "compiler/assembly.h"
 #include "compiler/checks.h"
+#include "compiler/long_tokens.h"
 #include "compiler/matrix_stack.h"
 #include "compiler/script_error.h"
 #include "compiler/script_lines.h"
@@ -85,9 +86,10 @@ class NameIndex {
 };
 
 struct Interpreter {
-  explicit Interpreter(Model& m) : model(m), stack(createMatrixStack()) {}
+  Interpreter(Model& m, ScriptSource& s) : model(m), source(s), stack(createMatrixStack()) {}
 
   Model& model;
+  ScriptSource& source;  // to read long tokens again
   MatrixStack stack;
   int depth = 0;
   std::vector<SubModel> subModels;
@@ -112,10 +114,36 @@ struct Interpreter {
   void noteRecord() {
     if (keepLines) recordLines[current].push_back(line);
   }
+  std::string readError;  // a failed read of a long token, with the system's text
 
   void fail(ScriptErrorKind kind, std::string subject = {}) {
     error.kind = kind;
     error.subject = std::move(subject);
+  }
+
+  // An error about a token as written, quoted from the script when it is
+  // too long to hold.
+  void failAbout(ScriptErrorKind kind, const Token& token) {
+    fail(kind, token.whole() ? std::string(token.view()) : std::string());
+    error.subjectInScript = !token.whole();
+    error.longSubject = token;
+  }
+
+  // The number a token holds (textToNumber), a "," read as "." when
+  // `commaIsPoint` (short tokens have had theirs replaced already).
+  double number(const Token& token, bool commaIsPoint = false) {
+    if (token.whole()) return textToNumber(token.view());
+    double value = 0;
+    if (!longTokenNumber(source, token, commaIsPoint, value, readError)) return 0;
+    return value;
+  }
+
+  // The whole text of a token.
+  std::string text(const Token& token) {
+    if (token.whole()) return std::string(token.view());
+    std::string out;
+    readTokenText(source, token, out, readError);
+    return out;
   }
 
   SubModel* currentSubModel() { return hasCurrent ? &subModels[current] : nullptr; }
@@ -143,8 +171,8 @@ struct Interpreter {
 };
 
 // Reads a script number as a float; false when it rounds to an infinity.
-bool readFloat(std::string_view token, float& value) {
-  value = static_cast<float>(textToNumber(token));
+bool readFloat(Interpreter& in, const Token& token, float& value, bool commaIsPoint = false) {
+  value = static_cast<float>(in.number(token, commaIsPoint));
   return std::isfinite(value);
 }
 
@@ -152,10 +180,10 @@ bool isFinite(const Vector4& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
-using Handler = void (*)(Interpreter&, TokenList&);
+using Handler = void (*)(Interpreter&, ScriptLine&);
 
 // {
-void openScope(Interpreter& in, TokenList&) {
+void openScope(Interpreter& in, ScriptLine&) {
   if (in.depth + 1 > kMaxDepth) {
     in.fail(ScriptErrorKind::kOutOfScope, std::to_string(in.depth + 1));
     return;
@@ -165,7 +193,7 @@ void openScope(Interpreter& in, TokenList&) {
 }
 
 // }
-void closeScope(Interpreter& in, TokenList&) {
+void closeScope(Interpreter& in, ScriptLine&) {
   if (in.depth - 1 < 0) {
     in.fail(ScriptErrorKind::kOutOfScope, std::to_string(in.depth - 1));
     return;
@@ -175,15 +203,15 @@ void closeScope(Interpreter& in, TokenList&) {
 }
 
 // MetaSkinSize WIDTH HEIGHT
-void metaSkinSize(Interpreter& in, TokenList& t) {
+void metaSkinSize(Interpreter& in, ScriptLine& t) {
   if (in.model.skinWidth != 0) {
     in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaSkinSize");
     return;
   }
   // Each side must round to 1..65535, the range of the file's 16-bit fields
   // that a skin can have.
-  const int32_t width = roundToInt32(textToNumber(t.tokens[1]));
-  const int32_t height = roundToInt32(textToNumber(t.tokens[2]));
+  const int32_t width = roundToInt32(in.number(t.tokens[1]));
+  const int32_t height = roundToInt32(in.number(t.tokens[2]));
   if (width < 1 || width > 65535 || height < 1 || height > 65535) {
     in.fail(ScriptErrorKind::kInvalidSkinSize);
     return;
@@ -193,49 +221,49 @@ void metaSkinSize(Interpreter& in, TokenList& t) {
 }
 
 // MetaSkinFile NAME
-void metaSkinFile(Interpreter& in, TokenList& t) {
+void metaSkinFile(Interpreter& in, ScriptLine& t) {
   if (in.model.numSkins >= kMaxSkins) {
     in.fail(ScriptErrorKind::kSkinTableFull);
     return;
   }
-  std::string_view name = t.tokens[1];
-  if (name.size() >= kSkinNameSize) {  // no room left for the terminating zero
+  const Token& name = t.tokens[1];
+  if (name.length >= kSkinNameSize) {  // no room left for the terminating zero
     in.fail(ScriptErrorKind::kSkinNameTooLong);
     return;
   }
   SkinName& field = in.model.skins[in.model.numSkins];
   field.fill('\0');
-  std::memcpy(field.data(), name.data(), name.size());
+  std::memcpy(field.data(), name.text, name.held);
   ++in.model.numSkins;
 }
 
 // MetaOutput NAME
-void metaOutput(Interpreter& in, TokenList& t) {
+void metaOutput(Interpreter& in, ScriptLine& t) {
   if (in.model.outputName) {
     in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaOutput");
     return;
   }
-  in.model.outputName = std::string(t.tokens[1]);
+  in.model.outputName = in.text(t.tokens[1]);
 }
 
 // MetaFrameName NAME
-void metaFrameName(Interpreter& in, TokenList& t) {
+void metaFrameName(Interpreter& in, ScriptLine& t) {
   if (in.model.frameName) {
     in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaFrameName");
     return;
   }
-  in.model.frameName = std::string(t.tokens[1]);
+  in.model.frameName = in.text(t.tokens[1]);
 }
 
 // mxReset: back to the matrix the scope started with.
-void mxReset(Interpreter& in, TokenList&) { matrixCopy(in.stack, in.depth, in.depth - 1); }
+void mxReset(Interpreter& in, ScriptLine&) { matrixCopy(in.stack, in.depth, in.depth - 1); }
 
 // mxIdentity: drops the inherited transforms too.
-void mxIdentity(Interpreter& in, TokenList&) { matrixIdentity(in.stack, in.depth); }
+void mxIdentity(Interpreter& in, ScriptLine&) { matrixIdentity(in.stack, in.depth); }
 
-bool readThree(Interpreter& in, const TokenList& t, float v[3]) {
+bool readThree(Interpreter& in, const ScriptLine& t, float v[3]) {
   for (int i = 0; i < 3; ++i) {
-    if (!readFloat(t.tokens[1 + i], v[i])) {
+    if (!readFloat(in, t.tokens[1 + i], v[i])) {
       in.fail(ScriptErrorKind::kNumberOutOfRange);
       return false;
     }
@@ -244,27 +272,27 @@ bool readThree(Interpreter& in, const TokenList& t, float v[3]) {
 }
 
 // mxOffset X Y Z
-void mxOffset(Interpreter& in, TokenList& t) {
+void mxOffset(Interpreter& in, ScriptLine& t) {
   float v[3];
   if (readThree(in, t, v)) matrixTranslate(in.stack, in.depth, v[0], v[1], v[2]);
 }
 
 // mxScale X Y Z
-void mxScale(Interpreter& in, TokenList& t) {
+void mxScale(Interpreter& in, ScriptLine& t) {
   float v[3];
   if (readThree(in, t, v)) matrixScale(in.stack, in.depth, v[0], v[1], v[2]);
 }
 
 // mxRotate AXIS ANGLE: AXIS starts with x, y or z; any other letter does
 // nothing.
-void mxRotate(Interpreter& in, TokenList& t) {
+void mxRotate(Interpreter& in, ScriptLine& t) {
   float angle;
-  if (!readFloat(t.tokens[2], angle)) {
+  if (!readFloat(in, t.tokens[2], angle)) {
     in.fail(ScriptErrorKind::kNumberOutOfRange);
     return;
   }
   int axis;
-  switch (t.tokens[1][0]) {
+  switch (t.tokens[1].text[0]) {
     case 'x': case 'X': axis = 0; break;
     case 'y': case 'Y': axis = 1; break;
     case 'z': case 'Z': axis = 2; break;
@@ -274,9 +302,9 @@ void mxRotate(Interpreter& in, TokenList& t) {
 }
 
 // mdlSub NAME
-void mdlSub(Interpreter& in, TokenList& t) {
+void mdlSub(Interpreter& in, ScriptLine& t) {
   SubModel sub;
-  sub.name = upperAscii(t.tokens[1].substr(0, kMaxSubModelName));
+  sub.name = upperAscii(t.tokens[1].view().substr(0, kMaxSubModelName));
   in.subModels.push_back(std::move(sub));
   if (in.keepLines) in.recordLines.emplace_back();
   in.firstByName.add(in.subModels.size() - 1, in.subModels);
@@ -287,10 +315,15 @@ void mdlSub(Interpreter& in, TokenList& t) {
 // mdlRecall NAME: appends the commands of a finished sub-model, through the
 // current matrix. Recalling the current sub-model copies what it held when
 // the recall began.
-void mdlRecall(Interpreter& in, TokenList& t) {
-  const size_t sourceIndex = in.firstByName.find(upperAscii(t.tokens[1]), in.subModels);
+void mdlRecall(Interpreter& in, ScriptLine& t) {
+  // Stored names are cut to kMaxSubModelName characters: no longer name is
+  // ever found.
+  const Token& name = t.tokens[1];
+  const size_t sourceIndex = name.length <= kMaxSubModelName
+                                 ? in.firstByName.find(upperAscii(name.view()), in.subModels)
+                                 : NameIndex::kNone;
   if (sourceIndex == NameIndex::kNone) {
-    in.fail(ScriptErrorKind::kSubModelUndefined, std::string(t.tokens[1]));
+    in.failAbout(ScriptErrorKind::kSubModelUndefined, name);
     return;
   }
   if (!in.subModels[sourceIndex].complete) {
@@ -353,8 +386,8 @@ void mdlRecall(Interpreter& in, TokenList& t) {
 }
 
 // glMethod FAN|STRIP
-void glMethod(Interpreter& in, TokenList& t) {
-  std::string method = upperAscii(t.tokens[1]);
+void glMethod(Interpreter& in, ScriptLine& t) {
+  const std::string method = t.tokens[1].length <= 5 ? upperAscii(t.tokens[1].view()) : std::string();
   if (method != "FAN" && method != "STRIP") {
     in.fail(ScriptErrorKind::kExpected, "FAN or STRIP");
     return;
@@ -368,9 +401,16 @@ void glMethod(Interpreter& in, TokenList& t) {
 }
 
 // X Y Z U V: one vertex of the current fan or strip.
-void vertexLine(Interpreter& in, TokenList& t) {
-  std::string first(t.tokens[0]);
-  if (!isNumberToken(first)) {
+void vertexLine(Interpreter& in, ScriptLine& t) {
+  // Only the first token has its "," read as a decimal point.
+  const Token& first = t.tokens[0];
+  bool shaped = false;
+  if (first.whole()) {
+    shaped = isNumberText(first.text, first.held);
+  } else if (!longTokenIsNumber(in.source, first, shaped, in.readError)) {
+    return;
+  }
+  if (!shaped) {
     in.fail(ScriptErrorKind::kInstructionUnknown);
     return;
   }
@@ -388,8 +428,8 @@ void vertexLine(Interpreter& in, TokenList& t) {
     return;
   }
   float value[5];
-  bool finite = readFloat(first, value[0]);
-  for (int i = 1; i < 5; ++i) finite = readFloat(t.tokens[i], value[i]) && finite;
+  bool finite = readFloat(in, first, value[0], true);
+  for (int i = 1; i < 5; ++i) finite = readFloat(in, t.tokens[i], value[i]) && finite;
   Vector4 v{value[0], value[1], value[2], 1.0f};
   transformVector(v, in.stack, in.depth);
   if (!finite || !isFinite(v)) {
@@ -448,13 +488,13 @@ constexpr KeywordStarts keywordStarts() {
 }
 constexpr KeywordStarts kKeywordStarts = keywordStarts();
 
-void interpretLine(Interpreter& in, TokenList& tokens) {
+void interpretLine(Interpreter& in, ScriptLine& tokens) {
   // A first token longer than every keyword is a vertex line's.
-  const std::string_view first = tokens.tokens[0];
+  const Token& first = tokens.tokens[0];
   char upper[kLongestKeyword];
-  const size_t length = first.size() <= kLongestKeyword ? first.size() : 0;
+  const size_t length = first.length <= kLongestKeyword ? first.held : 0;
   for (size_t i = 0; i < length; ++i) {
-    const char c = first[i];
+    const char c = first.text[i];
     upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   const std::string_view keyword(upper, length);
@@ -480,31 +520,33 @@ void interpretLine(Interpreter& in, TokenList& tokens) {
 
 }  // namespace
 
-int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report,
-                          const CompileCapture* capture) {
-  Interpreter in(model);
+int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& error, std::string* reason,
+                            const CompileCapture* capture) {
+  Interpreter in(model, source);
   in.keepLines = capture && capture->recordLines;
-  ScriptLineReader reader(file);
-  std::string line;
-  bool commentOpen = false;
+  ScriptScanner scanner(source);
+  ScriptLine line;
   int64_t lineNumber = 0;
   for (;;) {
     ++lineNumber;
-    reader.readScriptLine(line);
-    // The tokens come from the line with its comments stripped; the blanks
-    // are squeezed only for the report of an error.
-    stripComments(line, commentOpen);
-    TokenList tokens = splitBlankSeparated(line);
-    if (tokens.count != 0) {
+    if (!scanner.readLine(line)) break;
+    if (line.count != 0) {
       in.line = lineNumber;
-      interpretLine(in, tokens);
+      interpretLine(in, line);
+      if (!in.readError.empty()) break;
       if (in.error) {
         in.error.lineNumber = lineNumber;
-        squeezeBlanks(line);
+        in.error.lineStart = line.start;
+        in.error.commentOpenAtLineStart = line.commentOpenAtStart;
         break;
       }
     }
-    if (reader.atEnd()) break;
+    if (scanner.atEnd()) break;
+  }
+  // A script that cannot be read to its end compiles to nothing.
+  if (scanner.failed() || !in.readError.empty()) {
+    if (reason) *reason = scanner.failed() ? scanner.reason() : in.readError;
+    return kCannotOpen;
   }
 
   const SubModel* last = in.currentSubModel();
@@ -516,19 +558,40 @@ int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report,
   }
   if (!in.error && !assembleModel(*last, model)) in.fail(ScriptErrorKind::kFinalModelTooLarge);
   if (in.error) {
-    report = reportScriptError(in.error, line);
+    error = std::move(in.error);
     return kScriptError;
   }
   return kOk;
 }
 
-int32_t compileScript(const std::string& fileName, Model& model, std::string* reason) {
+int32_t compileScript(const std::string& fileName, Model& model, std::string* reason,
+                      const PieceWriter& report) {
   std::FILE* file = nullptr;
   const int32_t opened = openInputFile(fileName, file, reason);
   if (opened != kOk) return opened;
-  std::string report;
-  int32_t status = compileScriptFile(file, model, report);
+  FileScriptSource source(file);
+  ScriptError error;
+  int32_t status = compileScriptSource(source, model, error, reason);
+  if (status == kScriptError) {
+    // The report quotes its line from the file, so it is written while the
+    // file is open.
+    std::string readReason;
+    if (!writeScriptErrorReport(error, source, report, readReason) && !readReason.empty()) {
+      if (reason) *reason = readReason;
+      status = kCannotOpen;
+    }
+  }
   std::fclose(file);
-  if (!report.empty()) consoleWrite(report);
+  return status;
+}
+
+int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report, const CompileCapture* capture) {
+  FileScriptSource source(file);
+  ScriptError error;
+  const int32_t status = compileScriptSource(source, model, error, &report, capture);
+  if (status == kScriptError) {
+    report = scriptErrorReport(error, source);
+    if (report.empty()) return kCannotOpen;
+  }
   return status;
 }

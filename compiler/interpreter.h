@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "compiler/script_error.h"
+#include "compiler/script_lines.h"
+#include "compiler/script_source.h"
 #include "model/model.h"
 
 // A named sub-model: a sequence of fans and strips. Each command is a count
@@ -27,10 +30,12 @@ constexpr size_t kMaxScriptWords = size_t{1} << 24;
 
 // Compiles the script `fileName` into `model`, which must be fresh.
 // Returns 0 with the model complete; -3, -2 or -4 (see model/status.h) when
-// the file name is empty, names no regular file, or cannot be opened, with
-// nothing printed and `reason` (if given) set to the system's text; or -1
-// after printing the one error line of a script error on standard output.
-int32_t compileScript(const std::string& fileName, Model& model, std::string* reason = nullptr);
+// the file name is empty, names no regular file, or cannot be opened or
+// read to its end, with `reason` (if given) set to the system's text; or
+// kScriptError after handing the one error line of a script error to
+// `report`, in pieces, for the caller to print.
+int32_t compileScript(const std::string& fileName, Model& model, std::string* reason,
+                      const PieceWriter& report);
 
 // What a compile can hand back in place of an assembled model, for callers
 // that assemble several scripts into one model of frames.
@@ -45,9 +50,15 @@ struct CompileCapture {
   std::vector<int64_t>* recordLines = nullptr;
 };
 
-// The same on an open script; the error line, if any, goes to `report`
-// (with its CR LF) instead of the console. The caller owns `file`. With a
-// `capture` whose `commands` is set, the script is checked but not
-// assembled.
+// The same on a script's bytes from `source`: kOk, kScriptError with
+// `error` set (its line: writeScriptErrorReport), or kCannotOpen when
+// reading fails, with `reason` (if given) set. With a `capture` whose
+// `commands` is set, the script is checked but not assembled.
+int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& error,
+                            std::string* reason = nullptr, const CompileCapture* capture = nullptr);
+
+// The same on an open script, the error line, if any, given whole in
+// `report` (with its CR LF). The caller owns `file`. A read error gives
+// kCannotOpen, with the system's text in `report`.
 int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report,
                           const CompileCapture* capture = nullptr);

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "compiler/long_tokens.h"
 #include "platform/console.h"
 
 namespace {
@@ -43,26 +44,35 @@ static_assert(std::size(kErrorTexts) == static_cast<size_t>(ScriptErrorKind::kFi
 
 }  // namespace
 
-std::string scriptErrorMessage(const ScriptError& error) {
-  const ErrorText& text = kErrorTexts[static_cast<size_t>(error.kind)];
-  std::string message = text.before;
-  if (error.kind == ScriptErrorKind::kMeshTooShort) {
-    message += std::to_string(error.command) + "] has " + std::to_string(error.vertices);
-  } else {
-    message += error.subject;
+bool writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer,
+                            std::string& reason) {
+  if (error.lineNumber > 0) {
+    if (!writer("LINE" + consoleNumber(error.lineNumber) + ", \"") ||
+        !writeCleanedLine(source, error.lineStart, error.commentOpenAtLineStart, writer, reason) ||
+        !writer("\": ")) {
+      return false;
+    }
+  } else if (!writer("ERROR: ")) {
+    return false;
   }
-  return message + text.after;
+  const ErrorText& text = kErrorTexts[static_cast<size_t>(error.kind)];
+  if (!writer(text.before)) return false;
+  if (error.kind == ScriptErrorKind::kMeshTooShort) {
+    if (!writer(std::to_string(error.command) + "] has " + std::to_string(error.vertices))) return false;
+  } else if (error.subjectInScript) {
+    if (!writeTokenText(source, error.longSubject, writer, reason)) return false;
+  } else if (!writer(error.subject)) {
+    return false;
+  }
+  return writer(text.after) && writer(kLineEnd);
 }
 
-std::string reportScriptError(const ScriptError& error, std::string_view cleanedLine) {
-  std::string report;
-  if (error.lineNumber > 0) {
-    report = "LINE" + consoleNumber(error.lineNumber) + ", \"";
-    report.append(cleanedLine);
-    report += "\": ";
-  } else {
-    report = "ERROR: ";
-  }
-  appendLine(report, scriptErrorMessage(error));
+std::string scriptErrorReport(const ScriptError& error, ScriptSource& source) {
+  std::string report, reason;
+  const PieceWriter collect = [&](std::string_view piece) {
+    report.append(piece);
+    return true;
+  };
+  if (!writeScriptErrorReport(error, source, collect, reason)) return "";
   return report;
 }

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/script_lines.h"
+#include "compiler/script_source.h"
+
 // ORDER ERROR KINDS: keep in step with the text table in script_error.cpp.
 enum class ScriptErrorKind {
   kNone,
@@ -32,21 +35,31 @@ enum class ScriptErrorKind {
 };
 
 // A script error: its kind, what it is about, and where. `subject` is the
-// keyword, the expected arguments, the depth or the name; a mesh error
-// names its command and vertex count instead.
+// keyword, the expected arguments, the depth or the name; a name too long
+// to hold is the token `longSubject` of the script instead. A mesh error
+// names its command and vertex count.
 struct ScriptError {
   ScriptErrorKind kind = ScriptErrorKind::kNone;
   std::string subject;
+  bool subjectInScript = false;
+  Token longSubject;
   int64_t command = 0;
   int64_t vertices = 0;
   int64_t lineNumber = -1;  // -1: found after the last line
+  uint64_t lineStart = 0;   // where the line lies in the script
+  bool commentOpenAtLineStart = false;
 
   explicit operator bool() const { return kind != ScriptErrorKind::kNone; }
 };
 
-// The message of an error, such as "Expected X Y Z".
-std::string scriptErrorMessage(const ScriptError& error);
+// The one console line of a script error, CR LF included, in pieces:
+// LINE 12, "mxOffset 1 2": Expected X Y Z, or ERROR: <message> without a
+// line. The line is quoted as its tokens stand, one blank between two, read
+// again from `source`. False when reading the source fails (with `reason`
+// set) or `writer` refuses.
+bool writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer,
+                            std::string& reason);
 
-// The one console line of a script error, CR LF included:
-// LINE 12, "mxOffset 1 2": Expected X Y Z, or ERROR: <message> without a line.
-std::string reportScriptError(const ScriptError& error, std::string_view cleanedLine);
+// The same line as one text, for tests and fuzzing; empty when the source
+// cannot be read again.
+std::string scriptErrorReport(const ScriptError& error, ScriptSource& source);

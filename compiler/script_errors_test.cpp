@@ -2,6 +2,9 @@
 // run through the built program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/files.h"
 #include "tests/test_support.h"
 
@@ -129,6 +132,36 @@ TEST(ScriptErrors, PrintOneLineAndFail) {
     EXPECT_EQ("", result.err);
     EXPECT_FALSE(fileExists(dir.file("tris.md2")));
   }
+}
+
+// A script that cannot be read to its end writes nothing: one line on
+// standard error names it and the system's reason. The failing reads are a
+// file that refuses every read, and the third read of a large script made
+// to fail by strace where strace can trace the program.
+TEST(ScriptReadErrors, FailTheRunAndWriteNothing) {
+  ScopedTempDir dir;
+  std::string big = "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n";
+  while (big.size() < 400000) big += "0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n";
+  writeFile(dir.file("big.txt"), big + "}\n");
+  std::filesystem::create_symlink("/proc/self/mem", dir.file("mem.txt"));
+
+  ProgramResult mem = runProgram({"--no-wait", "mem.txt"}, dir.path());
+  EXPECT_EQ(1, mem.exitStatus);
+  EXPECT_EQ("", mem.out);
+  EXPECT_EQ("md2script: mem.txt: read error: Input/output error\n", mem.err);
+  EXPECT_FALSE(fileExists(dir.file("tris.md2")));
+
+  const std::string command = "cd '" + dir.path() + "' && strace -o /dev/null -P '" + dir.file("big.txt") + "' -e trace=read " +
+                              "-e inject=read:error=EIO:when=3 " + MD2SCRIPT_BINARY +
+                              " --no-wait big.txt >out.txt 2>err.txt";
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ("", readFile(dir.file("out.txt")));
+  EXPECT_EQ("md2script: big.txt: read error: Input/output error\n", readFile(dir.file("err.txt")));
+  EXPECT_FALSE(fileExists(dir.file("tris.md2")));
 }
 
 }  // namespace

@@ -1,67 +1,109 @@
-// The compiler's front end: reading script lines, cleaning them of comments
-// and white space, splitting them into tokens, and the number-shape test.
+// The compiler's front end: the lines of a script, cleaned of comments and
+// white space and split into tokens as they are read, and the number-shape
+// test.
+//
+// A line is never held whole: its tokens are kept where the read buffer
+// holds them, or copied up to kHeldTokenBytes each when the line runs past
+// the buffer, and every token also keeps its place in the script, so that
+// what is not held can be read again from there. Memory therefore does not
+// grow with the length of a line.
 #pragma once
+#include <array>
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Reads a script one line at a time. A line ends at LF; a CR before the LF
-// belongs to the line end; a lone CR is text, unless it is the file's last
-// byte. A Ctrl-Z (byte 26) ends the file. The caller owns `file`.
-class ScriptLineReader {
- public:
-  explicit ScriptLineReader(std::FILE* file);
-
-  // Replaces `line` with the next line, without its line end; the empty text
-  // at the end of the script.
-  void readScriptLine(std::string& line);
-
-  // True when no byte is left to read.
-  bool atEnd();
-
- private:
-  bool fill();
-  std::FILE* file_;
-  std::vector<char> buffer_;
-  size_t pos_ = 0;
-  size_t size_ = 0;
-  bool ended_ = false;  // end of file or Ctrl-Z seen
-  bool atStart_ = true;
-};
-
-// Blanks out comments ("//" to the end of the line is cut, "/* */" across
-// lines left as blanks); `commentOpen` carries an open block comment from
-// one line to the next.
-void stripComments(std::string& line, bool& commentOpen);
-
-// Turns tabs into blanks, drops leading and trailing blanks and shrinks runs
-// of blanks to one.
-void squeezeBlanks(std::string& line);
-
-// Removes comments and spare blanks (stripComments, then squeezeBlanks):
-// the cleaned line that an error report quotes.
-void cleanLine(std::string& line, bool& commentOpen);
+#include "compiler/script_source.h"
 
 // No command reads past its fifth token, so only the first kKeptTokens are
-// kept; `count` is the full number.
+// kept; a line's `count` is the full number.
 constexpr size_t kKeptTokens = 6;
 
-struct TokenList {
-  std::string_view tokens[kKeptTokens];  // views into the line
-  size_t count = 0;
+// Bytes of a token that are held in memory; longer tokens are read again
+// from the script where their whole text is needed.
+constexpr size_t kHeldTokenBytes = 4096;
+
+struct Token {
+  char* text = nullptr;  // its first `held` bytes; the scanner's storage
+  size_t held = 0;
+  uint64_t length = 0;  // of the whole token
+  uint64_t offset = 0;  // of its first byte in the script
+
+  bool whole() const { return held == length; }
+  // The held bytes; the whole token when whole().
+  std::string_view view() const { return {text, held}; }
 };
 
-// Splits a cleaned line at its blanks; an empty line gives no token.
-TokenList splitTokens(std::string_view line);
+struct ScriptLine {
+  std::array<Token, kKeptTokens> tokens;
+  uint64_t count = 0;         // tokens in the line
+  uint64_t start = 0;         // offset of its first byte
+  bool commentOpenAtStart = false;
+};
 
-// The tokens of a line that has had its comments stripped but not its
-// blanks squeezed: the runs of characters other than blanks and tabs. The
-// same tokens as splitTokens gives for the cleaned line.
-TokenList splitBlankSeparated(const std::string& line);
+// Receives text in pieces; false stops the writing.
+using PieceWriter = std::function<bool(std::string_view)>;
+
+// Reads a script line by line from `start` (0: the beginning, where one
+// UTF-8 byte-order mark is skipped).
+//
+// A line ends at LF; a CR before the LF belongs to the line end; a lone CR
+// is text, unless it is the script's last byte. A Ctrl-Z (byte 26) ends the
+// script. Comments: "//" cuts the rest of the line, "/*" to "*/" (across
+// lines) counts as blanks; `commentOpen` says whether one is open where
+// reading starts. Tokens are the runs of bytes other than blanks and tabs
+// that the comments leave.
+class ScriptScanner {
+ public:
+  explicit ScriptScanner(ScriptSource& source, uint64_t start = 0, bool commentOpen = false);
+
+  // Replaces `line` with the next line; the tokens stay valid until the next
+  // call. False on a read error (see reason()).
+  bool readLine(ScriptLine& line);
+
+  // True when no byte of the script is left, or reading failed.
+  bool atEnd();
+
+  bool failed() const { return failed_; }
+  const std::string& reason() const { return reason_; }
+
+  // While set, every byte of the tokens read goes to `writer` as the cleaned
+  // line shows it: the tokens, one blank between two.
+  void echoTo(const PieceWriter* writer) { echo_ = writer; }
+  bool echoFailed() const { return echoFailed_; }
+
+ private:
+  bool ensure(size_t bytes);
+  void holdTokens(ScriptLine& line);
+  void addToToken(ScriptLine& line, size_t index, const char* bytes, size_t size);
+  uint64_t offsetOf(const char* p) const { return base_ + static_cast<uint64_t>(p - buffer_.data()); }
+
+  ScriptSource& source_;
+  std::vector<char> buffer_;  // bytes [pos_, end_) not yet scanned, then a LF
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  uint64_t base_ = 0;  // script offset of buffer_[0]
+  bool sourceEnded_ = false;
+  bool ended_ = false;  // Ctrl-Z met, or the source ended with no byte left
+  bool commentOpen_;
+  bool failed_ = false;
+  std::string reason_;
+  std::array<std::array<char, kHeldTokenBytes>, kKeptTokens> held_;
+  const PieceWriter* echo_ = nullptr;
+  bool echoFailed_ = false;
+};
+
+// Writes the cleaned line that starts at `start` in `source` (read again
+// from there) through `writer`. False when reading or writing fails, with
+// `reason` set for a read error.
+bool writeCleanedLine(ScriptSource& source, uint64_t start, bool commentOpen, const PieceWriter& writer,
+                      std::string& reason);
 
 // True when every character of `token` is a digit, a sign in first place or
 // one decimal separator ("." or ","); a "," becomes ".". The empty token,
 // "+", "-", "." and "," pass.
 bool isNumberToken(std::string& token);
+bool isNumberText(char* text, size_t size);

@@ -22,14 +22,6 @@ namespace {
 
 std::string at(const char* what, size_t index) { return std::string(what) + " " + std::to_string(index); }
 
-// An open stream over `size` bytes that reads nothing from the disk.
-std::FILE* openBytes(const uint8_t* data, size_t size) {
-  // fmemopen refuses an empty buffer on some C libraries; /dev/null reads
-  // as an empty stream everywhere.
-  if (size == 0) return std::fopen("/dev/null", "rb");
-  return fmemopen(const_cast<uint8_t*>(data), size, "rb");
-}
-
 // The MD2 file `bytes` against the model it was made from: header fields
 // in step with the counts, sections where the header says, every table as
 // the model holds it, and every vertex decoding to within half a step of
@@ -157,12 +149,11 @@ std::string checkScriptRoundTrip(const Model& original) {
   std::string problem = checkScriptLines(text);
   if (!problem.empty()) return problem;
 
-  std::FILE* file = openBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (!file) return "cannot open the script as a stream";
+  MemoryScriptSource source(text);
   Model back;
-  std::string report;
-  const int32_t status = compileScriptFile(file, back, report);
-  std::fclose(file);
+  ScriptError error;
+  const int32_t status = compileScriptSource(source, back, error);
+  const std::string report = error ? scriptErrorReport(error, source) : "";
   if (status != 0) {
     // A frame wider than a float can span reads, but makes no MD2 file.
     if (!warnings.empty() || report == "ERROR: Final model too large\r\n") return "";
@@ -281,12 +272,11 @@ std::string checkModelInvariants(const Model& model, GlListEnd end) {
 }
 
 std::string checkScriptInput(const uint8_t* data, size_t size) {
-  std::FILE* file = openBytes(data, size);
-  if (!file) return "cannot open the input as a stream";
+  MemoryScriptSource source(std::string_view(reinterpret_cast<const char*>(data), size));
   Model model;
-  std::string report;
-  const int32_t status = compileScriptFile(file, model, report);
-  std::fclose(file);
+  ScriptError error;
+  const int32_t status = compileScriptSource(source, model, error);
+  const std::string report = error ? scriptErrorReport(error, source) : "";
   if (status != 0) {
     if (report.size() < 2 || report.compare(report.size() - 2, 2, "\r\n") != 0) return "a failed compile without its error line";
     return "";

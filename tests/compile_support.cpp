@@ -8,14 +8,11 @@
 #include "compiler/interpreter.h"
 
 CompileOutcome compileText(const std::string& script, Model& model) {
-  // fmemopen cannot open an empty buffer on every libc; an empty script is
-  // read from a file of no bytes instead.
-  std::FILE* file = script.empty() ? std::tmpfile()
-                                   : fmemopen(const_cast<char*>(script.data()), script.size(), "rb");
-  if (!file) throw std::runtime_error("cannot open script stream");
+  MemoryScriptSource source(script);
+  ScriptError error;
   CompileOutcome outcome;
-  outcome.status = compileScriptFile(file, model, outcome.report);
-  std::fclose(file);
+  outcome.status = compileScriptSource(source, model, error);
+  if (error) outcome.report = scriptErrorReport(error, source);
   return outcome;
 }
 

@@ -131,11 +131,10 @@ ModelFixture workedExample() {
 }
 
 int32_t compileText(const std::string& script, Model& model, std::string& report) {
-  std::string copy = script;
-  std::FILE* file = fmemopen(copy.data(), copy.size(), "rb");
-  if (!file) return -1;
-  const int32_t status = compileScriptFile(file, model, report);
-  std::fclose(file);
+  MemoryScriptSource source(script);
+  ScriptError error;
+  const int32_t status = compileScriptSource(source, model, error);
+  if (error) report = scriptErrorReport(error, source);
   return status;
 }
 

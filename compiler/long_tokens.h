@@ -1,0 +1,30 @@
+// Tokens longer than the scanner holds, read again from the script: their
+// whole text, their number shape and their value, in bounded memory.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "compiler/script_lines.h"
+#include "compiler/script_source.h"
+
+// Appends the token's whole text to `out`. False on a read error, with
+// `reason` set.
+bool readTokenText(ScriptSource& source, const Token& token, std::string& out, std::string& reason);
+
+// isNumberText over the whole token; its text is not changed.
+bool longTokenIsNumber(ScriptSource& source, const Token& token, bool& number, std::string& reason);
+
+// textToNumber of the whole token, a "," read as "." when `commaIsPoint`.
+// The value is that of a short text with the same number: the significant
+// digits that can decide a double's rounding, a mark for any nonzero digit
+// after them, and the power of ten.
+bool longTokenNumber(ScriptSource& source, const Token& token, bool commaIsPoint, double& value,
+                     std::string& reason);
+
+// The short text that longTokenNumber reads, from the token's text itself;
+// for tests, which compare it with textToNumber of the long text.
+std::string shortNumberText(std::string_view text, bool commaIsPoint);
+
+// Hands the token's whole text to `writer` in pieces. False on a read error
+// (with `reason` set) or when `writer` refuses.
+bool writeTokenText(ScriptSource& source, const Token& token, const PieceWriter& writer, std::string& reason);
