@@ -20,6 +20,17 @@ const OptionRow kOptionRows[] = {
      "do not wait for a key press before exiting"},
     {"-h", "--help", nullptr, &Options::help, nullptr, "show this help and exit"},
     {nullptr, "--version", nullptr, &Options::version, nullptr, "show the version and exit"},
+    {nullptr, "--check", nullptr, &Options::check, nullptr,
+     "check each FILE against the engine that will load it: one line per\n"
+     "problem with its byte offset, then a summary line"},
+    {nullptr, "--profile", "NAME", nullptr, &Options::profileName,
+     "with --check: the engine, quake2 (the default for MD2 files), yquake2,\n"
+     "q2pro or mdx (the default for MDX files)"},
+    {nullptr, "--werror", nullptr, &Options::werror, nullptr, "with --check: warnings fail the run too"},
+    {nullptr, "--info", nullptr, &Options::info, nullptr,
+     "show what each FILE holds: header, skins, GL list, table of frames"},
+    {nullptr, "--json", nullptr, &Options::json, nullptr,
+     "with --check or --info: one JSON object per file, one per line"},
 };
 const size_t kOptionRowCount = sizeof kOptionRows / sizeof kOptionRows[0];
 
@@ -103,9 +114,15 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
     }
   }
 
+  if (options.check && options.info) return usageError(error, "--check and --info cannot be combined");
+  if (!options.check && (!options.profileName.empty() || options.werror)) {
+    return usageError(error, std::string(options.werror ? "--werror" : "--profile") + " needs --check");
+  }
+  if (options.json && !options.check && !options.info) return usageError(error, "--json needs --check or --info");
+
   for (size_t i = 0; i < positional.size(); ++i) {
     const std::string& argument = positional[i];
-    if (i == 0) {
+    if (i == 0 || options.check || options.info) {
       options.inputs.push_back(argument);
     } else if (isScriptName(options.inputs.front())) {
       // Callers may pass a frame number after every file; a script has none.
@@ -132,6 +149,8 @@ std::string usageText() {
       "Usage: md2script [options] MODEL.md2 [FRAME]\n"
       "       md2script [options] MODEL.mdx [FRAME]\n"
       "       md2script [options] SCRIPT.txt\n"
+      "       md2script --check [--profile NAME] [--json] [--werror] FILE...\n"
+      "       md2script --info [--json] FILE...\n"
       "\n"
       "Converts MD2 models to and from an editable text script.\n"
       "\n"

@@ -17,6 +17,12 @@ struct Options {
   bool noWait = false;
   bool help = false;
   bool version = false;
+
+  bool check = false;        // --check
+  bool info = false;         // --info
+  std::string profileName;   // --profile; empty: by each file's format
+  bool json = false;         // --json
+  bool werror = false;       // --werror
 };
 
 // One option of the command line. A flag sets `flag` to true; an option
@@ -39,7 +45,7 @@ extern const size_t kOptionRowCount;
 // Reads `arguments` (without the program's name). Options are recognised
 // anywhere until "--"; every other argument is positional, and so is any
 // argument that is a number ("-1"). The first positional argument is the
-// input. After a model (any input that is not a script) one more is the
+// input; with --check or --info every positional argument is an input. After a model (any input that is not a script) one more is the
 // frame; after a script a number is ignored and another script is one more
 // input. On a usage error (an unknown option, an option without its value,
 // a value given to a flag, an argument left over) returns false with

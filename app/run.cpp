@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/check_command.h"
 #include "compiler/interpreter.h"
 #include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
@@ -76,6 +77,8 @@ struct Mode {
 const Mode kModes[] = {
     {&Options::help, runHelp, false, false},
     {&Options::version, runVersion, false, false},
+    {&Options::check, runCheck, true, false},
+    {&Options::info, runInfo, true, false},
     {nullptr, runConversion, true, true},
 };
 

@@ -1,0 +1,69 @@
+// Checking and summarising model files from the command line.
+#include "app/check_command.h"
+
+#include <string>
+#include <vector>
+
+#include "check/check_report.h"
+#include "check/model_check.h"
+#include "check/model_file.h"
+#include "check/model_info.h"
+#include "model/status.h"
+#include "platform/console.h"
+
+namespace {
+
+// Reads `name` whole; on failure reports it on standard error (and, for
+// tools, as a JSON object with its "error") and returns false.
+bool readInput(const std::string& name, bool json, std::vector<unsigned char>& bytes) {
+  std::string reason;
+  if (readModelBytes(name, bytes, reason) == kOk) return true;
+  printDiagnostic(name + ": " + reason);
+  if (json) {
+    std::string line = "{\"file\":" + jsonString(name) + ",\"error\":" + jsonString(reason) + "}";
+    appendLine(line, "");
+    consoleWrite(line);
+  }
+  return false;
+}
+
+}  // namespace
+
+int runCheck(const Options& options) {
+  const Profile* profile = nullptr;
+  if (!options.profileName.empty()) {
+    profile = findProfile(options.profileName);
+    if (!profile) {
+      printDiagnostic("unknown profile \"" + options.profileName + "\"; the profiles are " +
+                      std::string(profileNames()));
+      return 2;
+    }
+  }
+  bool failed = false;
+  std::vector<unsigned char> bytes;
+  for (const std::string& name : options.inputs) {
+    if (!readInput(name, options.json, bytes)) {
+      failed = true;
+      continue;
+    }
+    const CheckResult result = checkModel(bytes.data(), bytes.size(), profile);
+    consoleWrite(options.json ? checkJson(name, result) : checkText(name, result));
+    if (result.errors > 0 || (options.werror && result.warnings > 0)) failed = true;
+  }
+  return failed ? 1 : 0;
+}
+
+int runInfo(const Options& options) {
+  bool failed = false;
+  std::vector<unsigned char> bytes;
+  for (const std::string& name : options.inputs) {
+    if (!readInput(name, options.json, bytes)) {
+      failed = true;
+      continue;
+    }
+    const ModelInfo info = describeModel(bytes.data(), bytes.size());
+    consoleWrite(options.json ? infoJson(name, info) : infoText(name, info));
+    if (!info.known) failed = true;
+  }
+  return failed ? 1 : 0;
+}

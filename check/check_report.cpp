@@ -1,0 +1,232 @@
+// Formatting findings and file summaries as text lines and JSON.
+#include "check/check_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/text.h"
+
+namespace {
+
+const char* severityText(Severity s) { return s == Severity::kError ? "error" : "warning"; }
+
+std::string plural(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The length of the valid UTF-8 sequence at text[i], or 0.
+size_t utf8Length(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  size_t length = 0;
+  uint32_t lowest = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2, lowest = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3, lowest = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4, lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  uint32_t point = c & (0x3F >> (length - 1));
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    point = point << 6 | (next & 0x3F);
+  }
+  if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+  return length;
+}
+
+std::string jsonFloats(const float* values, size_t count) {
+  std::string out = "[";
+  for (size_t i = 0; i < count; ++i) out += (i ? "," : "") + jsonNumber(values[i]);
+  return out + "]";
+}
+
+// A float for a person: six significant digits.
+std::string shortFloat(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string triple(const float* v) { return shortFloat(v[0]) + " " + shortFloat(v[1]) + " " + shortFloat(v[2]); }
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+std::string glEndText(const ModelInfo& info) {
+  if (!info.glListInside) return "runs past the end of the file";
+  switch (info.glListEnd) {
+    case GlWalkEnd::kZero: return "ends with its 0 word";
+    case GlWalkEnd::kListEnd: return "ends without its 0 word";
+    case GlWalkEnd::kRunsPast: return "a command runs past the list";
+  }
+  return "";
+}
+
+const char* glEndJson(const ModelInfo& info) {
+  if (!info.glListInside) return "past-file";
+  switch (info.glListEnd) {
+    case GlWalkEnd::kZero: return "zero";
+    case GlWalkEnd::kListEnd: return "no-zero";
+    case GlWalkEnd::kRunsPast: return "runs-past";
+  }
+  return "";
+}
+
+const char* formatName(const ModelInfo& info) {
+  return info.header.format == ModelFormat::kMdx ? "MDX" : "MD2";
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", c);
+      out += hex;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (const size_t length = utf8Length(text, i)) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    } else {
+      out += "\\ufffd";
+    }
+    ++i;
+  }
+  return out + "\"";
+}
+
+std::string jsonNumber(float value) {
+  if (!std::isfinite(value)) return "null";
+  char text[48];
+  // Whole numbers as such: "%g" would write 10 as "1e+01".
+  if (value == std::trunc(value) && std::fabs(value) < 1e15f) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+std::string checkText(const std::string& fileName, const CheckResult& result) {
+  const std::string file = escapeControls(fileName);
+  std::string out;
+  for (const Finding& f : result.findings) {
+    appendLine(out, file + ":" + std::to_string(f.offset) + ": " + severityText(f.severity) + ": " + f.message +
+                        " [" + f.rule + "]");
+  }
+  appendLine(out, file + ": " + plural(result.errors, "error", "errors") + ", " +
+                      plural(result.warnings, "warning", "warnings") + " (" + std::string(result.profile->name) +
+                      ")");
+  return out;
+}
+
+std::string checkJson(const std::string& fileName, const CheckResult& result) {
+  std::string out = "{\"file\":" + jsonString(fileName) + ",\"profile\":" + jsonString(result.profile->name) +
+                    ",\"errors\":" + std::to_string(result.errors) + ",\"warnings\":" +
+                    std::to_string(result.warnings) + ",\"findings\":[";
+  for (size_t i = 0; i < result.findings.size(); ++i) {
+    const Finding& f = result.findings[i];
+    out += std::string(i ? "," : "") + "{\"offset\":" + std::to_string(f.offset) + ",\"severity\":\"" +
+           severityText(f.severity) + "\",\"message\":" + jsonString(f.message) + ",\"rule\":" + jsonString(f.rule) +
+           "}";
+  }
+  out += "]}";
+  appendLine(out, "");
+  return out;
+}
+
+std::string infoText(const std::string& fileName, const ModelInfo& info) {
+  const std::string file = escapeControls(fileName);
+  std::string out;
+  if (!info.known) {
+    appendLine(out, file + ": " + info.problem);
+    return out;
+  }
+  appendLine(out, file + ": " + formatName(info) + " file of " + plural(static_cast<size_t>(info.fileSize), "byte", "bytes"));
+  appendLine(out, "header:");
+  for (const HeaderWord& w : info.header.words) {
+    const std::string value = w.position == 0 ? std::string("\"") + identText(info.header.format) + "\""
+                                              : std::to_string(w.value);
+    appendLine(out, "  " + padded(w.name, 15) + value);
+  }
+  appendLine(out, "skin size: " + std::to_string(info.header[kSkinWidth]) + " x " +
+                      std::to_string(info.header[kSkinHeight]));
+  appendLine(out, "skins: " + std::to_string(info.skins.size()));
+  for (size_t i = 0; i < info.skins.size(); ++i) {
+    appendLine(out, "  " + padded(std::to_string(i), 4) + quotedBytes(info.skins[i]));
+  }
+  appendLine(out, "GL list: " + plural(static_cast<size_t>(info.fans), "fan", "fans") + ", " +
+                      plural(static_cast<size_t>(info.strips), "strip", "strips") + ", " +
+                      plural(static_cast<size_t>(info.corners), "corner", "corners") +
+                      (info.header[kNumGlCmds] > 0 ? "; " + glEndText(info) : ""));
+  appendLine(out, "frames: " + std::to_string(info.frames.size()));
+  if (info.frames.empty()) return out;
+  appendLine(out, "  " + padded("frame", 7) + padded("name", 20) + padded("scale", 33) + padded("translate", 33) +
+                      "bounds");
+  for (const FrameSummary& f : info.frames) {
+    std::string bounds = "-";
+    if (f.boundsMin) bounds = triple(f.boundsMin->data()) + " to " + triple(f.boundsMax->data());
+    appendLine(out, "  " + padded(std::to_string(f.number), 7) + padded(quotedBytes(f.name), 20) +
+                        padded(triple(f.scale), 33) + padded(triple(f.translate), 33) + bounds);
+  }
+  return out;
+}
+
+std::string infoJson(const std::string& fileName, const ModelInfo& info) {
+  std::string out = "{\"file\":" + jsonString(fileName);
+  if (!info.known) {
+    out += ",\"problem\":" + jsonString(info.problem) + "}";
+    appendLine(out, "");
+    return out;
+  }
+  out += std::string(",\"format\":\"") + formatName(info) + "\",\"size\":" + std::to_string(info.fileSize) +
+         ",\"header\":{";
+  for (size_t i = 0; i < info.header.words.size(); ++i) {
+    const HeaderWord& w = info.header.words[i];
+    out += std::string(i ? "," : "") + "\"" + w.name + "\":" +
+           (w.position == 0 ? jsonString(identText(info.header.format)) : std::to_string(w.value));
+  }
+  out += "},\"skinWidth\":" + std::to_string(info.header[kSkinWidth]) +
+         ",\"skinHeight\":" + std::to_string(info.header[kSkinHeight]) + ",\"skins\":[";
+  for (size_t i = 0; i < info.skins.size(); ++i) out += (i ? "," : "") + jsonString(info.skins[i]);
+  out += "],\"glCommands\":{\"fans\":" + std::to_string(info.fans) + ",\"strips\":" + std::to_string(info.strips) +
+         ",\"corners\":" + std::to_string(info.corners) + ",\"end\":\"" +
+         (info.header[kNumGlCmds] > 0 ? glEndJson(info) : "empty") + "\"},\"frames\":[";
+  for (size_t i = 0; i < info.frames.size(); ++i) {
+    const FrameSummary& f = info.frames[i];
+    out += std::string(i ? "," : "") + "{\"number\":" + std::to_string(f.number) + ",\"offset\":" +
+           std::to_string(f.offset) + ",\"name\":" + jsonString(f.name) + ",\"scale\":" + jsonFloats(f.scale, 3) +
+           ",\"translate\":" + jsonFloats(f.translate, 3) + ",\"boundsMin\":" +
+           (f.boundsMin ? jsonFloats(f.boundsMin->data(), 3) : "null") + ",\"boundsMax\":" +
+           (f.boundsMax ? jsonFloats(f.boundsMax->data(), 3) : "null") + "}";
+  }
+  out += "]}";
+  appendLine(out, "");
+  return out;
+}

@@ -1,0 +1,16 @@
+// Reading a model file whole for the checker and the file summary.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The largest file read: many times any model an engine loads (1024
+// frames of 2048 vertices take 8.4 MB), small enough to hold in memory.
+constexpr size_t kMaxModelFileBytes = size_t{64} << 20;
+
+// Reads the input `name` whole into `bytes`, opened as every reader opens
+// its input. Returns kOk, or a negative status with `reason` set: the
+// statuses of openInputFile, kCannotOpen for a read error, kCorruptFile
+// for a file larger than kMaxModelFileBytes.
+int32_t readModelBytes(const std::string& name, std::vector<unsigned char>& bytes, std::string& reason);
