@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/options.h"
+
 // The file name of frame `index` of a model of `frameCount` frames written
 // as a script: the index zero-padded to at least three digits (as many as
 // the largest index needs, so every name of one model has the same width
@@ -23,3 +25,12 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
 // and the script writer's warnings. Returns the exit status: 0, or 1 with
 // one line on standard error.
 int runAllFrames(const std::string& modelName, const std::string& directory);
+
+// True when `options` ask for one of these commands: --all-frames, --into,
+// several scripts, or --shared-box or --report with a compile.
+bool isAnimationRun(const Options& options);
+
+// Runs that command (isAnimationRun true, inputs not empty) and returns the
+// exit status: 0, 1 for a failed run with one line on standard error, 2 for
+// a usage error.
+int runAnimation(const Options& options);

@@ -16,6 +16,17 @@ const OptionRow kOptionRows[] = {
      "script names"},
     {"-f", "--force", nullptr, &Options::force, nullptr,
      "replace an MD2 file that holds more frames than the new one"},
+    {nullptr, "--all-frames", nullptr, &Options::allFrames, nullptr,
+     "write every frame of the model as a script NNN_<frame name>.txt,\n"
+     "into the current directory or the directory -o names"},
+    {nullptr, "--into", "MODEL", nullptr, &Options::intoModel,
+     "replace frame FRAME (a number or a name) of MODEL.md2 by the\n"
+     "positions of SCRIPT.txt: --into MODEL.md2 SCRIPT.txt FRAME"},
+    {nullptr, "--shared-box", nullptr, &Options::sharedBox, nullptr,
+     "quantise every frame of a compile on one box that holds them all"},
+    {nullptr, "--report", nullptr, &Options::report, nullptr,
+     "print each written frame's largest quantisation error per axis and\n"
+     "largest normal error on standard error"},
     {nullptr, "--no-wait", nullptr, &Options::noWait, nullptr,
      "do not wait for a key press before exiting"},
     {"-h", "--help", nullptr, &Options::help, nullptr, "show this help and exit"},
@@ -124,6 +135,9 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
     const std::string& argument = positional[i];
     if (i == 0 || options.check || options.info) {
       options.inputs.push_back(argument);
+    } else if (i == 1 && !options.intoModel.empty()) {
+      // --into MODEL SCRIPT FRAME: the frame follows the one script.
+      options.frameText = argument;
     } else if (isScriptName(options.inputs.front())) {
       // Callers may pass a frame number after every file; a script has none.
       if (isScriptName(argument)) {

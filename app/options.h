@@ -14,6 +14,10 @@ struct Options {
 
   std::string outputName;  // -o, --output; empty when absent
   bool force = false;      // -f, --force
+  bool allFrames = false;  // --all-frames
+  std::string intoModel;   // --into MODEL; empty when absent
+  bool sharedBox = false;  // --shared-box
+  bool report = false;     // --report
   bool noWait = false;
   bool help = false;
   bool version = false;

@@ -2,6 +2,8 @@
 // producer fills the Model and the consumer writes its file.
 #include "app/run.h"
 
+#include "app/animation_command.h"
+
 #include <cstdlib>
 
 #include "app/check_command.h"
@@ -121,6 +123,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
 }
 
 int runConversion(const Options& options) {
+  if (isAnimationRun(options)) return runAnimation(options);
   const std::string& inputName = options.inputs.front();
   const std::string extension = extensionOf(inputName);
   const Conversion* conversion = nullptr;

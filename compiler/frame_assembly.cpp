@@ -57,15 +57,20 @@ void normalize(float v[3]) {
   for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(static_cast<long double>(v[i]) / length);
 }
 
-// Per-axis minimum and maximum; among equal values the first seen stays.
-void boundsOf(const std::vector<ModelVertex>& vertices, float low[3], float high[3]) {
-  for (int a = 0; a < 3; ++a) low[a] = high[a] = (&vertices[0].x)[a];
-  for (const ModelVertex& vertex : vertices) {
-    const float* p = &vertex.x;
-    for (int a = 0; a < 3; ++a) {
-      if (p[a] < low[a]) low[a] = p[a];
-      if (p[a] > high[a]) high[a] = p[a];
+// Calls visit(a, b, c) with the corners, counted over the whole list, of
+// each triangle of commands of `counts[0, commands)`: fans around their
+// first corner, strips alternating their winding.
+template <typename Visit>
+void triangulate(const std::vector<int32_t>& counts, Visit visit) {
+  size_t c = 0;
+  for (const int32_t count : counts) {
+    const size_t n = static_cast<size_t>(std::llabs(int64_t{count}));
+    if (count < 0) {
+      for (size_t h = 1; h + 1 < n; ++h) visit(c, c + h, c + h + 1);
+    } else {
+      for (size_t h = 0; h + 2 < n; ++h) h % 2 == 0 ? visit(c + h, c + h + 1, c + h + 2) : visit(c + h, c + h + 2, c + h + 1);
     }
+    c += n;
   }
 }
 
@@ -138,6 +143,67 @@ double frameNormals(std::vector<Triangle>& triangles, std::vector<ModelVertex>& 
 
 }  // namespace
 
+bool frameBox(const std::vector<ModelVertex>& vertices, float low[3], float high[3], float extent[3]) {
+  for (int a = 0; a < 3; ++a) low[a] = high[a] = (&vertices[0].x)[a];
+  for (const ModelVertex& vertex : vertices) {
+    const float* p = &vertex.x;
+    for (int a = 0; a < 3; ++a) {
+      if (p[a] < low[a]) low[a] = p[a];
+      if (p[a] > high[a]) high[a] = p[a];
+    }
+  }
+  subtract(high, low, extent);
+  return std::isfinite(extent[0]) && std::isfinite(extent[1]) && std::isfinite(extent[2]);
+}
+
+double normalsFromGlList(const std::vector<uint32_t>& glCmds, std::vector<ModelVertex>& vertices) {
+  std::vector<int32_t> counts;
+  std::vector<uint32_t> vertexOf;
+  for (size_t i = 0; i < glCmds.size() && glCmds[i] != 0;) {
+    const int32_t count = static_cast<int32_t>(glCmds[i]);
+    counts.push_back(count);
+    const size_t n = static_cast<size_t>(std::llabs(int64_t{count}));
+    for (size_t k = 0; k < n; ++k) vertexOf.push_back(glCmds[i + 3 + 3 * k]);
+    i += 1 + 3 * n;
+  }
+  std::vector<Triangle> triangles;
+  triangulate(counts, [&](size_t a, size_t b, size_t c) {
+    Triangle tri;
+    tri.vertexIndices[0] = static_cast<int16_t>(vertexOf[a]);
+    tri.vertexIndices[1] = static_cast<int16_t>(vertexOf[b]);
+    tri.vertexIndices[2] = static_cast<int16_t>(vertexOf[c]);
+    triangles.push_back(tri);
+  });
+  return frameNormals(triangles, vertices);
+}
+
+ScriptPose poseOfFrame(const Model& model) {
+  ScriptPose pose;
+  pose.meta.skinWidth = model.skinWidth;
+  pose.meta.skinHeight = model.skinHeight;
+  pose.meta.skins = model.skins;
+  pose.meta.numSkins = model.numSkins;
+  pose.meta.frameName = model.frameName;
+  // Skin pixels as the script writer writes them: the exact product,
+  // rounded to the nearest whole number, ties to even.
+  auto pixels = [](uint16_t size, uint32_t bits) {
+    return floatBits(static_cast<float>(std::nearbyint(static_cast<double>(size) * bitsFloat(bits)) + 0.0));
+  };
+  const std::vector<uint32_t>& gl = model.glCmds;
+  for (size_t i = 0; i < gl.size() && gl[i] != 0;) {
+    pose.commands.push_back(gl[i]);
+    const size_t n = static_cast<size_t>(std::llabs(static_cast<int64_t>(static_cast<int32_t>(gl[i]))));
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t* entry = &gl[i + 1 + 3 * k];
+      const ModelVertex& v = model.vertices[entry[2]];
+      pose.commands.insert(pose.commands.end(), {floatBits(v.x), floatBits(v.y), floatBits(v.z), floatBits(1.0f),
+                                                 pixels(model.skinWidth, entry[0]), pixels(model.skinHeight, entry[1])});
+    }
+    i += 1 + 3 * n;
+  }
+  return pose;
+}
+
 int32_t compilePoseFile(std::FILE* file, ScriptPose& pose, std::string& report) {
   CompileCapture capture;
   capture.commands = &pose.commands;
@@ -158,7 +224,8 @@ int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& 
   return status;
 }
 
-PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName) {
+PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
+                            bool compareSkins) {
   PoseDifference d;
   const Model &a = first.meta, &b = pose.meta;
   if (a.skinWidth != b.skinWidth || a.skinHeight != b.skinHeight) {
@@ -166,12 +233,12 @@ PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, con
              firstName + " has " + std::to_string(a.skinWidth) + " x " + std::to_string(a.skinHeight);
     return d;
   }
-  if (a.numSkins != b.numSkins) {
+  if (compareSkins && a.numSkins != b.numSkins) {
     d.what = std::to_string(b.numSkins) + (b.numSkins == 1 ? " skin" : " skins") + " where " + firstName +
              " has " + std::to_string(a.numSkins);
     return d;
   }
-  for (int i = 0; i < a.numSkins; ++i) {
+  for (int i = 0; compareSkins && i < a.numSkins; ++i) {
     if (a.skins[i] != b.skins[i]) {
       d.what = "skin " + std::to_string(i + 1) + " \"" + skinNameText(b, i) + "\" where " + firstName +
                " has \"" + skinNameText(a, i) + "\"";
@@ -301,29 +368,20 @@ bool PoseAssembler::finish(bool sharedBox, AssembledAnimation& out, std::string&
   model.glCmds.push_back(0);
   if (triangleCount > kMaxTriangles) return false;
 
-  // Triangles: fans around corner 0; strips alternate their winding.
+  // Triangles, and each vertex's first corner.
   std::vector<Triangle>& triangles = model.triangles;
   triangles.resize(triangleCount);
+  size_t next = 0;
+  triangulate(counts_, [&](size_t a, size_t b, size_t d) {
+    Triangle& tri = triangles[next++];
+    const size_t corner[3] = {a, b, d};
+    for (int i = 0; i < 3; ++i) {
+      tri.vertexIndices[i] = static_cast<int16_t>(vertexOf_[corner[i]]);
+      tri.texCoordIndices[i] = static_cast<int16_t>(texOf[corner[i]]);
+    }
+  });
   std::vector<uint32_t> firstCorner(vertexCount_, UINT32_MAX);
-  for (size_t k = 0, c = 0, t = 0; k < counts_.size(); ++k) {
-    const int64_t n = std::llabs(int64_t{counts_[k]});
-    auto add = [&](int64_t a, int64_t b, int64_t d) {
-      Triangle& tri = triangles[t++];
-      const int64_t corner[3] = {a, b, d};
-      for (int i = 0; i < 3; ++i) {
-        tri.vertexIndices[i] = static_cast<int16_t>(vertexOf_[c + static_cast<size_t>(corner[i])]);
-        tri.texCoordIndices[i] = static_cast<int16_t>(texOf[c + static_cast<size_t>(corner[i])]);
-      }
-    };
-    if (counts_[k] < 0) {
-      for (int64_t h = 1; h <= n - 2; ++h) add(0, h, h + 1);
-    } else {
-      for (int64_t h = 0; h <= n - 3; ++h) h % 2 == 0 ? add(h, h + 1, h + 2) : add(h, h + 2, h + 1);
-    }
-    for (int64_t j = 0; j < n; ++j, ++c) {
-      if (firstCorner[vertexOf_[c]] == UINT32_MAX) firstCorner[vertexOf_[c]] = static_cast<uint32_t>(c);
-    }
-  }
+  for (size_t c = corners; c-- > 0;) firstCorner[vertexOf_[c]] = static_cast<uint32_t>(c);
 
   // Each frame: its positions of the shared vertices (those of each
   // vertex's first corner), its box, and its normals.
@@ -337,11 +395,8 @@ bool PoseAssembler::finish(bool sharedBox, AssembledAnimation& out, std::string&
       const float* p = framePositions + 3 * size_t{firstCorner[v]};
       frame.vertices[v] = {p[0], p[1], p[2], 0};
     }
-    boundsOf(frame.vertices, frame.boundsMin, frame.boundsMax);
-    subtract(frame.boundsMax, frame.boundsMin, frame.extent);
-    for (int a = 0; a < 3; ++a) {
-      if (!std::isfinite(frame.extent[a])) return false;
-    }
+    if (!frameBox(frame.vertices, frame.boundsMin, frame.boundsMax, frame.extent)) return false;
+    for (int a = 0; a < 3; ++a) frame.ownMin[a] = frame.boundsMin[a], frame.ownExtent[a] = frame.extent[a];
     frame.largestNormalAngle = frameNormals(triangles, frame.vertices);
   }
   if (sharedBox) {

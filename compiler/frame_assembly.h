@@ -43,7 +43,25 @@ struct PoseDifference {
 // Empty `what` when `pose` has the first pose's skin size, skins, fans and
 // strips in the same order with the same corner counts, and the same skin
 // pixels at every corner; positions may differ.
-PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName);
+PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
+                            bool compareSkins = true);
+
+// The pose a script written from `model` (one frame, its GL command list
+// in MD2 form) would compile to: its skin size and skins, and per GL entry
+// the vertex's position and the skin pixels the script writer writes.
+// Records carry no lines.
+ScriptPose poseOfFrame(const Model& model);
+
+// The box of `vertices` (not empty): per axis the smallest and largest
+// coordinate, among equal values the first seen, and their difference.
+// False when a difference is not finite.
+bool frameBox(const std::vector<ModelVertex>& vertices, float low[3], float high[3], float extent[3]);
+
+// Normal indices of `vertices` from the faces of the fans and strips of an
+// MD2 GL command list over them (vertex indices below vertices.size()),
+// by the rules of assembly. Returns the largest angle between a normal and
+// its table entry, in degrees.
+double normalsFromGlList(const std::vector<uint32_t>& glCmds, std::vector<ModelVertex>& vertices);
 
 // The frame a pose becomes.
 struct AssembledFrame {
@@ -52,6 +70,8 @@ struct AssembledFrame {
   float boundsMin[3] = {0, 0, 0};  // the box the frame is quantised on
   float boundsMax[3] = {0, 0, 0};
   float extent[3] = {0, 0, 0};
+  float ownMin[3] = {0, 0, 0};  // the frame's own box, shared or not
+  float ownExtent[3] = {0, 0, 0};
   // The largest angle, in degrees, between a vertex's exact normal and the
   // table normal chosen for it (vertices without a normal left out).
   double largestNormalAngle = 0;
