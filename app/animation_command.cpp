@@ -355,6 +355,7 @@ int runInto(const Options& options) {
 
   ScriptPose pose;
   std::string report;
+  reason.clear();
   const int32_t status = compilePose(scriptName, pose, report, &reason);
   if (status != kOk) return fail(poseFailure(scriptName, status, report, reason));
   const PoseDifference d = comparePoses(poseOfFrame(frame), pose, modelName, false);

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "formats/md2_layout.h"
+#include "formats/md2_reader.h"
+#include "model/status.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
 
@@ -122,6 +125,344 @@ TEST(AllFrames, RefusesBeforeWritingAnything) {
     EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
     EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
     EXPECT_EQ((std::vector<std::string>{"damaged.md2", "good.md2", "notes.obj"}), filesIn(dir.path()));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kRealModels = "/usr/share/assimp/models/MD2";
+
+const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+int32_t frameCountOf(const std::string& md2) { return ByteReader(bytesOf(md2), md2.size()).i32(40); }
+
+// Frame `f` of an MD2 file in memory, with the scale it was quantised on.
+Model frameOf(const std::string& md2, int32_t f, float scale[3] = nullptr) {
+  Model m;
+  EXPECT_EQ(kOk, readMd2FrameBytes(bytesOf(md2), md2.size(), f, m));
+  const ByteReader r(bytesOf(md2), md2.size());
+  const size_t record = static_cast<size_t>(r.i32(56)) + static_cast<size_t>(f) * static_cast<size_t>(r.i32(16));
+  for (int a = 0; a < 3 && scale; ++a) scale[a] = r.f32(record + 4 * static_cast<size_t>(a));
+  return m;
+}
+
+struct Corner {
+  double u, v;
+  float position[3];
+};
+
+// The corners of a frame's GL list in order, with their command's count
+// word in front of each command: what a script of the frame shows.
+std::vector<std::pair<int32_t, std::vector<Corner>>> cornersOf(const Model& m) {
+  std::vector<std::pair<int32_t, std::vector<Corner>>> commands;
+  for (size_t i = 0; i < m.glCmds.size() && glInt(m, i) != 0;) {
+    const int32_t count = glInt(m, i++);
+    commands.push_back({count, {}});
+    for (int32_t e = 0; e < std::abs(count); ++e, i += 3) {
+      const ModelVertex& p = m.vertices.at(static_cast<size_t>(glInt(m, i + 2)));
+      commands.back().second.push_back({std::nearbyint(double{m.skinWidth} * glFloat(m, i)),
+                                        std::nearbyint(double{m.skinHeight} * glFloat(m, i + 1)),
+                                        {p.x, p.y, p.z}});
+    }
+  }
+  return commands;
+}
+
+// Same name, skin, commands and pixels; every position within half a step
+// of `scale` plus what the script's five decimals cut off.
+void expectSameFrame(const Model& original, const Model& back, const float scale[3]) {
+  EXPECT_EQ(original.frameName, back.frameName);
+  EXPECT_EQ(original.skinWidth, back.skinWidth);
+  EXPECT_EQ(original.skinHeight, back.skinHeight);
+  const auto a = cornersOf(original), b = cornersOf(back);
+  ASSERT_EQ(a.size(), b.size());
+  size_t bad = 0;
+  for (size_t c = 0; c < a.size(); ++c) {
+    ASSERT_EQ(a[c].first, b[c].first) << "command " << c;
+    for (size_t e = 0; e < a[c].second.size(); ++e) {
+      const Corner &x = a[c].second[e], &y = b[c].second[e];
+      bool same = x.u == y.u && x.v == y.v;
+      for (int k = 0; k < 3; ++k) {
+        const double p = x.position[k];
+        const double cut = std::fabs(p) < 1e-4 ? 1e-4 : 5e-6 + std::fabs(p) * 1e-6;
+        same = same && std::fabs(double{y.position[k]} - p) <= double{scale[k]} / 2 * (1 + 1e-6) + cut;
+      }
+      if (!same && ++bad <= 5) ADD_FAILURE() << "command " << c << " corner " << e << " differs";
+    }
+  }
+  EXPECT_EQ(0u, bad);
+}
+
+std::vector<std::string> scriptsIn(const std::string& dir) {
+  std::vector<std::string> names = filesIn(dir);
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& n) { return n.size() < 4 || n.substr(n.size() - 4) != ".txt"; }),
+              names.end());
+  return names;
+}
+
+// Every frame of the real models out as scripts and back in one compile.
+TEST(AnimatedCompile, RoundTripsEveryFrameOfTheRealModels) {
+  for (const char* name : {"faerie.md2", "sydney.md2"}) {
+    const std::string path = std::string(kRealModels) + "/" + name;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path << " (install assimp-testmodels)";
+    SCOPED_TRACE(name);
+    const std::string original = readFile(path);
+    ScopedTempDir dir;
+    ASSERT_EQ(0, runProgram({"--no-wait", "--all-frames", path}, dir.path()).exitStatus);
+    std::vector<std::string> arguments = {"--no-wait", "-o", "back.md2"};
+    const std::vector<std::string> scripts = scriptsIn(dir.path());
+    ASSERT_EQ(198u, scripts.size());
+    arguments.insert(arguments.end(), scripts.begin(), scripts.end());
+    const ProgramResult r = runProgram(arguments, dir.path());
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_EQ(0u, r.out.find("         ID: IDP2\r\n"));
+    EXPECT_EQ(std::string::npos, r.out.find("IDP2", 14));  // one header report
+    EXPECT_NE(std::string::npos, r.out.find("  numFrames: 198\r\n"));
+    const std::string back = readFile(dir.file("back.md2"));
+    ASSERT_EQ(198, frameCountOf(back));
+    for (int32_t f = 0; f < 198; ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      float scale[3];
+      const Model b = frameOf(back, f, scale);
+      expectSameFrame(frameOf(original, f), b, scale);
+    }
+  }
+}
+
+std::string fan(float z, int u = 8) {
+  return "glMethod fan\n0 0 " + std::to_string(z) + " 0 0\n1 0 0 " + std::to_string(u) + " 0\n0 1 0 0 8\n";
+}
+std::string pose(const std::string& name, const std::string& body, const std::string& meta = "") {
+  return "MetaSkinSize 8 8\n" + meta + "MetaFrameName " + name + "\nmdlSub a\n{\n" + body + "}\n";
+}
+
+// With one script, --report and --shared-box take the animated path and
+// write the bytes a plain compile writes.
+TEST(AnimatedCompile, OneScriptGivesTheBytesOfAPlainCompile) {
+  ScopedTempDir dir;
+  writeFile(dir.file("a.txt"), readFile(std::string(MD2SCRIPT_SOURCE_DIR) + "/examples/cart.txt"));
+  const ProgramResult plain = runProgram({"--no-wait", "-o", "plain.md2", "a.txt"}, dir.path());
+  ASSERT_EQ(0, plain.exitStatus) << plain.err;
+  for (const char* option : {"--report", "--shared-box"}) {
+    SCOPED_TRACE(option);
+    const ProgramResult r = runProgram({"--no-wait", option, "-o", "new.md2", "a.txt"}, dir.path());
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_EQ(plain.out, r.out);
+    EXPECT_EQ(readFile(dir.file("plain.md2")), readFile(dir.file("new.md2")));
+  }
+}
+
+TEST(AnimatedCompile, WritesOneFramePerScriptInTheOrderGiven) {
+  ScopedTempDir dir;
+  writeFile(dir.file("a.txt"), pose("up", fan(1), "MetaOutput named.md2\n"));
+  writeFile(dir.file("b.txt"), pose("down", fan(-1)));
+  writeFile(dir.file("c.txt"), pose("flat", fan(0)));
+  ProgramResult r = runProgram({"--no-wait", "c.txt", "a.txt", "b.txt"}, dir.path());
+  ASSERT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("tris.md2")));  // the first script names none
+  const std::string file = readFile(dir.file("tris.md2"));
+  ASSERT_EQ(3, frameCountOf(file));
+  const char* names[] = {"flat", "up", "down"};
+  const float z[] = {0, 1, -1};
+  for (int32_t f = 0; f < 3; ++f) {
+    float scale[3];
+    const Model m = frameOf(file, f, scale);
+    EXPECT_EQ(names[f], *m.frameName);
+    EXPECT_NEAR(z[f], m.vertices[0].z, scale[2] / 2 + 1e-6);
+  }
+  // The first script's MetaOutput names the file.
+  r = runProgram({"--no-wait", "a.txt", "b.txt"}, dir.path());
+  ASSERT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_EQ(2, frameCountOf(readFile(dir.file("named.md2"))));
+}
+
+TEST(AnimatedCompile, RefusesScriptsThatDisagreeWithoutTouchingAFile) {
+  ScopedTempDir dir;
+  writeFile(dir.file("a.txt"), pose("one", fan(1) + fan(2)));
+  writeFile(dir.file("strip.txt"), pose("two", fan(1) + "glMethod strip\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n"));
+  writeFile(dir.file("pixels.txt"), pose("two", fan(1) + fan(2, 7)));
+  writeFile(dir.file("broken.txt"), pose("two", fan(1) + "mxOffset 1 2\n"));
+  writeFile(dir.file("skin.txt"), "MetaSkinSize 8 4\nmdlSub a\n{\n" + fan(1) + fan(2) + "}\n");
+  writeFile(dir.file("tris.md2"), "an older file");
+  struct Case {
+    const char* second;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"strip.txt", "md2script: strip.txt line 9: strip of 3 corners where a.txt has a fan of 3 corners\n"},
+      {"pixels.txt", "md2script: pixels.txt line 11: corner 2 of fan of 3 corners at skin pixels 7 0 where a.txt "
+                     "has 8 0\n"},
+      {"broken.txt", "md2script: broken.txt: LINE 9, \"mxOffset 1 2\": Expected X Y Z\n"},
+      {"skin.txt", "md2script: skin.txt: skin size 8 x 4 where a.txt has 8 x 8\n"},
+      {"missing.txt", "md2script: missing.txt: no such file, or not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    const ProgramResult r = runProgram({"--no-wait", "a.txt", c.second}, dir.path());
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.message, r.err);
+    EXPECT_EQ("an older file", readFile(dir.file("tris.md2")));
+  }
+}
+
+// Per frame one line with each axis's error in units and steps (at most
+// half a step) and the normals' largest angle; with --shared-box also what
+// the frame's own box would have given.
+TEST(AnimatedCompile, ReportsEachFramesFidelity) {
+  ScopedTempDir dir;
+  writeFile(dir.file("a.txt"), pose("small", "glMethod fan\n0 0 0 0 0\n0.3 0 0 8 0\n0 0.7 0.1 0 8\n"));
+  writeFile(dir.file("b.txt"), pose("large", "glMethod fan\n0 0 0 0 0\n30 0 0 8 0\n0 70 10 0 8\n"));
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared box" : "own boxes");
+    std::vector<std::string> arguments = {"--no-wait", "--report", "a.txt", "b.txt"};
+    if (shared) arguments.push_back("--shared-box");
+    const ProgramResult r = runProgram(arguments, dir.path());
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    const std::vector<std::string> lines = [&] {
+      std::vector<std::string> out;
+      for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+        out.push_back(r.err.substr(at, end - at));
+      }
+      return out;
+    }();
+    ASSERT_EQ(2u, lines.size()) << r.err;
+    EXPECT_EQ(0u, lines[0].find("md2script: frame 0 small: largest error x ")) << lines[0];
+    EXPECT_EQ(0u, lines[1].find("md2script: frame 1 large: largest error x ")) << lines[1];
+    for (const std::string& line : lines) {
+      EXPECT_EQ(shared, line.find("own box") != std::string::npos) << line;
+      EXPECT_NE(std::string::npos, line.find("; normals within ")) << line;
+      // Steps never above a half.
+      for (size_t at = line.find(" steps"); at != std::string::npos; at = line.find(" steps", at + 1)) {
+        const double steps = std::stod(line.substr(line.rfind('(', at) + 1));
+        EXPECT_LE(steps, 0.5) << line;
+      }
+    }
+    // The small frame on the large one's box: its error grows.
+    const double ownX = std::stod(lines[0].substr(lines[0].find("error x ") + 8));
+    if (shared) {
+      EXPECT_GT(ownX, 0.01) << lines[0];
+    } else {
+      EXPECT_LT(ownX, 0.001) << lines[0];
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The byte range of frame `f`'s record.
+std::pair<size_t, size_t> recordOf(const std::string& md2, int32_t f) {
+  const ByteReader r(bytesOf(md2), md2.size());
+  const size_t frameSize = static_cast<size_t>(r.i32(16));
+  return {static_cast<size_t>(r.i32(56)) + static_cast<size_t>(f) * frameSize, frameSize};
+}
+
+// Every byte outside frame `f`'s record is the same.
+void expectOnlyFrameChanged(const std::string& before, const std::string& after, int32_t f) {
+  ASSERT_EQ(before.size(), after.size());
+  const auto [start, size] = recordOf(before, f);
+  EXPECT_EQ(before.substr(0, start), after.substr(0, start));
+  EXPECT_EQ(before.substr(start + size), after.substr(start + size));
+}
+
+TEST(Into, AnUnchangedScriptKeepsEveryOtherByteOfARealModel) {
+  const std::string path = std::string(kRealModels) + "/faerie.md2";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path << " (install assimp-testmodels)";
+  ScopedTempDir dir;
+  const std::string original = readFile(path);
+  writeFile(dir.file("faerie.md2"), original);
+  ASSERT_EQ(0, runProgram({"--no-wait", "faerie.md2", "61"}, dir.path()).exitStatus);
+  const ProgramResult r = runProgram({"--no-wait", "--into", "faerie.md2", "outscript.txt", "61"}, dir.path());
+  ASSERT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_EQ("md2script: frame 61 of faerie.md2 replaced\n", r.err);
+  const std::string after = readFile(dir.file("faerie.md2"));
+  expectOnlyFrameChanged(original, after, 61);
+  float scale[3];
+  const Model back = frameOf(after, 61, scale);
+  expectSameFrame(frameOf(original, 61), back, scale);
+}
+
+// Three frames; a strip after the fan names vertex 0 once more.
+ModelFixture threeFramesTwoCommands() {
+  ModelFixture f = threeFrames();
+  f.commands.push_back({false, {{0.5f, 0.25f, 0}, {0, 0.5f, 2}, {0.25f, 1, 1}}});
+  return f;
+}
+
+// Moves every corner of vertex 0 (its text "12.50000 -3.25000") by `x`.
+std::string movedVertex0(std::string script, const std::string& x, bool everyCorner = true) {
+  const std::string from = "     12.50000    -3.25000";
+  for (size_t at = script.find(from); at != std::string::npos; at = everyCorner ? script.find(from, at) : std::string::npos) {
+    script.replace(at, 13, "     " + x);
+  }
+  return script;
+}
+
+TEST(Into, ReplacesOnlyTheFrameNamedByNumberOrName) {
+  for (const char* frame : {"1", "walk:1"}) {
+    SCOPED_TRACE(frame);
+    ScopedTempDir dir;
+    const std::string before = md2File(threeFramesTwoCommands());
+    writeFile(dir.file("m.md2"), before);
+    ASSERT_EQ(0, runProgram({"--no-wait", "m.md2", "1"}, dir.path()).exitStatus);
+    writeFile(dir.file("edit.txt"), movedVertex0(readFile(dir.file("outscript.txt")), "40.00000"));
+    const ProgramResult r = runProgram({"--no-wait", "--into", "m.md2", "edit.txt", frame}, dir.path());
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    const std::string after = readFile(dir.file("m.md2"));
+    expectOnlyFrameChanged(before, after, 1);
+    float scale[3];
+    const Model m = frameOf(after, 1, scale);
+    EXPECT_EQ("walk:1", *m.frameName);
+    EXPECT_NEAR(40.0, m.vertices[0].x, scale[0] / 2 + 1e-5);
+    EXPECT_NEAR(1.0, m.vertices[1].x, scale[0] / 2 + 1e-5);
+    EXPECT_NEAR(5 + 255.0, m.vertices[2].z, scale[2] / 2 + 1e-5);
+  }
+}
+
+TEST(Into, RefusesWithoutTouchingTheModel) {
+  ScopedTempDir dir;
+  const std::string model = md2File(threeFramesTwoCommands());
+  writeFile(dir.file("m.md2"), model);
+  ModelFixture damaged = threeFramesTwoCommands();
+  damaged.frames[2].scale[0] = std::nanf("");
+  writeFile(dir.file("damaged.md2"), md2File(damaged));
+  writeFile(dir.file("m.mdx"), mdxFile(threeFramesTwoCommands()));
+  ASSERT_EQ(0, runProgram({"--no-wait", "m.md2", "1"}, dir.path()).exitStatus);
+  const std::string script = readFile(dir.file("outscript.txt"));
+  writeFile(dir.file("good.txt"), script);
+  writeFile(dir.file("torn.txt"), movedVertex0(script, "40.00000", false));
+  std::string longer = script;
+  longer.insert(longer.rfind("  }"), "      0.00000     0.00000     0.00000      0   0\r\n");
+  writeFile(dir.file("longer.txt"), longer);
+  struct Case {
+    std::vector<std::string> arguments;  // after --into
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"m.md2", "longer.txt", "1"}, "md2script: longer.txt line 16: strip of 4 corners where m.md2 has 3\n"},
+      {{"m.md2", "torn.txt", "1"},
+       "md2script: torn.txt line 17: vertex 0 of m.md2 at 12.5 -3.25 5 where line 12 puts it at 40 -3.25 5\n"},
+      {{"m.md2", "good.txt", "3"}, "md2script: m.md2: no frame 3 among its 3 frames\n"},
+      {{"m.md2", "good.txt", "run"}, "md2script: m.md2: no frame named \"run\" among its 3 frames\n"},
+      {{"damaged.md2", "good.txt", "1"}, "md2script: damaged.md2: frame 2: "},
+      {{"m.mdx", "good.txt", "1"}, "md2script: m.mdx: --into replaces frames of MD2 files only\n"},
+      {{"m.md2", "none.txt", "1"}, "md2script: none.txt: no such file, or not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments = {"--no-wait", "--into"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramResult r = runProgram(arguments, dir.path());
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
+    EXPECT_EQ(model, readFile(dir.file("m.md2")));
   }
 }
 
