@@ -78,7 +78,7 @@ TEST(FileFaults, EachFailsTheRunAndKeepsTheOldOutput) {
   };
   const Fault faults[] = {
       {"read-only directory", [](const std::string& dir, const std::string&) { chmod(dir.c_str(), 0555); },
-       0, true, false, "Permission denied\n", true},
+       0, true, false, "the directory is not writable, so the file cannot be replaced atomically\n", true},
       {"write cut short by a file-size limit", [](const std::string&, const std::string&) {}, 1024, false,
        false, "File too large\n", true},
       {"unreadable input", [](const std::string&, const std::string& input) { chmod(input.c_str(), 0); }, 0,

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -17,17 +15,6 @@ namespace {
 
 const std::string kScript =
     "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n";
-
-bool haveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-
-// Runs the program under strace in `dir` with `straceOptions`; the trace
-// goes to dir/trace, standard error to dir/err. Returns the exit status.
-int runTraced(const ScopedTempDir& dir, const std::string& straceOptions, const std::string& input) {
-  const std::string command = "cd '" + dir.path() + "' && strace -qq -o trace " + straceOptions + " '" +
-                              MD2SCRIPT_BINARY + "' --no-wait '" + input + "' >/dev/null 2>err";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The trace's lines that name `name` in quotes.
 std::vector<std::string> linesNaming(const std::string& trace, const std::string& name) {
@@ -48,12 +35,12 @@ void writeInputs(const ScopedTempDir& dir) {
 }
 
 TEST(InputFiles, EachInputIsOpenedOnceWithoutBlockingAndNeverLookedUpAgain) {
-  if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
   for (const char* input : {"a.txt", "m.md2", "m.mdx"}) {
     SCOPED_TRACE(input);
     ScopedTempDir dir;
     writeInputs(dir);
-    ASSERT_EQ(0, runTraced(dir, "-e trace=%file", input));
+    ASSERT_EQ(0, runUnderStrace("-e trace=%file", {"--no-wait", input}, dir.path()));
     const std::vector<std::string> lines = linesNaming(readFile(dir.file("trace")), input);
     ASSERT_EQ(1u, lines.size()) << testing::PrintToString(lines);
     EXPECT_EQ(0u, lines[0].find("openat(")) << lines[0];
@@ -84,8 +71,8 @@ TEST(InputFiles, AReadErrorFailsTheRunAndWritesNothing) {
     std::string err;
     int status;
     if (c.inject) {
-      if (!haveStrace()) continue;
-      status = runTraced(dir, std::string("-e trace=pread64 -e inject=") + c.inject, c.input);
+      if (!straceAvailable()) continue;
+      status = runUnderStrace(std::string("-e trace=pread64 -e inject=") + c.inject, {"--no-wait", c.input}, dir.path());
       err = readFile(dir.file("err"));
     } else {
       const ProgramResult result = runProgram({"--no-wait", c.input}, dir.path());

@@ -8,12 +8,14 @@
 
 #include "app/check_command.h"
 #include "compiler/interpreter.h"
+#include "formats/md2_layout.h"
 #include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
 #include "formats/mdx_reader.h"
 #include "model/model.h"
 #include "model/status.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/text_to_number.h"
 #include "platform/wait_for_key.h"
 #include "scriptout/script_writer.h"
@@ -54,9 +56,23 @@ const Conversion kConversions[] = {
     {"TXT", compileProducer, md2Consumer, false},
 };
 
-}  // namespace
+// The frame count in the header of the MD2 file `name`; 0 when it is no
+// regular file or no MD2 file.
+int64_t framesInMd2File(const std::string& name) {
+  if (!fileExists(name)) return 0;
+  std::FILE* file = nullptr;
+  if (openInputFile(name, file) != kOk) return 0;
+  unsigned char header[44] = {};
+  const bool read = readFileAt(file, 0, sizeof header, header);
+  std::fclose(file);
+  const ByteReader h(header, sizeof header);
+  if (!read || h.i32(0) != kMd2Ident) return 0;
+  return h.i32(40);
+}
 
-namespace {
+std::string framesText(int64_t frames) {
+  return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
 
 int runHelp(const Options&) {
   consoleWrite(usageText());
@@ -122,6 +138,24 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   return status;
 }
 
+bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
+                      bool force, std::string& problem) {
+  for (const std::string& input : inputs) {
+    if (isSameFile(outputName, input)) {
+      problem = "cannot write " + outputName + ": it is the input " + input + " itself; name another output with -o";
+      return false;
+    }
+  }
+  const int64_t held = framesInMd2File(outputName);
+  if (held > newFrames && !force) {
+    problem = "cannot write " + outputName + ": it holds " + framesText(held) + " and the new file " +
+              framesText(newFrames) + ", so " + framesText(held - newFrames) +
+              " would be lost; write another file with -o NAME or a MetaOutput line, or replace it with --force";
+    return false;
+  }
+  return true;
+}
+
 int runConversion(const Options& options) {
   if (isAnimationRun(options)) return runAnimation(options);
   const std::string& inputName = options.inputs.front();
@@ -152,6 +186,10 @@ int runConversion(const Options& options) {
   const std::string outputName = !options.outputName.empty() ? options.outputName
                                  : conversion->writesScript  ? kScriptName
                                                              : *model.outputName;
+  if (!outputMayReplace(outputName, options.inputs, 1, options.force, reason)) {
+    printDiagnostic(reason);
+    return 1;
+  }
   std::vector<std::string> warnings;
   status = conversion->consume(outputName, model, &reason, &warnings);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);

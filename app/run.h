@@ -1,6 +1,7 @@
 // The driver: one run of the command line, the modes it can run in, and the
 // conversion chosen by the input file's extension.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@
 // 1 a failed run (standard output that could not be written included), 2 a
 // usage error.
 int runCommandLine(const std::vector<std::string>& arguments);
+
+// Checks that writing `outputName` loses nothing: it is none of `inputs`
+// (the same file, links included), and, unless `force`, no MD2 file that
+// holds more frames than the `newFrames` of the new file. Returns true, or
+// false with `problem` set to the one line that says why and the ways out.
+bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
+                      bool force, std::string& problem);
 
 // Runs the conversion of options.inputs.front() (not empty). Returns the
 // exit status: 0 when the file was written, 1 when the conversion failed.

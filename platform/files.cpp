@@ -73,64 +73,9 @@ bool readFileAt(std::FILE* file, int64_t offset, size_t size, unsigned char* out
   return true;
 }
 
-namespace {
 
-mode_t creationMode() {
-  // The mode a plain create would give: 0666 less the process's umask.
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-int32_t fail(int32_t status, std::string* reason) {
-  if (reason) *reason = std::strerror(errno);
-  return status;
-}
-
-}  // namespace
-
-int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) {
-    errno = EISDIR;
-    return fail(kCannotCreate, reason);
-  }
-  std::string tempName = dir + "." + base + ".tmpXXXXXX";
-  std::vector<char> templ(tempName.begin(), tempName.end());
-  templ.push_back('\0');
-  int fd = mkstemp(templ.data());
-  if (fd < 0) return fail(kCannotCreate, reason);
-  fchmod(fd, creationMode());
-
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      int saved = errno;
-      close(fd);
-      unlink(templ.data());
-      errno = saved;
-      return fail(kWriteFailed, reason);
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (close(fd) != 0) {
-    int saved = errno;
-    unlink(templ.data());
-    errno = saved;
-    return fail(kWriteFailed, reason);
-  }
-  if (rename(templ.data(), path.c_str()) != 0) {
-    int saved = errno;
-    unlink(templ.data());
-    errno = saved;
-    return fail(kWriteFailed, reason);
-  }
-  return kOk;
+bool isSameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }

@@ -25,9 +25,26 @@ int32_t openInputFile(const std::string& name, std::FILE*& file, std::string* re
 bool readFileAt(std::FILE* file, int64_t offset, size_t size, unsigned char* out,
                 std::string* reason = nullptr);
 
-// Replaces `path` with `bytes`: writes a temporary file in the same
-// directory and renames it over `path`, so a failure never leaves a partly
-// written file or destroys the old one. Returns kOk, kCannotCreate or
-// kWriteFailed; on failure `reason` (if given) receives the system's text.
+// Replaces `path` with `bytes`, or creates it: the new file is written
+// complete beside the target and only then takes its name, so a failure or
+// a signal never leaves a partly written file, a temporary file or a lost
+// old one. The rules of replacement:
+//  - only a regular file is replaced; a directory, device, FIFO, socket or a
+//    symbolic link that leads nowhere is refused;
+//  - a symbolic link to a regular file is kept: the file it leads to is
+//    replaced;
+//  - an existing file is replaced only where this process may write into it
+//    (as the system decides, root's override included), and only where its
+//    directory takes new names, since otherwise no atomic replacement is
+//    possible;
+//  - the new file keeps the old one's permission bits, and its owner and
+//    group where the process may set them; a new file gets 0666 less the
+//    umask.
+// Returns kOk, kCannotCreate (refused, or no file can be made) or
+// kWriteFailed; on failure `reason` (if given) receives the message.
 int32_t writeFileAtomically(const std::string& path, std::string_view bytes,
                             std::string* reason = nullptr);
+
+// True when `a` and `b` name the same existing file (the same device and
+// inode, after symbolic links).
+bool isSameFile(const std::string& a, const std::string& b);

@@ -61,8 +61,8 @@ TEST(WriteFileAtomically, ReplacesWholeOrNotAtAll) {
 
   mkdir(dir.file("folder").c_str(), 0755);
   std::string reason;
-  EXPECT_EQ(kWriteFailed, writeFileAtomically(dir.file("folder"), "x", &reason));
-  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(kCannotCreate, writeFileAtomically(dir.file("folder"), "x", &reason));
+  EXPECT_EQ("it is a directory", reason);
   EXPECT_EQ(kCannotCreate, writeFileAtomically(dir.file("none/out.bin"), "x", &reason));
   EXPECT_EQ(kCannotCreate, writeFileAtomically(dir.file("folder") + "/", "x", &reason));
   EXPECT_EQ("new", readFile(target).substr(0, 3));

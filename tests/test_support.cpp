@@ -106,6 +106,24 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
   return result;
 }
 
+bool straceAvailable() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+int runUnderStrace(const std::string& straceOptions, const std::vector<std::string>& arguments,
+                   const std::string& cwd) {
+  auto quoted = [](const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  };
+  std::string command = "cd " + quoted(cwd) + " && exec strace -qq -o trace " + straceOptions + " " +
+                        quoted(MD2SCRIPT_BINARY);
+  for (const std::string& argument : arguments) command += " " + quoted(argument);
+  command += " </dev/null >/dev/null 2>err";
+  const int status = std::system(command.c_str());
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

@@ -56,6 +56,17 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
                          const char* standardOutput = nullptr);
 constexpr int kCannotHonourPermissions = 126;
 
+// True when strace, which can watch and fail a run's system calls, is
+// installed.
+bool straceAvailable();
+
+// Runs the built md2script with `arguments` under strace with
+// `straceOptions` in directory `cwd`: the trace goes to cwd/trace, the
+// program's standard error to cwd/err, its standard output nowhere. Returns
+// the exit status, or 128 plus the signal that ended the program.
+int runUnderStrace(const std::string& straceOptions, const std::vector<std::string>& arguments,
+                   const std::string& cwd);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
