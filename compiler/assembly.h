@@ -1,6 +1,6 @@
 // Model assembly: turns the last sub-model into the Model's tables.
 #pragma once
-#include "compiler/interpreter.h"
+#include "compiler/sub_model.h"
 #include "model/model.h"
 
 // Fills `model` (whose tables are empty) from the commands of `last`:

@@ -9,19 +9,8 @@
 #include "compiler/script_error.h"
 #include "compiler/script_lines.h"
 #include "compiler/script_source.h"
+#include "compiler/sub_model.h"
 #include "model/model.h"
-
-// A named sub-model: a sequence of fans and strips. Each command is a count
-// word (negative: fan, positive: strip, of |count| vertices) followed by
-// |count| vertex records of six floats, x y z w u v, held as their bits.
-struct SubModel {
-  std::string name;  // upper-cased, at most kMaxSubModelName characters
-  bool complete = false;
-  std::vector<uint32_t> buffer;  // its size is the number of words in use
-};
-
-constexpr size_t kMaxSubModelName = 22;
-constexpr size_t kVertexWords = 6;
 
 // Words all sub-models of one script may hold together (64 MiB). It is far
 // above what one MD2 file can hold, and bounds what a chain of recalls that
