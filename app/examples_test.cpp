@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/normal_table.h"
+#include "formats/normal_table.h"
 #include "formats/md2_layout.h"
 #include "tests/test_support.h"
 

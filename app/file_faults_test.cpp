@@ -31,7 +31,7 @@ ModelFixture stripModel() {
   f.skins = {"skin.pcx"};
   FixtureFrame frame;
   frame.name = "strip";
-  GlCommand strip{false, {}};
+  FixtureCommand strip{false, {}};
   for (int i = 0; i < 120; ++i) {
     frame.vertices.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i % 2 * 200), 7, 0});
     strip.entries.push_back({static_cast<float>(i) / 128, static_cast<float>(i % 2) / 2, i});

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "compiler/normal_table.h"
+#include "formats/normal_table.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -79,8 +79,6 @@ void normalizeVector(float v[3]) {
   const float length = static_cast<float>(std::sqrt(x * x + y * y + z * z));
   for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(static_cast<long double>(v[i]) / length);
 }
-
-uint16_t count16(size_t n) { return static_cast<uint16_t>(n); }
 
 }  // namespace
 
@@ -242,8 +240,9 @@ bool assembleModel(const SubModel& last, Model& model) {
 
   // 1. GL command list with first-appearance vertex and texture tables. The
   // entry's first word holds the texture coordinate index until step 4.
+  Frame& frame = firstFrame(model);
   std::vector<uint32_t>& gl = model.glCmds;
-  std::vector<ModelVertex>& vertices = model.vertices;
+  std::vector<ModelVertex>& vertices = frame.vertices;
   std::vector<TexCoord>& texCoords = model.texCoords;
   size_t glWords = 1;
   size_t records = 0;
@@ -327,11 +326,16 @@ bool assembleModel(const SubModel& last, Model& model) {
   }
 
   // 3. Face normals and areas.
-  for (Triangle& tri : triangles) {
-    const float* corner[3];
-    for (int k = 0; k < 3; ++k) corner[k] = &vertices[static_cast<size_t>(tri.vertexIndices[k])].x;
-    triangleNormal(corner[0], corner[1], corner[2], tri.faceNormal);
-    tri.area = triangleArea(corner[0], corner[1], corner[2]);
+  std::vector<Face>& faces = frame.faces;
+  faces.resize(triangles.size());
+  for (size_t f = 0; f < triangles.size(); ++f) {
+    float corner[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const ModelVertex& v = vertices[static_cast<size_t>(triangles[f].vertexIndices[k])];
+      corner[k][0] = v.x, corner[k][1] = v.y, corner[k][2] = v.z;
+    }
+    triangleNormal(corner[0], corner[1], corner[2], faces[f].normal);
+    faces[f].area = triangleArea(corner[0], corner[1], corner[2]);
   }
 
   // 4. Texture coordinates of the GL list, from pixels to fractions of the skin.
@@ -347,20 +351,11 @@ bool assembleModel(const SubModel& last, Model& model) {
   }
 
   // 5. Bounds; among equal values the first seen stays.
-  const float* first = &vertices[0].x;
-  for (int a = 0; a < 3; ++a) model.boundsMin[a] = model.boundsMax[a] = first[a];
-  for (const ModelVertex& vertex : vertices) {
-    const float* p = &vertex.x;
-    for (int a = 0; a < 3; ++a) {
-      if (p[a] < model.boundsMin[a]) model.boundsMin[a] = p[a];
-      if (p[a] > model.boundsMax[a]) model.boundsMax[a] = p[a];
-    }
-  }
-  subtractVectors(model.boundsMax, model.boundsMin, model.extent);
+  setBounds(frame);
   // A span wider than the largest float leaves no finite frame scale: the
   // file could not place any vertex.
   for (int a = 0; a < 3; ++a) {
-    if (!std::isfinite(model.extent[a])) return false;
+    if (!std::isfinite(frame.extent[a])) return false;
   }
 
   // 6. Vertex normals: the area-weighted sum of the faces that use the
@@ -368,16 +363,15 @@ bool assembleModel(const SubModel& last, Model& model) {
   // normal carry no direction and are left out; a vertex left with a zero or
   // non-finite sum gets index 0.
   std::vector<uint32_t> firstFace(vertices.size() + 1, 0);
-  std::vector<uint32_t> faces;
-  auto usable = [](const Triangle& tri) {
-    return tri.area != 0 && std::isfinite(tri.faceNormal[0]) && std::isfinite(tri.faceNormal[1]) &&
-           std::isfinite(tri.faceNormal[2]);
+  std::vector<uint32_t> uses;
+  auto usable = [](const Face& face) {
+    return face.area != 0 && std::isfinite(face.normal[0]) && std::isfinite(face.normal[1]) &&
+           std::isfinite(face.normal[2]);
   };
   auto forEachUse = [&](auto&& visit) {
     for (size_t f = 0; f < triangles.size(); ++f) {
-      const Triangle& tri = triangles[f];
-      if (!usable(tri)) continue;
-      const int16_t* v = tri.vertexIndices;
+      if (!usable(faces[f])) continue;
+      const int16_t* v = triangles[f].vertexIndices;
       visit(v[0], f);
       if (v[1] != v[0]) visit(v[1], f);
       if (v[2] != v[0] && v[2] != v[1]) visit(v[2], f);
@@ -385,16 +379,16 @@ bool assembleModel(const SubModel& last, Model& model) {
   };
   forEachUse([&](int16_t v, size_t) { ++firstFace[static_cast<size_t>(v) + 1]; });
   for (size_t i = 1; i < firstFace.size(); ++i) firstFace[i] += firstFace[i - 1];
-  faces.resize(firstFace.back());
+  uses.resize(firstFace.back());
   std::vector<uint32_t> fill(firstFace.begin(), firstFace.end() - 1);
-  forEachUse([&](int16_t v, size_t f) { faces[fill[static_cast<size_t>(v)]++] = static_cast<uint32_t>(f); });
+  forEachUse([&](int16_t v, size_t f) { uses[fill[static_cast<size_t>(v)]++] = static_cast<uint32_t>(f); });
 
   for (size_t i = 0; i < vertices.size(); ++i) {
     float sum[3] = {0, 0, 0};
     for (uint32_t k = firstFace[i]; k < firstFace[i + 1]; ++k) {
-      const Triangle& tri = triangles[faces[k]];
+      const Face& face = faces[uses[k]];
       for (int a = 0; a < 3; ++a) {
-        sum[a] = static_cast<float>(static_cast<long double>(tri.area) * tri.faceNormal[a] + sum[a]);
+        sum[a] = static_cast<float>(static_cast<long double>(face.area) * face.normal[a] + sum[a]);
       }
     }
     const bool finite = std::isfinite(sum[0]) && std::isfinite(sum[1]) && std::isfinite(sum[2]);
@@ -406,13 +400,8 @@ bool assembleModel(const SubModel& last, Model& model) {
     vertices[i].normalIndex = static_cast<uint8_t>(nearestNormalIndex(sum));
   }
 
-  model.numVertices = count16(vertices.size());
-  model.numSt = count16(texCoords.size());
-  model.numTris = count16(triangles.size());
-  model.numGlCmds = count16(gl.size());
-
   // 7. Names.
   if (!model.outputName) model.outputName = "tris.md2";
-  if (!model.frameName) model.frameName = "default";
+  if (!frame.name) frame.name = "default";
   return true;
 }

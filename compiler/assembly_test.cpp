@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "compiler/normal_table.h"
+#include "formats/normal_table.h"
 #include "tests/compile_support.h"
 
 namespace {
@@ -21,18 +21,18 @@ const char kSkin[] = "MetaSkinSize 256 256\n";
 // ta tb tc", and the GL words with floats as numbers.
 std::string dump(const Model& m) {
   std::ostringstream out;
-  for (int i = 0; i < m.numVertices; ++i) {
-    const ModelVertex& v = m.vertices[i];
+  for (int i = 0; i < m.vertexCount(); ++i) {
+    const ModelVertex& v = m.frames[0].vertices[i];
     out << "v " << v.x << "," << v.y << "," << v.z << "/" << int(v.normalIndex) << "\n";
   }
-  for (int i = 0; i < m.numSt; ++i) out << "st " << m.texCoords[i].s << "," << m.texCoords[i].t << "\n";
-  for (int i = 0; i < m.numTris; ++i) {
+  for (int i = 0; i < m.texCoords.size(); ++i) out << "st " << m.texCoords[i].s << "," << m.texCoords[i].t << "\n";
+  for (int i = 0; i < m.triangles.size(); ++i) {
     const Triangle& t = m.triangles[i];
     out << "tri " << t.vertexIndices[0] << " " << t.vertexIndices[1] << " " << t.vertexIndices[2] << " / "
         << t.texCoordIndices[0] << " " << t.texCoordIndices[1] << " " << t.texCoordIndices[2] << "\n";
   }
   out << "gl";
-  for (size_t i = 0; i < m.numGlCmds;) {
+  for (size_t i = 0; i < m.glCmds.size();) {
     int32_t n = glInt(m, i++);
     out << " " << n;
     for (int32_t j = 0; j < std::abs(n); ++j, i += 3) {
@@ -59,19 +59,19 @@ TEST(Assembly, SingleFanGivesTheWorkedModel) {
       "tri 0 1 2 / 0 1 2\n"
       "gl -3 (0 0 0) (0.5 0 1) (0 0.25 2) 0\n",
       dump(m));
-  ASSERT_EQ(11, m.numGlCmds);
-  EXPECT_EQ(0.0f, m.triangles[0].faceNormal[0]);
-  EXPECT_EQ(0.0f, m.triangles[0].faceNormal[1]);
-  EXPECT_EQ(-1.0f, m.triangles[0].faceNormal[2]);
-  EXPECT_EQ(0.5f, m.triangles[0].area);
+  ASSERT_EQ(11, m.glCmds.size());
+  EXPECT_EQ(0.0f, m.frames[0].faces[0].normal[0]);
+  EXPECT_EQ(0.0f, m.frames[0].faces[0].normal[1]);
+  EXPECT_EQ(-1.0f, m.frames[0].faces[0].normal[2]);
+  EXPECT_EQ(0.5f, m.frames[0].faces[0].area);
   const float bounds[3][3] = {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}};
   for (int a = 0; a < 3; ++a) {
-    EXPECT_EQ(bounds[0][a], m.boundsMin[a]);
-    EXPECT_EQ(bounds[1][a], m.boundsMax[a]);
-    EXPECT_EQ(bounds[2][a], m.extent[a]);
+    EXPECT_EQ(bounds[0][a], m.frames[0].boundsMin[a]);
+    EXPECT_EQ(bounds[1][a], m.frames[0].boundsMax[a]);
+    EXPECT_EQ(bounds[2][a], m.frames[0].extent[a]);
   }
   EXPECT_EQ("tris.md2", *m.outputName);
-  EXPECT_EQ("default", *m.frameName);
+  EXPECT_EQ("default", *m.frames[0].name);
 }
 
 TEST(Assembly, SplitsFansAndStripsInOrder) {
@@ -84,8 +84,8 @@ TEST(Assembly, SplitsFansAndStripsInOrder) {
                    "tri 4 7 8 / 0 0 0\n"))
       << d;
   // 1 + commands + 3 * vertices words; vertices - 2 * commands triangles.
-  EXPECT_EQ(1 + 2 + 3 * 9, m.numGlCmds);
-  EXPECT_EQ(9 - 2 * 2, m.numTris);
+  EXPECT_EQ(1 + 2 + 3 * 9, m.glCmds.size());
+  EXPECT_EQ(9 - 2 * 2, m.triangles.size());
 }
 
 TEST(Assembly, DeduplicatesByExactValueInFirstAppearanceOrder) {
@@ -104,21 +104,21 @@ TEST(Assembly, DeduplicatesByExactValueInFirstAppearanceOrder) {
       "gl -4 (0.00390625 0.0078125 0) (0.00390625 0.0078125 1) (0.0117188 0.015625 0) "
       "(0.0195312 0.0234375 2) 0\n",
       dump(m));
-  EXPECT_FALSE(std::signbit(m.vertices[0].x));  // the first value seen is kept
+  EXPECT_FALSE(std::signbit(m.frames[0].vertices[0].x));  // the first value seen is kept
   EXPECT_EQ("out.md2", *m.outputName);
-  EXPECT_EQ("run", *m.frameName);
+  EXPECT_EQ("run", *m.frames[0].name);
 }
 
 TEST(Assembly, BoundsOfAFlatModel) {
   Model m = compileOk(std::string(kSkin) + "mdlSub a\n{\nglMethod fan\n-2 5 7 0 0\n3 -1 7 0 0\n0 9 7 0 0\n}\n");
-  EXPECT_EQ(-2.0f, m.boundsMin[0]);
-  EXPECT_EQ(-1.0f, m.boundsMin[1]);
-  EXPECT_EQ(7.0f, m.boundsMin[2]);
-  EXPECT_EQ(3.0f, m.boundsMax[0]);
-  EXPECT_EQ(9.0f, m.boundsMax[1]);
-  EXPECT_EQ(5.0f, m.extent[0]);
-  EXPECT_EQ(10.0f, m.extent[1]);
-  EXPECT_EQ(0.0f, m.extent[2]);
+  EXPECT_EQ(-2.0f, m.frames[0].boundsMin[0]);
+  EXPECT_EQ(-1.0f, m.frames[0].boundsMin[1]);
+  EXPECT_EQ(7.0f, m.frames[0].boundsMin[2]);
+  EXPECT_EQ(3.0f, m.frames[0].boundsMax[0]);
+  EXPECT_EQ(9.0f, m.frames[0].boundsMax[1]);
+  EXPECT_EQ(5.0f, m.frames[0].extent[0]);
+  EXPECT_EQ(10.0f, m.frames[0].extent[1]);
+  EXPECT_EQ(0.0f, m.frames[0].extent[2]);
 }
 
 TEST(Assembly, VertexNormalsWeighByAreaAndSkipDegenerateFaces) {
@@ -127,19 +127,19 @@ TEST(Assembly, VertexNormalsWeighByAreaAndSkipDegenerateFaces) {
   Model m = compileOk(std::string(kSkin) +
                       "mdlSub a\n{\nglMethod fan\n0 0 0 0 0\n0 1 0 0 0\n1 0 0 0 0\n"
                       "glMethod fan\n0 0 0 0 0\n1 0 0 0 0\n2 0 0 0 0\n}\n");
-  ASSERT_EQ(4, m.numVertices);
-  EXPECT_EQ(5, m.vertices[0].normalIndex);
-  EXPECT_EQ(5, m.vertices[1].normalIndex);
-  EXPECT_EQ(5, m.vertices[2].normalIndex);
-  EXPECT_EQ(0, m.vertices[3].normalIndex);  // used only by the degenerate face
-  EXPECT_EQ(0.0f, m.triangles[1].area);
+  ASSERT_EQ(4, m.vertexCount());
+  EXPECT_EQ(5, m.frames[0].vertices[0].normalIndex);
+  EXPECT_EQ(5, m.frames[0].vertices[1].normalIndex);
+  EXPECT_EQ(5, m.frames[0].vertices[2].normalIndex);
+  EXPECT_EQ(0, m.frames[0].vertices[3].normalIndex);  // used only by the degenerate face
+  EXPECT_EQ(0.0f, m.frames[0].faces[1].area);
 }
 
 TEST(Assembly, OppositeFacesOfEqualAreaCancelToIndexZero) {
   Model m = compileOk(std::string(kSkin) +
                       "mdlSub a\n{\nglMethod fan\n0 0 0 0 0\n0 1 0 0 0\n1 0 0 0 0\n"
                       "glMethod fan\n0 0 0 0 0\n1 0 0 0 0\n0 1 0 0 0\n}\n");
-  for (int i = 0; i < m.numVertices; ++i) EXPECT_EQ(0, m.vertices[i].normalIndex);
+  for (int i = 0; i < m.vertexCount(); ++i) EXPECT_EQ(0, m.frames[0].vertices[i].normalIndex);
 }
 
 TEST(Assembly, FaceNormalAndAreaArithmetic) {

@@ -248,11 +248,12 @@ void metaOutput(Interpreter& in, ScriptLine& t) {
 
 // MetaFrameName NAME
 void metaFrameName(Interpreter& in, ScriptLine& t) {
-  if (in.model.frameName) {
+  Frame& frame = firstFrame(in.model);
+  if (frame.name) {
     in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaFrameName");
     return;
   }
-  in.model.frameName = in.text(t.tokens[1]);
+  frame.name = in.text(t.tokens[1]);
 }
 
 // mxReset: back to the matrix the scope started with.

@@ -28,7 +28,7 @@ std::string commands(const Model& m) {
     int32_t n = glInt(m, i++);
     out << (n < 0 ? "fan(" : "strip(");
     for (int32_t j = 0; j < std::abs(n); ++j, i += 3) {
-      const ModelVertex& v = m.vertices[static_cast<size_t>(glInt(m, i + 2))];
+      const ModelVertex& v = m.frames[0].vertices[static_cast<size_t>(glInt(m, i + 2))];
       out << (j ? ", " : "") << v.x << " " << v.y << " " << v.z << "|" << glFloat(m, i) * m.skinWidth << " "
           << glFloat(m, i + 1) * m.skinHeight;
     }
@@ -122,7 +122,7 @@ TEST(Interpreter, MetaCommandsFillTheModel) {
   EXPECT_EQ(std::string(63, 'b'), skinNameText(model, 1));
   EXPECT_EQ('\0', model.skins[1][63]);
   EXPECT_EQ("Out/Name.MD2", *model.outputName);
-  EXPECT_EQ("Walk_1", *model.frameName);
+  EXPECT_EQ("Walk_1", *model.frames[0].name);
 }
 
 TEST(Interpreter, ModelLimitsAreCheckedAfterTheLastLine) {
@@ -135,9 +135,9 @@ TEST(Interpreter, ModelLimitsAreCheckedAfterTheLastLine) {
   Model fits;
   CompileOutcome ok = compileText(strip(21844), fits);
   EXPECT_EQ(0, ok.status) << ok.report;
-  EXPECT_EQ(65534, fits.numGlCmds);
-  EXPECT_EQ(21844, fits.numVertices);
-  EXPECT_EQ(21842, fits.numTris);
+  EXPECT_EQ(65534, fits.glCmds.size());
+  EXPECT_EQ(21844, fits.vertexCount());
+  EXPECT_EQ(21842, fits.triangles.size());
 
   Model tooLarge;
   EXPECT_EQ("ERROR: Final model too large\r\n", compileText(strip(21845), tooLarge).report);
@@ -151,7 +151,7 @@ TEST(Interpreter, ModelLimitsAreCheckedAfterTheLastLine) {
   };
   Model wide;
   EXPECT_EQ(0, compileText(span("5e37"), wide).status);
-  EXPECT_FLOAT_EQ(3e38f, wide.extent[0]);
+  EXPECT_FLOAT_EQ(3e38f, wide.frames[0].extent[0]);
   Model tooWide;
   EXPECT_EQ("ERROR: Final model too large\r\n", compileText(span("1e38"), tooWide).report);
 }
@@ -177,7 +177,7 @@ TEST(Interpreter, ManySubModelsAndLongLinesCompile) {
   Model model;
   CompileOutcome outcome = compileText(script, model);
   EXPECT_EQ(0, outcome.status) << outcome.report;
-  EXPECT_EQ(1 + 4 + 4 * 3 * 3, model.numGlCmds);  // 1 fan, 1 recalled, then 2 more
+  EXPECT_EQ(1 + 4 + 4 * 3 * 3, model.glCmds.size());  // 1 fan, 1 recalled, then 2 more
 
   std::string longLine = "foo" + std::string(10000000, ' ') + "x";
   Model junk;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "formats/md2_layout.h"
+#include "model/gl_commands.h"
 #include "model/status.h"
 #include "platform/files.h"
 
@@ -36,86 +37,57 @@ std::string verticesText(int32_t numVertices) {
          std::to_string(numVertices - 1) + ")";
 }
 
-// Checks the entries of one command at `words[first]` (count `n` entries of
-// s, t, vertex index) and copies them to `out[to]`; `out` may be `words`
-// itself with `to` not after `first`.
-bool checkEntries(const std::vector<uint32_t>& words, size_t first, uint64_t n, size_t to,
-                  std::vector<uint32_t>& out, int32_t numVertices, size_t command,
-                  std::string* reason) {
-  for (uint64_t e = 0; e < n; ++e) {
-    const size_t at = first + 3 * e;
-    const float s = bitsFloat(words[at]);
-    const float t = bitsFloat(words[at + 1]);
-    const int32_t index = static_cast<int32_t>(words[at + 2]);
-    if (!std::isfinite(s) || !std::isfinite(t)) {
-      fail(kCorruptFile, reason,
-           "GL command " + std::to_string(command) + " has a texture coordinate that is not finite");
-      return false;
-    }
-    if (index < 0 || index >= numVertices) {
-      fail(kCorruptFile, reason,
-           "GL command " + std::to_string(command) + " uses vertex " + std::to_string(index) +
-               ", " + verticesText(numVertices));
-      return false;
-    }
-    out[to + 3 * e] = words[at];
-    out[to + 3 * e + 1] = words[at + 1];
-    out[to + 3 * e + 2] = words[at + 2];
-  }
-  return true;
-}
-
 std::string runsPastText(size_t command, size_t word, int32_t count, size_t listWords) {
   return "GL command " + std::to_string(command) + " at word " + std::to_string(word) + " (count " +
          std::to_string(count) + ") runs past the end of the list of " + std::to_string(listWords) +
          " words";
 }
 
-// Walks an MD2-form list of words[0, size): stops at a 0 count or at the
-// end of the words; every command must lie inside them.
-bool checkMd2List(const std::vector<uint32_t>& words, int32_t numVertices, std::string* reason,
-                  std::vector<uint32_t>& out) {
-  const size_t size = words.size();
-  size_t i = 0;
-  for (size_t command = 1; i < size; ++command) {
-    const int32_t count = static_cast<int32_t>(words[i]);
-    if (count == 0) break;
-    const uint64_t n = static_cast<uint64_t>(std::llabs(int64_t{count}));
-    if (n > (size - i - 1) / 3) {
-      fail(kCorruptFile, reason, runsPastText(command, i, count, size));
+// The corners of one command: finite texture coordinates and vertex indices
+// the frames hold.
+bool checkCorners(const GlCommand& c, size_t number, int32_t numVertices, std::string* reason) {
+  for (size_t k = 0; k < c.corners; ++k) {
+    if (!std::isfinite(c.s(k)) || !std::isfinite(c.t(k))) {
+      fail(kCorruptFile, reason,
+           "GL command " + std::to_string(number) + " has a texture coordinate that is not finite");
       return false;
     }
-    if (!checkEntries(words, i + 1, n, i + 1, out, numVertices, command, reason)) return false;
-    i += 1 + 3 * n;
+    const int32_t index = c.vertex(k);
+    if (index < 0 || index >= numVertices) {
+      fail(kCorruptFile, reason,
+           "GL command " + std::to_string(number) + " uses vertex " + std::to_string(index) + ", " +
+               verticesText(numVertices));
+      return false;
+    }
   }
   return true;
 }
 
-// Turns an MDX list of words[0, size) into the MD2 form in place (the write
-// position never passes the read position) and returns the number of words
-// before its 0 count; the list is then followed by one 0 word. Words past
-// `size` read as zero, so a list without its 0 word ends there.
-bool convertMdxList(std::vector<uint32_t>& words, int32_t numVertices, size_t& convertedWords,
-                    std::string* reason) {
-  const size_t size = words.size();
-  size_t r = 0, w = 0;
-  for (size_t command = 1;; ++command) {
-    const int32_t count = r < size ? static_cast<int32_t>(words[r]) : 0;
-    if (count == 0) break;
-    const uint64_t n = static_cast<uint64_t>(std::llabs(int64_t{count}));
-    // The count, the unused word, then n entries of three words.
-    if (size - r < 2 || n > (size - r - 2) / 3) {
-      fail(kCorruptFile, reason, runsPastText(command, r, count, size));
-      return false;
+// Checks the list of `words` in the file's form and leaves it in the
+// Model's: the MD2 form, ended by one 0 word. An MDX list loses the unused
+// word after each count, in place (the write position never passes the read
+// position). The list ends at a 0 count or where its words run out; every
+// command must lie inside them.
+bool takeGlList(std::vector<uint32_t>& words, GlListForm form, int32_t numVertices, std::string* reason) {
+  GlCommandWalker walk(words.data(), words.size(), form == GlListForm::kMdx ? 1 : 0);
+  size_t written = 0;
+  for (GlCommand c; walk.next(c);) {
+    if (!checkCorners(c, walk.commands(), numVertices, reason)) return false;
+    words[written] = words[c.at];
+    const uint32_t* corners = c.corner0;
+    if (corners != &words[written + 1]) {
+      std::memmove(&words[written + 1], corners, 3 * c.corners * sizeof(uint32_t));
     }
-    words[w] = words[r];
-    if (!checkEntries(words, r + 2, n, w + 1, words, numVertices, command, reason)) return false;
-    r += 2 + 3 * n;
-    w += 1 + 3 * n;
+    written += 1 + 3 * c.corners;
   }
-  words.resize(w + 1);
-  words[w] = 0;
-  convertedWords = w;
+  if (walk.end() == GlListEnd::kRunsPast) {
+    fail(kCorruptFile, reason,
+         runsPastText(walk.commands() + 1, walk.position(), static_cast<int32_t>(words[walk.position()]),
+                      words.size()));
+    return false;
+  }
+  words.resize(written + 1);
+  words[written] = 0;
   return true;
 }
 
@@ -150,13 +122,29 @@ bool FileSource::read(int64_t offset, size_t size, unsigned char* out, std::stri
   return true;
 }
 
-int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
-                  int32_t frameNumber, Model& model, std::string* reason) {
-  if (frameNumber < 0 || frameNumber >= layout.numFrames) {
-    return fail(kFrameOutOfRange, reason,
-                "frame " + std::to_string(frameNumber) + " out of range, " + framesText(layout.numFrames));
+bool FileSource::reaches(int64_t end, std::string* reason) {
+  if (end <= 0) return true;
+  // The last byte wanted is read twice into different fill values: a byte
+  // the file holds reads the same both times, one past its end keeps the
+  // fill. The file's reported length is not trusted (see read).
+  unsigned char probe[2] = {0x00, 0xFF};
+  if (!readFileAt(file_, end - 1, 1, &probe[0], reason) || !readFileAt(file_, end - 1, 1, &probe[1], reason)) {
+    if (reason) *reason = "read error: " + *reason;
+    return false;
   }
+  return probe[0] == probe[1];
+}
 
+
+namespace {
+
+// The header's counts and offsets for the chosen frames, before anything
+// else is read.
+int32_t checkLayout(const FrameLayout& layout, FrameChoice frames, std::string* reason) {
+  if (frames.all ? layout.numFrames <= 0 : frames.number < 0 || frames.number >= layout.numFrames) {
+    const std::string which = frames.all ? "" : "frame " + std::to_string(frames.number) + " out of range, ";
+    return fail(kFrameOutOfRange, reason, which + framesText(layout.numFrames));
+  }
   struct Count {
     const char* name;
     int32_t value;
@@ -182,9 +170,8 @@ int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form
                 "file has " + std::to_string(layout.numSkins) + " skins, a model holds at most " +
                     std::to_string(kMaxSkins));
   }
-
   // Positions in 64 bits: ofsFrames + frame * frameSize cannot overflow.
-  const int64_t frameOffset = int64_t{layout.ofsFrames} + int64_t{frameNumber} * layout.frameSize;
+  const int64_t frameOffset = int64_t{layout.ofsFrames} + int64_t{frames.number} * layout.frameSize;
   struct Offset {
     const char* name;
     int64_t value;
@@ -199,83 +186,128 @@ int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form
                   std::string(o.name) + " offset " + std::to_string(o.value) + " is negative");
     }
   }
-
-  std::array<SkinName, kMaxSkins> skins{};
-  for (int i = 0; i < layout.numSkins; ++i) {
-    if (!source.read(int64_t{layout.ofsSkins} + int64_t{kMd2SkinRecordSize} * i, kSkinNameSize,
-                     reinterpret_cast<unsigned char*>(skins[i].data()), reason)) {
-      return kCannotOpen;
-    }
-  }
-
-  unsigned char frameHeader[kMd2FrameHeaderSize];
-  if (!source.read(frameOffset, sizeof frameHeader, frameHeader, reason)) return kCannotOpen;
-  const ByteReader head(frameHeader, sizeof frameHeader);
-  const float scale[3] = {head.f32(0), head.f32(4), head.f32(8)};
-  const float translate[3] = {head.f32(12), head.f32(16), head.f32(20)};
-  size_t nameLength = 0;
-  while (nameLength < kFrameNameSize && frameHeader[24 + nameLength] != 0) ++nameLength;
-
-  const size_t numVertices = static_cast<size_t>(layout.numVertices);
-  std::vector<unsigned char> packed(numVertices * kMd2VertexRecordSize);
-  if (!source.read(frameOffset + kMd2FrameHeaderSize, packed.size(), packed.data(), reason)) {
-    return kCannotOpen;
-  }
-  std::vector<ModelVertex> vertices(numVertices);
-  for (size_t i = 0; i < numVertices; ++i) {
-    float decoded[3];
-    for (int a = 0; a < 3; ++a) {
-      // Extended precision, rounded to a float once when stored.
-      const long double p = static_cast<long double>(packed[i * kMd2VertexRecordSize + a]) * scale[a] +
-                            static_cast<long double>(translate[a]);
-      decoded[a] = static_cast<float>(p);
-      if (!std::isfinite(decoded[a])) {
-        return fail(kCorruptFile, reason,
-                    "frame " + std::to_string(frameNumber) + " decodes vertex " + std::to_string(i) +
-                        " to a position that is not finite (corrupt scale or translate)");
-      }
-    }
-    vertices[i].x = decoded[0];
-    vertices[i].y = decoded[1];
-    vertices[i].z = decoded[2];
-  }
-
-  const size_t listWords = static_cast<size_t>(layout.numGlCmds);
-  std::vector<unsigned char> listBytes(listWords * 4);
-  if (!source.read(layout.ofsGlCmds, listBytes.size(), listBytes.data(), reason)) return kCannotOpen;
-  std::vector<uint32_t> glCmds(listWords);
-  const ByteReader list(listBytes.data(), listBytes.size());
-  for (size_t i = 0; i < listWords; ++i) glCmds[i] = list.u32(4 * i);
-
-  size_t numGlCmds = listWords;
-  if (form == GlListForm::kMd2) {
-    if (!checkMd2List(glCmds, layout.numVertices, reason, glCmds)) return kCorruptFile;
-  } else {
-    if (!convertMdxList(glCmds, layout.numVertices, numGlCmds, reason)) return kCorruptFile;
-  }
-
-  // Every check has passed: fill the model.
-  model.skinWidth = static_cast<uint16_t>(layout.skinWidth);
-  model.skinHeight = static_cast<uint16_t>(layout.skinHeight);
-  model.numSkins = static_cast<uint16_t>(layout.numSkins);
-  model.skins = skins;
-  if (form == GlListForm::kMd2) {
-    model.frameName = std::string(reinterpret_cast<const char*>(frameHeader + 24), nameLength);
-  }
-  model.numVertices = static_cast<uint16_t>(numVertices);
-  model.vertices = std::move(vertices);
-  model.numGlCmds = static_cast<uint16_t>(numGlCmds);
-  model.glCmds = std::move(glCmds);
   return kOk;
 }
 
-int32_t readModelFile(const std::string& fileName, int32_t frameNumber, Model& model,
+// Every frame is held in memory at four times its size in the file, so
+// every frame must have bytes of its own in the file: frames that overlap,
+// or that lie past its end, could make a small file ask for gigabytes.
+int32_t checkAllFramesFit(ByteSource& source, const FrameLayout& layout, std::string* reason) {
+  const int64_t recordSize = kMd2FrameHeaderSize + int64_t{kMd2VertexRecordSize} * layout.numVertices;
+  if (layout.frameSize < recordSize) {
+    return fail(kCorruptFile, reason,
+                "frame size " + std::to_string(layout.frameSize) + " is less than the " +
+                    std::to_string(recordSize) + " bytes a frame of " + std::to_string(layout.numVertices) +
+                    " vertices holds");
+  }
+  const int64_t end = int64_t{layout.ofsFrames} + int64_t{layout.numFrames} * layout.frameSize;
+  std::string error;
+  if (!source.reaches(end, &error)) {
+    if (!error.empty()) return fail(kCannotOpen, reason, error);
+    return fail(kCorruptFile, reason, "frames end at byte " + std::to_string(end) + ", past the end of the file");
+  }
+  return kOk;
+}
+
+int32_t readSkins(ByteSource& source, const FrameLayout& layout, Model& model, std::string* reason) {
+  for (int i = 0; i < layout.numSkins; ++i) {
+    if (!source.read(int64_t{layout.ofsSkins} + int64_t{kMd2SkinRecordSize} * i, kSkinNameSize,
+                     reinterpret_cast<unsigned char*>(model.skins[i].data()), reason)) {
+      return kCannotOpen;
+    }
+  }
+  model.numSkins = static_cast<uint16_t>(layout.numSkins);
+  model.skinWidth = static_cast<uint16_t>(layout.skinWidth);
+  model.skinHeight = static_cast<uint16_t>(layout.skinHeight);
+  return kOk;
+}
+
+// Frame `number`: its grid, its name (MD2 only) and its positions, each
+// byte times the scale plus the translate in extended precision, rounded to
+// a float once when stored. `packed` is a buffer kept between frames.
+int32_t readFrame(ByteSource& source, const FrameLayout& layout, GlListForm form, int32_t number,
+                  std::vector<unsigned char>& packed, Frame& frame, std::string* reason) {
+  const int64_t offset = int64_t{layout.ofsFrames} + int64_t{number} * layout.frameSize;
+  unsigned char head[kMd2FrameHeaderSize];
+  if (!source.read(offset, sizeof head, head, reason)) return kCannotOpen;
+  const ByteReader h(head, sizeof head);
+  for (int a = 0; a < 3; ++a) {
+    frame.scale[a] = h.f32(4 * a);
+    frame.translate[a] = h.f32(12 + 4 * a);
+  }
+  if (form == GlListForm::kMd2) {
+    size_t nameLength = 0;
+    while (nameLength < kFrameNameSize && head[24 + nameLength] != 0) ++nameLength;
+    frame.name = std::string(reinterpret_cast<const char*>(head + 24), nameLength);
+  }
+
+  const size_t numVertices = static_cast<size_t>(layout.numVertices);
+  packed.resize(numVertices * kMd2VertexRecordSize);
+  if (!source.read(offset + kMd2FrameHeaderSize, packed.size(), packed.data(), reason)) return kCannotOpen;
+  frame.vertices.resize(numVertices);
+  for (size_t i = 0; i < numVertices; ++i) {
+    float decoded[3];
+    for (int a = 0; a < 3; ++a) {
+      const long double p = static_cast<long double>(packed[i * kMd2VertexRecordSize + a]) * frame.scale[a] +
+                            static_cast<long double>(frame.translate[a]);
+      decoded[a] = static_cast<float>(p);
+      if (!std::isfinite(decoded[a])) {
+        return fail(kCorruptFile, reason,
+                    "frame " + std::to_string(number) + " decodes vertex " + std::to_string(i) +
+                        " to a position that is not finite (corrupt scale or translate)");
+      }
+    }
+    frame.vertices[i].x = decoded[0];
+    frame.vertices[i].y = decoded[1];
+    frame.vertices[i].z = decoded[2];
+  }
+  setBounds(frame);
+  return kOk;
+}
+
+int32_t readGlList(ByteSource& source, const FrameLayout& layout, GlListForm form, Model& model,
+                   std::string* reason) {
+  const size_t listWords = static_cast<size_t>(layout.numGlCmds);
+  std::vector<unsigned char> bytes(listWords * 4);
+  if (!source.read(layout.ofsGlCmds, bytes.size(), bytes.data(), reason)) return kCannotOpen;
+  std::vector<uint32_t> words(listWords);
+  const ByteReader list(bytes.data(), bytes.size());
+  for (size_t i = 0; i < listWords; ++i) words[i] = list.u32(4 * i);
+  if (!takeGlList(words, form, layout.numVertices, reason)) return kCorruptFile;
+  model.glCmds = std::move(words);
+  return kOk;
+}
+
+}  // namespace
+
+int32_t loadFrames(ByteSource& source, const FrameLayout& layout, GlListForm form, FrameChoice frames,
+                   Model& model, std::string* reason) {
+  int32_t status = checkLayout(layout, frames, reason);
+  if (status == kOk && frames.all) status = checkAllFramesFit(source, layout, reason);
+  if (status != kOk) return status;
+
+  // Filled aside: a refusal leaves `model` as it was.
+  Model loaded;
+  status = readSkins(source, layout, loaded, reason);
+  const int32_t first = frames.all ? 0 : frames.number;
+  const int32_t count = frames.all ? layout.numFrames : 1;
+  loaded.frames.resize(static_cast<size_t>(count));
+  std::vector<unsigned char> packed;
+  for (int32_t i = 0; i < count && status == kOk; ++i) {
+    status = readFrame(source, layout, form, first + i, packed, loaded.frames[static_cast<size_t>(i)], reason);
+  }
+  if (status == kOk) status = readGlList(source, layout, form, loaded, reason);
+  if (status == kOk) model = std::move(loaded);
+  return status;
+}
+
+int32_t readModelFile(const std::string& fileName, FrameChoice frames, Model& model,
                       std::string* reason, SourceReader read) {
   std::FILE* file = nullptr;
   int32_t status = openInputFile(fileName, file, reason);
   if (status != kOk) return status;
   FileSource source(file);
-  status = read(source, frameNumber, model, reason);
+  status = read(source, frames, model, reason);
   std::fclose(file);
   return status;
 }

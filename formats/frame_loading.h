@@ -1,4 +1,4 @@
-// The part of loading a frame that MD2 and MDX files share: reading byte
+// The part of loading frames that MD2 and MDX files share: reading byte
 // ranges from memory or from an open file, checking the header's counts and
 // offsets, decoding the vertices and checking the GL command list.
 #pragma once
@@ -17,12 +17,16 @@ class ByteSource {
   // Fills out[0, size) with the bytes from `offset`; false on a read error,
   // with `reason` (if given) set to the system's text.
   virtual bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) = 0;
+  // True when the source holds at least `end` bytes; false otherwise, or on
+  // a read error with `reason` set.
+  virtual bool reaches(int64_t end, std::string* reason) = 0;
 };
 
 class MemorySource : public ByteSource {
  public:
   MemorySource(const unsigned char* data, size_t size) : data_(data), size_(size) {}
   bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) override;
+  bool reaches(int64_t end, std::string*) override { return end <= static_cast<int64_t>(size_); }
 
  private:
   const unsigned char* data_;
@@ -35,6 +39,7 @@ class FileSource : public ByteSource {
  public:
   explicit FileSource(std::FILE* file);
   bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) override;
+  bool reaches(int64_t end, std::string* reason) override;
 
  private:
   std::FILE* file_;
@@ -59,21 +64,33 @@ enum class GlListForm {
   kMdx,  // count, one unused word, then s t index per vertex
 };
 
-// Loads frame `frameNumber` of a file whose header gave `layout` (its ID and
-// version already accepted) into `model`: -5 for a frame out of range, then
+// Which frames a reader loads: one by its number, or every frame.
+struct FrameChoice {
+  bool all = false;
+  int32_t number = 0;  // when not `all`
+  static FrameChoice one(int32_t number) { return {false, number}; }
+  static FrameChoice every() { return {true, 0}; }
+};
+
+// Loads the chosen frames of a file whose header gave `layout` (its ID and
+// version already accepted) into `model`, which must be fresh: -5 for a
+// frame out of range (or, for every frame, a file without frames), then
 // kCorruptFile for counts, offsets, GL lists or values that cannot be real,
-// with `reason` naming the problem. On failure `model` is unchanged. An MDX
-// list is turned into the MD2 form; its numGlCmds then leaves out the 0 word,
-// and no frame name is set.
-int32_t loadFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
-                  int32_t frameNumber, Model& model, std::string* reason);
+// with `reason` naming the problem. On failure `model` is unchanged. The GL
+// command list is left in the Model's form (an MDX list converted, a list
+// without its 0 word given one, words after the 0 count dropped); MDX frames
+// get no name. Loading every frame also refuses frames that overlap or run
+// past the end of the source, so that what is held stays in proportion to
+// the file's size.
+int32_t loadFrames(ByteSource& source, const FrameLayout& layout, GlListForm form, FrameChoice frames,
+                   Model& model, std::string* reason);
 
 // One format's reader over any byte source.
-using SourceReader = int32_t (*)(ByteSource& source, int32_t frameNumber, Model& model,
+using SourceReader = int32_t (*)(ByteSource& source, FrameChoice frames, Model& model,
                                  std::string* reason);
 
 // Opens `fileName` with the checks every reader makes first (-3 empty name,
 // -2 no regular file, -1 no file handle, -4 cannot open, with `reason` set),
 // reads it through `read` and closes it on every path.
-int32_t readModelFile(const std::string& fileName, int32_t frameNumber, Model& model,
+int32_t readModelFile(const std::string& fileName, FrameChoice frames, Model& model,
                       std::string* reason, SourceReader read);

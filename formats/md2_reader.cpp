@@ -8,7 +8,7 @@
 
 namespace {
 
-int32_t readMd2(ByteSource& source, int32_t frameNumber, Model& model, std::string* reason) {
+int32_t readMd2(ByteSource& source, FrameChoice frames, Model& model, std::string* reason) {
   unsigned char bytes[kMd2HeaderSize];
   if (!source.read(0, sizeof bytes, bytes, reason)) return kCannotOpen;
   const ByteReader h(bytes, sizeof bytes);
@@ -31,7 +31,7 @@ int32_t readMd2(ByteSource& source, int32_t frameNumber, Model& model, std::stri
   layout.ofsSkins = h.i32(44);
   layout.ofsFrames = h.i32(56);
   layout.ofsGlCmds = h.i32(60);
-  return loadFrame(source, layout, GlListForm::kMd2, frameNumber, model, reason);
+  return loadFrames(source, layout, GlListForm::kMd2, frames, model, reason);
 }
 
 }  // namespace
@@ -39,10 +39,19 @@ int32_t readMd2(ByteSource& source, int32_t frameNumber, Model& model, std::stri
 int32_t readMd2FrameBytes(const unsigned char* data, size_t size, int32_t frameNumber, Model& model,
                           std::string* reason) {
   MemorySource source(data, size);
-  return readMd2(source, frameNumber, model, reason);
+  return readMd2(source, FrameChoice::one(frameNumber), model, reason);
 }
 
 int32_t readMd2Frame(const std::string& fileName, int32_t frameNumber, Model& model,
                      std::string* reason) {
-  return readModelFile(fileName, frameNumber, model, reason, readMd2);
+  return readModelFile(fileName, FrameChoice::one(frameNumber), model, reason, readMd2);
+}
+
+int32_t readMd2FramesBytes(const unsigned char* data, size_t size, Model& model, std::string* reason) {
+  MemorySource source(data, size);
+  return readMd2(source, FrameChoice::every(), model, reason);
+}
+
+int32_t readMd2Frames(const std::string& fileName, Model& model, std::string* reason) {
+  return readModelFile(fileName, FrameChoice::every(), model, reason, readMd2);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/gl_commands.h"
 #include "model/status.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
@@ -29,20 +30,20 @@ TEST(Md2Reader, LoadsTheFrame) {
   ASSERT_EQ(2, m.numSkins);
   EXPECT_EQ("skin.pcx", skinNameText(m, 0));
   EXPECT_EQ(std::string(64, 'q'), skinNameText(m, 1));
-  EXPECT_EQ("stand01", *m.frameName);
-  ASSERT_EQ(3, m.numVertices);
+  EXPECT_EQ("stand01", *m.frames[0].name);
+  ASSERT_EQ(3, m.vertexCount());
   const float expected[3][3] = {{12.5f, -3.25f, 0}, {1, 2, 3}, {-0.5f, 16, 255}};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(expected[i][0], m.vertices[i].x);
-    EXPECT_EQ(expected[i][1], m.vertices[i].y);
-    EXPECT_EQ(expected[i][2], m.vertices[i].z);
-    EXPECT_EQ(0, m.vertices[i].normalIndex);  // the file's normal byte is not kept
+    EXPECT_EQ(expected[i][0], m.frames[0].vertices[i].x);
+    EXPECT_EQ(expected[i][1], m.frames[0].vertices[i].y);
+    EXPECT_EQ(expected[i][2], m.frames[0].vertices[i].z);
+    EXPECT_EQ(0, m.frames[0].vertices[i].normalIndex);  // the file's normal byte is not kept
   }
   // The list as stored, its final 0 counted.
   EXPECT_EQ(glWords(f, false), m.glCmds);
-  EXPECT_EQ(11, m.numGlCmds);
-  EXPECT_EQ(0, m.numSt);
-  EXPECT_EQ(0, m.numTris);
+  EXPECT_EQ(11, m.glCmds.size());
+  EXPECT_EQ(0, m.texCoords.size());
+  EXPECT_EQ(0, m.triangles.size());
   EXPECT_FALSE(m.outputName);
 }
 
@@ -59,12 +60,12 @@ TEST(Md2Reader, DecodesBytesTimesScalePlusTranslate) {
   frame.translate[2] = 0.7f;
   Model m;
   ASSERT_EQ(kOk, readBytes(md2File(f), 0, m));
-  EXPECT_EQ(-128, m.vertices[0].x);
-  EXPECT_EQ(255, m.vertices[0].y);
+  EXPECT_EQ(-128, m.frames[0].vertices[0].x);
+  EXPECT_EQ(255, m.frames[0].vertices[0].y);
   EXPECT_EQ(static_cast<float>(7 * static_cast<long double>(0.1f) + static_cast<long double>(0.7f)),
-            m.vertices[0].z);
+            m.frames[0].vertices[0].z);
   EXPECT_EQ(static_cast<float>(3 * static_cast<long double>(0.1f) + static_cast<long double>(0.7f)),
-            m.vertices[1].z);
+            m.frames[0].vertices[1].z);
 }
 
 TEST(Md2Reader, ReadsTheChosenFrameAndItsName) {
@@ -81,8 +82,8 @@ TEST(Md2Reader, ReadsTheChosenFrameAndItsName) {
     SCOPED_TRACE(i);
     Model m;
     ASSERT_EQ(kOk, readBytes(bytes, i, m));
-    EXPECT_EQ(expected[i], *m.frameName);
-    EXPECT_EQ(10.0f * i + 3, m.vertices[1].z);
+    EXPECT_EQ(expected[i], *m.frames[0].name);
+    EXPECT_EQ(10.0f * i + 3, m.frames[0].vertices[1].z);
   }
 }
 
@@ -94,16 +95,16 @@ TEST(Md2Reader, ReadsMissingBytesAsZero) {
   {
     // Cut inside the second vertex record, after its x and y: its z and
     // all of vertex 2 sit at the translate; the list is gone, so it reads
-    // as a 0 word and more zeros.
+    // as a 0 word, which ends it.
     Model m;
     ASSERT_EQ(kOk, readBytes(whole.substr(0, frameStart + 40 + 4 + 2), 0, m));
-    EXPECT_EQ(12.5f, m.vertices[0].x);
-    EXPECT_EQ(2, m.vertices[1].y);
-    EXPECT_EQ(0, m.vertices[1].z);
-    EXPECT_EQ(-0.5f, m.vertices[2].x);
-    EXPECT_EQ(-3.25f, m.vertices[2].y);
-    EXPECT_EQ(0, m.vertices[2].z);
-    EXPECT_EQ(std::vector<uint32_t>(11, 0), m.glCmds);
+    EXPECT_EQ(12.5f, m.frames[0].vertices[0].x);
+    EXPECT_EQ(2, m.frames[0].vertices[1].y);
+    EXPECT_EQ(0, m.frames[0].vertices[1].z);
+    EXPECT_EQ(-0.5f, m.frames[0].vertices[2].x);
+    EXPECT_EQ(-3.25f, m.frames[0].vertices[2].y);
+    EXPECT_EQ(0, m.frames[0].vertices[2].z);
+    EXPECT_EQ(std::vector<uint32_t>{0}, m.glCmds);
   }
   {
     // Offsets past the end read zeros too.
@@ -221,14 +222,15 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
     EXPECT_EQ(c.status, readBytes(c.bytes, c.frame, m, &reason));
     EXPECT_EQ(c.reason, reason);
     // A failed read leaves the model as it was.
-    EXPECT_EQ(0, m.numVertices);
-    EXPECT_TRUE(m.vertices.empty());
+    EXPECT_TRUE(m.frames.empty());
     EXPECT_TRUE(m.glCmds.empty());
     EXPECT_EQ(0, m.skinWidth);
-    EXPECT_FALSE(m.frameName);
+    EXPECT_EQ(0, m.numSkins);
   }
 }
 
+// Lists that end without their 0 word, or hold words after it, load in the
+// one form every producer leaves: the commands, then one 0 word.
 TEST(Md2Reader, AcceptsOddButHarmlessLists) {
   const ModelFixture f = workedExample();
   std::vector<uint32_t> noEnd = glWords(f, false);
@@ -238,12 +240,12 @@ TEST(Md2Reader, AcceptsOddButHarmlessLists) {
   for (const std::vector<uint32_t>* list : {&noEnd, &trailing}) {
     Model m;
     EXPECT_EQ(kOk, readBytes(md2File(f, {}, list), 0, m));
-    EXPECT_EQ(*list, m.glCmds);
+    EXPECT_EQ(glWords(f, false), m.glCmds);
   }
   Model empty;
   std::vector<uint32_t> none;
   EXPECT_EQ(kOk, readBytes(md2File(f, {}, &none), 0, empty));
-  EXPECT_EQ(0, empty.numGlCmds);
+  EXPECT_EQ(std::vector<uint32_t>{0}, empty.glCmds);
 }
 
 // Headers that are odd but still locate a frame convert; what the file
@@ -278,9 +280,9 @@ TEST(Md2Reader, ReadsOddHeadersThatStillDescribeAFrame) {
     Model m;
     std::string reason;
     ASSERT_EQ(kOk, readBytes(c.bytes, c.frame, m, &reason)) << reason;
-    ASSERT_EQ(3, m.numVertices);
-    EXPECT_EQ(c.firstX, m.vertices[0].x);
-    EXPECT_EQ(c.frameName, *m.frameName);
+    ASSERT_EQ(3, m.vertexCount());
+    EXPECT_EQ(c.firstX, m.frames[0].vertices[0].x);
+    EXPECT_EQ(c.frameName, *m.frames[0].name);
     EXPECT_EQ(c.numSkins, m.numSkins);
   }
 }
@@ -293,9 +295,9 @@ TEST(Md2Reader, ReadsThroughAFile) {
   mkdir(dir.file("dir.md2").c_str(), 0755);
   Model m;
   ASSERT_EQ(kOk, readMd2Frame(dir.file("model.md2"), 0, m));
-  EXPECT_EQ("stand01", *m.frameName);
+  EXPECT_EQ("stand01", *m.frames[0].name);
   EXPECT_EQ(glWords(f, false), m.glCmds);
-  EXPECT_EQ(255, m.vertices[2].z);
+  EXPECT_EQ(255, m.frames[0].vertices[2].z);
 
   struct Case {
     std::string name;
@@ -331,10 +333,10 @@ TEST(Md2Reader, FileWrapperPadsLikeTheBytesReader) {
       ASSERT_EQ(kOk, readMd2Frame(dir.file("cut.md2"), frame, fromFile, &reason)) << reason;
       ASSERT_EQ(kOk, readBytes(whole.substr(0, cut), frame, fromBytes));
       EXPECT_EQ(fromBytes.glCmds, fromFile.glCmds);
-      EXPECT_EQ(*fromBytes.frameName, *fromFile.frameName);
+      EXPECT_EQ(*fromBytes.frames[0].name, *fromFile.frames[0].name);
       for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(fromBytes.vertices[i].x, fromFile.vertices[i].x);
-        EXPECT_EQ(fromBytes.vertices[i].z, fromFile.vertices[i].z);
+        EXPECT_EQ(fromBytes.frames[0].vertices[i].x, fromFile.frames[0].vertices[i].x);
+        EXPECT_EQ(fromBytes.frames[0].vertices[i].z, fromFile.frames[0].vertices[i].z);
       }
     }
   }
@@ -374,20 +376,123 @@ TEST(Md2Reader, SurvivesDamagedFiles) {
         continue;
       }
       ++loaded;
-      EXPECT_EQ(m.numVertices, m.vertices.size());
-      for (const ModelVertex& v : m.vertices) {
+      ASSERT_EQ(1u, m.frames.size());
+      for (const ModelVertex& v : m.frames[0].vertices) {
         EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
       }
-      // Walks the list the way the writer does; every index is in the table.
-      for (size_t i = 0; i < m.glCmds.size() && glInt(m, i) != 0;) {
-        const int64_t n = std::abs(int64_t{glInt(m, i)});
-        ASSERT_LE(i + 1 + 3 * n, m.glCmds.size());
-        for (int64_t e = 0; e < n; ++e) EXPECT_LT(glInt(m, i + 3 + 3 * e), m.numVertices);
-        i += 1 + 3 * n;
+      // Every command inside the list, every index in the table, the one
+      // 0 word last.
+      GlCommandWalker walk(m.glCmds);
+      for (GlCommand c; walk.next(c);) {
+        for (size_t e = 0; e < c.corners; ++e) EXPECT_LT(static_cast<size_t>(c.vertex(e)), m.vertexCount());
       }
+      EXPECT_EQ(GlListEnd::kZero, walk.end());
+      EXPECT_EQ(m.glCmds.size(), walk.position() + 1);
     }
   }
   EXPECT_GT(loaded, 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every frame in one read: each as reading it alone gives it, with its name,
+// grid and box.
+TEST(Md2Reader, ReadsEveryFrame) {
+  ModelFixture f = workedExample();
+  f.frames.resize(3, f.frames[0]);
+  const char* names[] = {"stand01", "run1", "run2"};
+  for (int i = 0; i < 3; ++i) {
+    f.frames[i].name = names[i];
+    f.frames[i].translate[2] = static_cast<float>(100 * i);
+    f.frames[i].scale[0] = static_cast<float>(i + 1);
+  }
+  const std::string bytes = md2File(f);
+  Model all;
+  std::string reason;
+  ASSERT_EQ(kOk, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), all, &reason))
+      << reason;
+  ASSERT_EQ(3u, all.frames.size());
+  EXPECT_EQ(glWords(f, false), all.glCmds);
+  EXPECT_EQ("skin.pcx", skinNameText(all, 0));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Model alone;
+    ASSERT_EQ(kOk, readBytes(bytes, i, alone));
+    const Frame& a = all.frames[i];
+    const Frame& b = alone.frames[0];
+    EXPECT_EQ(names[i], *a.name);
+    EXPECT_EQ(*b.name, *a.name);
+    ASSERT_EQ(3u, a.vertices.size());
+    for (int v = 0; v < 3; ++v) {
+      EXPECT_EQ(b.vertices[v].x, a.vertices[v].x);
+      EXPECT_EQ(b.vertices[v].z, a.vertices[v].z);
+    }
+    EXPECT_EQ(static_cast<float>(i + 1), a.scale[0]);
+    EXPECT_EQ(static_cast<float>(100 * i), a.translate[2]);
+    // The box of the positions: z runs from the translate to 255 above it.
+    EXPECT_EQ(static_cast<float>(100 * i), a.boundsMin[2]);
+    EXPECT_EQ(static_cast<float>(100 * i + 255), a.boundsMax[2]);
+    EXPECT_EQ(255.0f, a.extent[2]);
+  }
+}
+
+// Reading every frame refuses what reading one frame tolerates where it
+// would let a small file claim a large model, and a file without frames.
+TEST(Md2Reader, RefusesEveryFrameOfFilesWithoutRoomForThem) {
+  ModelFixture f = workedExample();
+  f.frames.push_back(f.frames[0]);
+  const std::string good = md2File(f);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"no frames", md2File(f, [](Md2Header& h) { h.numFrames = 0; }), kFrameOutOfRange, "file has no frames"},
+      {"frames that overlap", md2File(f, [](Md2Header& h) { h.frameSize = 0; }), kCorruptFile,
+       "frame size 0 is less than the 52 bytes a frame of 3 vertices holds"},
+      {"the last frame cut short", good.substr(0, 68 + 64 + 52 + 51), kCorruptFile,
+       "frames end at byte 236, past the end of the file"},
+      {"many frames claimed", md2File(f, [](Md2Header& h) { h.numFrames = 65535; }), kCorruptFile,
+       "frames end at byte 3407952, past the end of the file"},
+      {"the whole file", good, kOk, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m;
+    std::string reason;
+    EXPECT_EQ(c.status, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), m,
+                                           &reason));
+    EXPECT_EQ(c.reason, reason);
+    EXPECT_EQ(c.status == kOk ? 2u : 0u, m.frames.size());
+  }
+  // One bad frame refuses the whole read, naming the frame.
+  ModelFixture bad = f;
+  bad.frames[1].scale[1] = std::numeric_limits<float>::infinity();
+  const std::string bytes = md2File(bad);
+  Model m;
+  std::string reason;
+  EXPECT_EQ(kCorruptFile,
+            readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), m, &reason));
+  EXPECT_EQ("frame 1 decodes vertex 0 to a position that is not finite (corrupt scale or translate)", reason);
+  EXPECT_TRUE(m.frames.empty());
+}
+
+TEST(Md2Reader, ReadsEveryFrameThroughAFile) {
+  ScopedTempDir dir;
+  ModelFixture f = workedExample();
+  f.frames.push_back(f.frames[0]);
+  f.frames[1].name = "second";
+  writeFile(dir.file("two.md2"), md2File(f));
+  Model m;
+  ASSERT_EQ(kOk, readMd2Frames(dir.file("two.md2"), m));
+  ASSERT_EQ(2u, m.frames.size());
+  EXPECT_EQ("second", *m.frames[1].name);
+  Model missing;
+  EXPECT_EQ(kNotFound, readMd2Frames(dir.file("none.md2"), missing));
 }
 
 }  // namespace

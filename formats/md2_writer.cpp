@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -44,13 +45,13 @@ Md2Header makeMd2Header(const Model& model) {
   h.version = kMd2Version;
   h.skinWidth = model.skinWidth;
   h.skinHeight = model.skinHeight;
-  h.frameSize = kMd2FrameHeaderSize + kMd2VertexRecordSize * model.numVertices;
   h.numSkins = model.numSkins;
-  h.numVertices = model.numVertices;
-  h.numSt = model.numSt;
-  h.numTris = model.numTris;
-  h.numGlCmds = model.numGlCmds;
-  h.numFrames = 1;
+  h.numVertices = static_cast<int32_t>(model.vertexCount());
+  h.frameSize = kMd2FrameHeaderSize + kMd2VertexRecordSize * h.numVertices;
+  h.numSt = static_cast<int32_t>(model.texCoords.size());
+  h.numTris = static_cast<int32_t>(model.triangles.size());
+  h.numGlCmds = static_cast<int32_t>(model.glCmds.size());
+  h.numFrames = static_cast<int32_t>(model.frames.size());
   h.ofsSkins = kMd2HeaderSize;
   h.ofsSt = h.ofsSkins + kMd2SkinRecordSize * h.numSkins;
   h.ofsTris = h.ofsSt + kMd2StRecordSize * h.numSt;
@@ -113,13 +114,64 @@ struct FieldWriter {
 
 }  // namespace
 
+namespace {
+
+// Bytes of the file `model` makes, in 64 bits: no sum of its parts overflows.
+uint64_t encodedSize(const Model& model, uint64_t frameSize) {
+  return kMd2HeaderSize + uint64_t{kMd2SkinRecordSize} * model.numSkins +
+         uint64_t{kMd2StRecordSize} * model.texCoords.size() +
+         uint64_t{kMd2TriangleRecordSize} * model.triangles.size() + frameSize * model.frames.size() +
+         4 * uint64_t{model.glCmds.size()};
+}
+
+// One frame record: the grid that spans the frame's box in 255 steps, its
+// name and each position packed onto the grid with its normal index.
+void encodeFrame(FieldWriter& w, const Frame& frame) {
+  for (int a = 0; a < 3; ++a) w.f32(static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0));
+  for (int a = 0; a < 3; ++a) w.f32(frame.boundsMin[a]);
+  char name[kFrameNameSize] = {};
+  if (frame.name) frame.name->copy(name, kFrameNameSize);
+  w.bytes(name, kFrameNameSize);
+  for (const ModelVertex& v : frame.vertices) {
+    const float p[3] = {v.x, v.y, v.z};
+    for (int a = 0; a < 3; ++a) w.u8(compressCoordinate(p[a], frame.boundsMin[a], frame.extent[a]));
+    w.u8(v.normalIndex);
+  }
+}
+
+}  // namespace
+
+std::string md2SizeProblem(const Model& model) {
+  struct Count {
+    const char* what;
+    size_t value;
+    size_t limit;
+  };
+  const Count counts[] = {{"vertices", model.vertexCount(), kMaxVertices},
+                          {"texture coordinates", model.texCoords.size(), kMaxTexCoords},
+                          {"triangles", model.triangles.size(), kMaxTriangles},
+                          {"GL command words", model.glCmds.size(), kMaxGlCmds},
+                          {"frames", model.frames.size(), kMaxFrames}};
+  for (const Count& c : counts) {
+    if (c.value > c.limit) {
+      return std::to_string(c.value) + " " + c.what + ", more than the " + std::to_string(c.limit) +
+             " an MD2 file holds";
+    }
+  }
+  for (const Frame& frame : model.frames) {
+    if (frame.vertices.size() != model.vertexCount()) return "frames with different numbers of vertices";
+  }
+  const uint64_t frameSize = kMd2FrameHeaderSize + uint64_t{kMd2VertexRecordSize} * model.vertexCount();
+  const uint64_t size = encodedSize(model, frameSize);
+  if (size > INT32_MAX) {
+    return "the file would be " + std::to_string(size) + " bytes, more than its 32-bit offsets reach";
+  }
+  return "";
+}
+
 std::string encodeMd2(const Model& model, const Md2Header& h) {
-  const size_t size = kMd2HeaderSize + static_cast<size_t>(kMd2SkinRecordSize) * model.numSkins +
-                      static_cast<size_t>(kMd2StRecordSize) * model.numSt +
-                      static_cast<size_t>(kMd2TriangleRecordSize) * model.numTris +
-                      kMd2FrameHeaderSize + static_cast<size_t>(kMd2VertexRecordSize) * model.numVertices +
-                      4 * static_cast<size_t>(model.numGlCmds);
-  std::string out(size, '\0');
+  const uint64_t frameSize = kMd2FrameHeaderSize + uint64_t{kMd2VertexRecordSize} * model.vertexCount();
+  std::string out(static_cast<size_t>(encodedSize(model, frameSize)), '\0');
   FieldWriter w{out.data()};
   for (int32_t field : {h.ident, h.version, h.skinWidth, h.skinHeight, h.frameSize, h.numSkins,
                         h.numVertices, h.numSt, h.numTris, h.numGlCmds, h.numFrames, h.ofsSkins,
@@ -127,30 +179,25 @@ std::string encodeMd2(const Model& model, const Md2Header& h) {
     w.u32(static_cast<uint32_t>(field));
   }
   for (int i = 0; i < model.numSkins; ++i) w.bytes(model.skins[i].data(), kSkinNameSize);
-  for (int i = 0; i < model.numSt; ++i) {
-    w.u16(static_cast<uint16_t>(stField(model.texCoords[i].s)));
-    w.u16(static_cast<uint16_t>(stField(model.texCoords[i].t)));
+  for (const TexCoord& st : model.texCoords) {
+    w.u16(static_cast<uint16_t>(stField(st.s)));
+    w.u16(static_cast<uint16_t>(stField(st.t)));
   }
-  for (int i = 0; i < model.numTris; ++i) {
-    for (int16_t index : model.triangles[i].vertexIndices) w.u16(static_cast<uint16_t>(index));
-    for (int16_t index : model.triangles[i].texCoordIndices) w.u16(static_cast<uint16_t>(index));
+  for (const Triangle& tri : model.triangles) {
+    for (int16_t index : tri.vertexIndices) w.u16(static_cast<uint16_t>(index));
+    for (int16_t index : tri.texCoordIndices) w.u16(static_cast<uint16_t>(index));
   }
-  for (int a = 0; a < 3; ++a) w.f32(static_cast<float>(static_cast<double>(model.extent[a]) / 255.0));
-  for (int a = 0; a < 3; ++a) w.f32(model.boundsMin[a]);
-  char name[kFrameNameSize] = {};
-  if (model.frameName) model.frameName->copy(name, kFrameNameSize);
-  w.bytes(name, kFrameNameSize);
-  for (int i = 0; i < model.numVertices; ++i) {
-    const ModelVertex& v = model.vertices[i];
-    const float p[3] = {v.x, v.y, v.z};
-    for (int a = 0; a < 3; ++a) w.u8(compressCoordinate(p[a], model.boundsMin[a], model.extent[a]));
-    w.u8(v.normalIndex);
-  }
-  for (int i = 0; i < model.numGlCmds; ++i) w.u32(model.glCmds[i]);
+  for (const Frame& frame : model.frames) encodeFrame(w, frame);
+  for (uint32_t word : model.glCmds) w.u32(word);
   return out;
 }
 
 int32_t writeMd2(const std::string& fileName, const Model& model, std::string* reason) {
+  const std::string problem = md2SizeProblem(model);
+  if (!problem.empty()) {
+    if (reason) *reason = problem;
+    return kWriteFailed;
+  }
   const Md2Header header = makeMd2Header(model);
   consoleWrite(formatHeaderReport(header));
   return writeFileAtomically(fileName, encodeMd2(model, header), reason);

@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "formats/md2_layout.h"
+#include "formats/md2_reader.h"
+#include "tests/model_files.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -135,6 +137,83 @@ TEST(Md2Output, AFailedWriteKeepsTheOldFile) {
   // No temporary file is left behind.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A model of three frames written and read back: one record per frame
+// between the triangles and the GL list, each frame packed on its own box.
+TEST(Md2Output, WritesEveryFrame) {
+  ModelFixture f = workedExample();
+  f.frames.resize(3, f.frames[0]);
+  for (int i = 0; i < 3; ++i) {
+    f.frames[i].name = "pose" + std::to_string(i);
+    f.frames[i].translate[1] = static_cast<float>(-50 * i);
+    f.frames[i].scale[2] = static_cast<float>(i + 1);
+  }
+  const std::string original = md2File(f);
+  Model model;
+  ASSERT_EQ(0, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(original.data()), original.size(), model));
+  ASSERT_EQ("", md2SizeProblem(model));
+  const Md2Header h = makeMd2Header(model);
+  EXPECT_EQ(3, h.numFrames);
+  EXPECT_EQ(52, h.frameSize);
+  EXPECT_EQ(h.ofsFrames + 3 * 52, h.ofsGlCmds);
+  EXPECT_EQ(h.ofsGlCmds + 4 * 11, h.ofsEnd);
+  const std::string bytes = encodeMd2(model, h);
+  ASSERT_EQ(static_cast<size_t>(h.ofsEnd), bytes.size());
+
+  Model back;
+  ASSERT_EQ(0, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back));
+  ASSERT_EQ(3u, back.frames.size());
+  EXPECT_EQ(model.glCmds, back.glCmds);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Frame& a = model.frames[i];
+    const Frame& b = back.frames[i];
+    EXPECT_EQ("pose" + std::to_string(i), *b.name);
+    for (int a3 = 0; a3 < 3; ++a3) {
+      EXPECT_EQ(a.boundsMin[a3], b.translate[a3]);
+      EXPECT_EQ(static_cast<float>(static_cast<double>(a.extent[a3]) / 255.0), b.scale[a3]);
+    }
+    for (size_t v = 0; v < 3; ++v) {
+      const float p[3] = {a.vertices[v].x, a.vertices[v].y, a.vertices[v].z};
+      const float q[3] = {b.vertices[v].x, b.vertices[v].y, b.vertices[v].z};
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], 0.5 * b.scale[k] + 1e-4);
+    }
+  }
+}
+
+TEST(Md2Output, RefusesModelsTheFileCannotHold) {
+  auto withFrames = [](size_t frames, size_t vertices) {
+    Model m;
+    m.frames.resize(frames);
+    for (Frame& frame : m.frames) frame.vertices.resize(vertices);
+    m.glCmds = {0};
+    return m;
+  };
+  Model uneven = withFrames(2, 3);
+  uneven.frames[1].vertices.resize(4);
+  Model manySt = withFrames(1, 3);
+  manySt.texCoords.resize(kMaxTexCoords + 1);
+  struct Case {
+    const char* what;
+    Model model;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"one frame", withFrames(1, 3), ""},
+      {"frames of different sizes", uneven, "frames with different numbers of vertices"},
+      {"too many vertices", withFrames(1, kMaxVertices + 1), "32769 vertices, more than the 32768 an MD2 file holds"},
+      {"too many texture coordinates", manySt, "32769 texture coordinates, more than the 32768 an MD2 file holds"},
+      {"too many frames", withFrames(kMaxFrames + 1, 0), "65536 frames, more than the 65535 an MD2 file holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.problem, md2SizeProblem(c.model));
   }
 }
 

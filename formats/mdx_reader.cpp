@@ -8,7 +8,7 @@
 
 namespace {
 
-int32_t readMdx(ByteSource& source, int32_t frameNumber, Model& model, std::string* reason) {
+int32_t readMdx(ByteSource& source, FrameChoice frames, Model& model, std::string* reason) {
   unsigned char bytes[kMdxHeaderSize];
   if (!source.read(0, sizeof bytes, bytes, reason)) return kCannotOpen;
   const ByteReader h(bytes, sizeof bytes);
@@ -33,7 +33,7 @@ int32_t readMdx(ByteSource& source, int32_t frameNumber, Model& model, std::stri
   layout.ofsSkins = word(13);
   layout.ofsFrames = word(15);
   layout.ofsGlCmds = word(16);
-  return loadFrame(source, layout, GlListForm::kMdx, frameNumber, model, reason);
+  return loadFrames(source, layout, GlListForm::kMdx, frames, model, reason);
 }
 
 }  // namespace
@@ -41,10 +41,19 @@ int32_t readMdx(ByteSource& source, int32_t frameNumber, Model& model, std::stri
 int32_t readMdxFrameBytes(const unsigned char* data, size_t size, int32_t frameNumber, Model& model,
                           std::string* reason) {
   MemorySource source(data, size);
-  return readMdx(source, frameNumber, model, reason);
+  return readMdx(source, FrameChoice::one(frameNumber), model, reason);
 }
 
 int32_t readMdxFrame(const std::string& fileName, int32_t frameNumber, Model& model,
                      std::string* reason) {
-  return readModelFile(fileName, frameNumber, model, reason, readMdx);
+  return readModelFile(fileName, FrameChoice::one(frameNumber), model, reason, readMdx);
+}
+
+int32_t readMdxFramesBytes(const unsigned char* data, size_t size, Model& model, std::string* reason) {
+  MemorySource source(data, size);
+  return readMdx(source, FrameChoice::every(), model, reason);
+}
+
+int32_t readMdxFrames(const std::string& fileName, Model& model, std::string* reason) {
+  return readModelFile(fileName, FrameChoice::every(), model, reason, readMdx);
 }

@@ -1,5 +1,5 @@
-// Loading one frame of an MDX file into a Model, its GL command list turned
-// into the MD2 form.
+// Loading one frame or every frame of an MDX file into a Model, its GL
+// command list turned into the MD2 form.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +12,16 @@ constexpr int32_t kMdxVersion = 4;
 constexpr int32_t kMdxHeaderSize = 92;  // 23 signed 32-bit words
 
 // As readMd2Frame, for an MDX file ("IDPX", version 4; -8 and -9 in place of
-// -6 and -7). The frame name is not loaded. The GL command list is turned
-// into the MD2 form (the word after each count dropped) and `numGlCmds`
-// counts the words before its final 0, which follows them in `glCmds`.
+// -6 and -7). Frames get no name: the format stores none. The GL command
+// list is turned into the MD2 form (the word after each count dropped).
 int32_t readMdxFrame(const std::string& fileName, int32_t frameNumber, Model& model,
                      std::string* reason = nullptr);
 
 // The same on the file's bytes in memory (from -8 on).
 int32_t readMdxFrameBytes(const unsigned char* data, size_t size, int32_t frameNumber, Model& model,
                           std::string* reason = nullptr);
+
+// Every frame, as readMd2Frames.
+int32_t readMdxFrames(const std::string& fileName, Model& model, std::string* reason = nullptr);
+int32_t readMdxFramesBytes(const unsigned char* data, size_t size, Model& model,
+                           std::string* reason = nullptr);

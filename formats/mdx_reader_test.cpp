@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "model/gl_commands.h"
 #include "model/status.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
@@ -18,8 +19,8 @@ int32_t readBytes(const std::string& bytes, int32_t frame, Model& model, std::st
                            reason);
 }
 
-GlCommand command(bool fan, int vertices) {
-  GlCommand c{fan, {}};
+FixtureCommand command(bool fan, int vertices) {
+  FixtureCommand c{fan, {}};
   for (int i = 0; i < vertices; ++i) {
     c.entries.push_back({0.125f * static_cast<float>(i), 0.5f, i % 3});
   }
@@ -29,14 +30,14 @@ GlCommand command(bool fan, int vertices) {
 TEST(MdxReader, TurnsTheListIntoTheMd2Form) {
   struct Case {
     const char* what;
-    std::vector<GlCommand> commands;
+    std::vector<FixtureCommand> commands;
     size_t storedWords;
-    uint16_t numGlCmds;
+    size_t md2Words;
   };
   const Case cases[] = {
-      {"one fan of 3", {command(true, 3)}, 12, 10},
-      {"a strip of 4, then a fan of 3", {command(false, 4), command(true, 3)}, 26, 23},
-      {"a list that starts with 0", {}, 1, 0},
+      {"one fan of 3", {command(true, 3)}, 12, 11},
+      {"a strip of 4, then a fan of 3", {command(false, 4), command(true, 3)}, 26, 24},
+      {"a list that starts with 0", {}, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -45,10 +46,10 @@ TEST(MdxReader, TurnsTheListIntoTheMd2Form) {
     ASSERT_EQ(c.storedWords, glWords(f, true).size());
     Model m;
     ASSERT_EQ(kOk, readBytes(mdxFile(f), 0, m));
-    EXPECT_EQ(c.numGlCmds, m.numGlCmds);
-    // The MD2 form of the same commands, its 0 word after numGlCmds.
+    EXPECT_EQ(c.md2Words, m.glCmds.size());
+    // The MD2 form of the same commands, its 0 word last.
     EXPECT_EQ(glWords(f, false), m.glCmds);
-    EXPECT_FALSE(m.frameName);
+    EXPECT_FALSE(m.frames[0].name);
   }
 }
 
@@ -63,11 +64,11 @@ TEST(MdxReader, LoadsTheFrameLikeTheMd2Reader) {
   EXPECT_EQ(128, m.skinHeight);
   ASSERT_EQ(2, m.numSkins);
   EXPECT_EQ("second.pcx", skinNameText(m, 1));
-  ASSERT_EQ(3, m.numVertices);
-  EXPECT_EQ(1013, m.vertices[0].x);
-  EXPECT_EQ(-3.25f, m.vertices[0].y);
-  EXPECT_EQ(255, m.vertices[2].z);
-  EXPECT_FALSE(m.frameName);
+  ASSERT_EQ(3, m.vertexCount());
+  EXPECT_EQ(1013, m.frames[0].vertices[0].x);
+  EXPECT_EQ(-3.25f, m.frames[0].vertices[0].y);
+  EXPECT_EQ(255, m.frames[0].vertices[2].z);
+  EXPECT_FALSE(m.frames[0].name);
 }
 
 TEST(MdxReader, EndsAListWithoutItsZeroWord) {
@@ -77,7 +78,7 @@ TEST(MdxReader, EndsAListWithoutItsZeroWord) {
   Model m;
   ASSERT_EQ(kOk, readBytes(mdxFile(f, {}, &words), 0, m));
   EXPECT_EQ(glWords(f, false), m.glCmds);
-  EXPECT_EQ(10, m.numGlCmds);
+  EXPECT_EQ(11u, m.glCmds.size());
 }
 
 TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
@@ -163,7 +164,7 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
     EXPECT_EQ(c.status, readBytes(c.bytes, c.frame, m, &reason));
     EXPECT_EQ(c.reason, reason);
     EXPECT_TRUE(m.glCmds.empty());
-    EXPECT_EQ(0, m.numVertices);
+    EXPECT_TRUE(m.frames.empty());
   }
 }
 
@@ -181,32 +182,32 @@ TEST(MdxReader, ReadsOddHeadersThatStillDescribeAFrame) {
     int32_t frame;
     float firstX;         // vertex 0
     float secondZ;        // vertex 1
-    uint16_t numGlCmds;
+    size_t listWords;
     std::string skin0;
   };
   const Case cases[] = {
       // Every frame at ofsFrames: frame 1 reads the bytes of frame 0.
-      {"frameSize 0, frame 1", mdxFile(twoFrames, [](MdxWords& h) { h[4] = 0; }), 1, 12.5f, 3, 10, "skin.pcx"},
-      {"negative frameSize, frame 0", mdxFile(twoFrames, [](MdxWords& h) { h[4] = -52; }), 0, 12.5f, 3, 10,
+      {"frameSize 0, frame 1", mdxFile(twoFrames, [](MdxWords& h) { h[4] = 0; }), 1, 12.5f, 3, 11, "skin.pcx"},
+      {"negative frameSize, frame 0", mdxFile(twoFrames, [](MdxWords& h) { h[4] = -52; }), 0, 12.5f, 3, 11,
        "skin.pcx"},
       {"skins and GL list past the end", mdxFile(workedExample(), [](MdxWords& h) { h[13] = h[16] = 1 << 30; }),
-       0, 12.5f, 3, 0, ""},
-      {"no skins", mdxFile(workedExample(), [](MdxWords& h) { h[5] = 0; }), 0, 12.5f, 3, 10, ""},
+       0, 12.5f, 3, 1, ""},
+      {"no skins", mdxFile(workedExample(), [](MdxWords& h) { h[5] = 0; }), 0, 12.5f, 3, 11, ""},
       // Cut after vertex 1's x and y: its z reads 0; the list is gone.
-      {"cut inside the vertices", good.substr(0, frameStart + 40 + 4 + 2), 0, 12.5f, 0, 0, "skin.pcx"},
+      {"cut inside the vertices", good.substr(0, frameStart + 40 + 4 + 2), 0, 12.5f, 0, 1, "skin.pcx"},
       // Scale and translate cut to zeros: every vertex at the origin.
-      {"cut inside the frame's scale", good.substr(0, frameStart + 2), 0, 0, 0, 0, "skin.pcx"},
+      {"cut inside the frame's scale", good.substr(0, frameStart + 2), 0, 0, 0, 1, "skin.pcx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Model m;
     std::string reason;
     ASSERT_EQ(kOk, readBytes(c.bytes, c.frame, m, &reason)) << reason;
-    ASSERT_EQ(3, m.numVertices);
-    EXPECT_EQ(c.firstX, m.vertices[0].x);
-    EXPECT_EQ(c.secondZ, m.vertices[1].z);
-    EXPECT_EQ(c.numGlCmds, m.numGlCmds);
-    EXPECT_EQ(0u, m.glCmds.at(m.numGlCmds));
+    ASSERT_EQ(3, m.vertexCount());
+    EXPECT_EQ(c.firstX, m.frames[0].vertices[0].x);
+    EXPECT_EQ(c.secondZ, m.frames[0].vertices[1].z);
+    EXPECT_EQ(c.listWords, m.glCmds.size());
+    EXPECT_EQ(0u, m.glCmds.back());
     EXPECT_EQ(c.skin0, m.numSkins > 0 ? skinNameText(m, 0) : "");
   }
 }
@@ -228,23 +229,20 @@ TEST(MdxReader, SurvivesDamagedFiles) {
         ++refused;
         EXPECT_LT(status, 0);
         EXPECT_FALSE(reason.empty());
-        EXPECT_TRUE(m.glCmds.empty() && m.vertices.empty());
+        EXPECT_TRUE(m.glCmds.empty() && m.frames.empty());
         continue;
       }
       ++loaded;
-      ASSERT_EQ(m.numVertices, m.vertices.size());
-      ASSERT_LT(m.numGlCmds, m.glCmds.size());
-      EXPECT_EQ(0u, m.glCmds[m.numGlCmds]);
-      for (const ModelVertex& v : m.vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
-      size_t i = 0;
-      while (i < m.numGlCmds) {
-        const int64_t n = std::abs(int64_t{glInt(m, i)});
-        ASSERT_NE(0, n);
-        ASSERT_LE(i + 1 + 3 * n, m.numGlCmds);
-        for (int64_t e = 0; e < n; ++e) EXPECT_LT(glInt(m, i + 3 + 3 * e), m.numVertices);
-        i += 1 + 3 * static_cast<size_t>(n);
+      ASSERT_EQ(1u, m.frames.size());
+      for (const ModelVertex& v : m.frames[0].vertices) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+      // The MD2 form: commands inside the list, each index in the table,
+      // and the one 0 word last.
+      GlCommandWalker walk(m.glCmds);
+      for (GlCommand c; walk.next(c);) {
+        for (size_t e = 0; e < c.corners; ++e) EXPECT_LT(static_cast<size_t>(c.vertex(e)), m.vertexCount());
       }
-      EXPECT_EQ(m.numGlCmds, i);
+      EXPECT_EQ(GlListEnd::kZero, walk.end());
+      EXPECT_EQ(m.glCmds.size(), walk.position() + 1);
     }
   }
   EXPECT_GT(loaded, 100u);
@@ -257,12 +255,37 @@ TEST(MdxReader, ReadsThroughAFile) {
   writeFile(dir.file("model.mdx"), mdxFile(f).substr(0, 92 + 64 + 40 + 8));  // cut in vertex 2
   Model m;
   ASSERT_EQ(kOk, readMdxFrame(dir.file("model.mdx"), 0, m));
-  EXPECT_EQ(1, m.vertices[1].x);
-  EXPECT_EQ(-0.5f, m.vertices[2].x);  // missing bytes read as zero
-  EXPECT_EQ(0, m.numGlCmds);
+  EXPECT_EQ(1, m.frames[0].vertices[1].x);
+  EXPECT_EQ(-0.5f, m.frames[0].vertices[2].x);  // missing bytes read as zero
+  EXPECT_EQ(std::vector<uint32_t>{0}, m.glCmds);
   Model fresh;
   EXPECT_EQ(kEmptyName, readMdxFrame("", 0, fresh));
   EXPECT_EQ(kNotFound, readMdxFrame(dir.file("none.mdx"), 0, fresh));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MdxReader, ReadsEveryFrame) {
+  ModelFixture f = workedExample();
+  f.frames.push_back(f.frames[0]);
+  f.frames[1].translate[0] = 1000;
+  const std::string bytes = mdxFile(f);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  Model m;
+  std::string reason;
+  ASSERT_EQ(kOk, readMdxFramesBytes(data, bytes.size(), m, &reason)) << reason;
+  ASSERT_EQ(2u, m.frames.size());
+  EXPECT_EQ(glWords(f, false), m.glCmds);
+  EXPECT_EQ(12.5f, m.frames[0].vertices[0].x);
+  EXPECT_EQ(1013.0f, m.frames[1].vertices[0].x);
+  EXPECT_FALSE(m.frames[1].name);
+  Model none;
+  const std::string noFrames = mdxFile(f, [](MdxWords& h) { h[9] = 0; });
+  EXPECT_EQ(kFrameOutOfRange, readMdxFramesBytes(reinterpret_cast<const unsigned char*>(noFrames.data()),
+                                                 noFrames.size(), none, &reason));
+  EXPECT_EQ("file has no frames", reason);
 }
 
 }  // namespace

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "compiler/interpreter.h"
-#include "compiler/normal_table.h"
+#include "formats/normal_table.h"
 #include "formats/md2_layout.h"
 #include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
 #include "formats/mdx_reader.h"
+#include "model/gl_commands.h"
 #include "scriptout/script_writer.h"
 
 namespace {
@@ -33,8 +34,10 @@ std::string checkEncodedFile(const Model& model, const std::string& bytes) {
   for (size_t i = 0; i < 17; ++i) fields[i] = r.i32(4 * i);
   if (h.ident != kMd2Ident || h.version != kMd2Version || h.numFrames != 1) return "header ID, version or frame count";
   if (h.ofsEnd < 0 || static_cast<size_t>(h.ofsEnd) != bytes.size()) return "file length is not ofsEnd";
-  if (h.numVertices != model.numVertices || h.numSt != model.numSt || h.numTris != model.numTris ||
-      h.numGlCmds != model.numGlCmds || h.numSkins != model.numSkins) {
+  auto count = [](size_t n) { return static_cast<int32_t>(n); };
+  if (h.numVertices != count(model.vertexCount()) || h.numSt != count(model.texCoords.size()) ||
+      h.numTris != count(model.triangles.size()) || h.numGlCmds != count(model.glCmds.size()) ||
+      h.numSkins != model.numSkins) {
     return "header counts differ from the model";
   }
   if (h.frameSize != kMd2FrameHeaderSize + kMd2VertexRecordSize * h.numVertices) return "frameSize";
@@ -43,7 +46,7 @@ std::string checkEncodedFile(const Model& model, const std::string& bytes) {
       h.ofsGlCmds != h.ofsFrames + h.frameSize || h.ofsEnd != h.ofsGlCmds + 4 * h.numGlCmds) {
     return "sections are not back to back";
   }
-  for (size_t i = 0; i < model.numTris; ++i) {
+  for (size_t i = 0; i < model.triangles.size(); ++i) {
     const size_t base = static_cast<size_t>(h.ofsTris) + 12 * i;
     for (size_t k = 0; k < 3; ++k) {
       const int16_t vertex = static_cast<int16_t>(r.u32(base + 2 * k) & 0xFFFF);
@@ -60,8 +63,8 @@ std::string checkEncodedFile(const Model& model, const std::string& bytes) {
     translate[a] = r.f32(frame + 12 + 4 * a);
     if (!std::isfinite(scale[a]) || !std::isfinite(translate[a])) return at("frame scale or translate not finite, axis", a);
   }
-  for (size_t i = 0; i < model.numVertices; ++i) {
-    const ModelVertex& v = model.vertices[i];
+  for (size_t i = 0; i < model.vertexCount(); ++i) {
+    const ModelVertex& v = model.frames[0].vertices[i];
     const float p[3] = {v.x, v.y, v.z};
     for (size_t a = 0; a < 3; ++a) {
       const double decoded = static_cast<float>(r.u8(frame + 40 + 4 * i + a) * static_cast<double>(scale[a]) + translate[a]);
@@ -71,30 +74,12 @@ std::string checkEncodedFile(const Model& model, const std::string& bytes) {
     }
     if (r.u8(frame + 40 + 4 * i + 3) != v.normalIndex) return at("normal index byte", i);
   }
-  for (size_t i = 0; i < model.numGlCmds; ++i) {
+  for (size_t i = 0; i < model.glCmds.size(); ++i) {
     if (r.u32(static_cast<size_t>(h.ofsGlCmds) + 4 * i) != model.glCmds[i]) return at("GL word differs at", i);
   }
   return "";
 }
 
-
-// One GL command as a consumer walks it: its count word and where its
-// entries start.
-struct GlCommandAt {
-  int32_t count;
-  size_t first;
-};
-
-std::vector<GlCommandAt> glCommands(const Model& model) {
-  std::vector<GlCommandAt> commands;
-  for (size_t p = 0; p < model.numGlCmds;) {
-    const int32_t count = glInt(model, p);
-    if (count == 0) break;
-    commands.push_back({count, p + 1});
-    p += 1 + 3 * static_cast<size_t>(std::llabs(int64_t{count}));
-  }
-  return commands;
-}
 
 // Skin pixels of a normalised texture coordinate, as the script holds them.
 double pixels(uint16_t size, float normalised) { return std::nearbyint(static_cast<double>(size) * normalised); }
@@ -159,23 +144,24 @@ std::string checkScriptRoundTrip(const Model& original) {
     if (!warnings.empty() || report == "ERROR: Final model too large\r\n") return "";
     return "the script of a frame read without warnings does not compile: " + report;
   }
-  problem = checkModelInvariants(back, GlListEnd::kCountedZero);
+  problem = checkModelInvariants(back);
   if (!problem.empty()) return "compiled back: " + problem;
   if (!warnings.empty()) return "";
 
-  const std::vector<GlCommandAt> before = glCommands(original), after = glCommands(back);
-  if (before.size() != after.size()) return "the round trip changed the number of GL commands";
-  for (size_t c = 0; c < before.size(); ++c) {
-    if (before[c].count != after[c].count) return at("the round trip changed the count of GL command", c);
-    const size_t entries = static_cast<size_t>(std::llabs(int64_t{before[c].count}));
-    for (size_t e = 0; e < entries; ++e) {
-      const size_t a = before[c].first + 3 * e, b = after[c].first + 3 * e;
-      if (!samePixel(pixels(original.skinWidth, glFloat(original, a)), pixels(back.skinWidth, glFloat(back, b))) ||
-          !samePixel(pixels(original.skinHeight, glFloat(original, a + 1)), pixels(back.skinHeight, glFloat(back, b + 1)))) {
+  GlCommandWalker before(original.glCmds), after(back.glCmds);
+  GlCommand x, y;
+  for (size_t c = 0;; ++c) {
+    const bool more = before.next(x);
+    if (more != after.next(y)) return "the round trip changed the number of GL commands";
+    if (!more) break;
+    if (x.count != y.count) return at("the round trip changed the count of GL command", c);
+    for (size_t e = 0; e < x.corners; ++e) {
+      if (!samePixel(pixels(original.skinWidth, x.s(e)), pixels(back.skinWidth, y.s(e))) ||
+          !samePixel(pixels(original.skinHeight, x.t(e)), pixels(back.skinHeight, y.t(e)))) {
         return at("the round trip moved the texture pixel of GL command", c);
       }
-      const ModelVertex& v = original.vertices[static_cast<size_t>(glInt(original, a + 2))];
-      const ModelVertex& w = back.vertices[static_cast<size_t>(glInt(back, b + 2))];
+      const ModelVertex& v = original.frames[0].vertices[static_cast<size_t>(x.vertex(e))];
+      const ModelVertex& w = back.frames[0].vertices[static_cast<size_t>(y.vertex(e))];
       const float pv[3] = {v.x, v.y, v.z}, pw[3] = {w.x, w.y, w.z};
       for (int axis = 0; axis < 3; ++axis) {
         // Five decimals, cut, of a value printed to seven significant digits;
@@ -191,14 +177,13 @@ std::string checkScriptRoundTrip(const Model& original) {
 }
 
 bool untouched(const Model& model) {
-  return model.vertices.empty() && model.glCmds.empty() && model.numVertices == 0 &&
-         model.numGlCmds == 0 && model.numSkins == 0 && model.skinWidth == 0 &&
-         model.skinHeight == 0 && !model.frameName;
+  return model.frames.empty() && model.glCmds.empty() && model.numSkins == 0 && model.skinWidth == 0 &&
+         model.skinHeight == 0;
 }
 
 using FrameReader = int32_t (*)(const unsigned char*, size_t, int32_t, Model&, std::string*);
 
-std::string checkModelFile(FrameReader read, GlListEnd end, const uint8_t* data, size_t size) {
+std::string checkModelFile(FrameReader read, const uint8_t* data, size_t size) {
   for (int32_t frame = 0; frame < 2; ++frame) {
     Model model;
     std::string reason;
@@ -208,7 +193,7 @@ std::string checkModelFile(FrameReader read, GlListEnd end, const uint8_t* data,
       if (!untouched(model)) return "a refusal that changed the model";
       continue;
     }
-    std::string problem = checkModelInvariants(model, end);
+    std::string problem = checkModelInvariants(model);
     if (problem.empty()) problem = checkScriptRoundTrip(model);
     if (!problem.empty()) return "frame " + std::to_string(frame) + ": " + problem;
   }
@@ -217,56 +202,50 @@ std::string checkModelFile(FrameReader read, GlListEnd end, const uint8_t* data,
 
 }  // namespace
 
-std::string checkModelInvariants(const Model& model, GlListEnd end) {
-  if (model.vertices.size() < model.numVertices || model.texCoords.size() < model.numSt ||
-      model.triangles.size() < model.numTris || model.glCmds.size() < model.numGlCmds) {
-    return "a count is larger than its table";
-  }
+std::string checkModelInvariants(const Model& model) {
+  if (model.frames.empty()) return "no frame";
   if (model.numSkins > kMaxSkins) return "more than 16 skins";
-  for (size_t i = 0; i < model.numVertices; ++i) {
-    const ModelVertex& v = model.vertices[i];
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return at("vertex not finite:", i);
-    if (v.normalIndex >= kNumNormals) return at("normal index outside the table at vertex", i);
+  for (size_t f = 0; f < model.frames.size(); ++f) {
+    const std::vector<ModelVertex>& vertices = model.frames[f].vertices;
+    if (vertices.size() != model.vertexCount()) return at("a different vertex count in frame", f);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const ModelVertex& v = vertices[i];
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return at("vertex not finite:", i);
+      if (v.normalIndex >= kNumNormals) return at("normal index outside the table at vertex", i);
+    }
   }
-  for (size_t i = 0; i < model.numSt; ++i) {
+  for (size_t i = 0; i < model.texCoords.size(); ++i) {
     if (!std::isfinite(model.texCoords[i].s) || !std::isfinite(model.texCoords[i].t)) return at("texture coordinate not finite:", i);
   }
-  for (size_t i = 0; i < model.numTris; ++i) {
+  for (size_t i = 0; i < model.triangles.size(); ++i) {
     for (int k = 0; k < 3; ++k) {
       const int vertex = model.triangles[i].vertexIndices[k], st = model.triangles[i].texCoordIndices[k];
-      if (vertex < 0 || vertex >= model.numVertices || st < 0 || st >= model.numSt) {
+      if (vertex < 0 || static_cast<size_t>(vertex) >= model.vertexCount() || st < 0 ||
+          static_cast<size_t>(st) >= model.texCoords.size()) {
         return at("triangle index out of range in triangle", i);
       }
     }
   }
-  // The walk of a consumer: count words and their entries, to the 0 word.
-  const size_t words = model.numGlCmds;
-  size_t p = 0;
-  for (;;) {
-    if (p == words) {
-      if (end == GlListEnd::kCountedZero) return "GL list has no 0 word within numGlCmds";
-      if (end == GlListEnd::kZeroAfter && (model.glCmds.size() <= words || model.glCmds[words] != 0)) {
-        return "MDX-form list is not followed by its 0 word";
+  // The list ends at its last word, a 0 count; every command lies before it.
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    for (size_t k = 0; k < c.corners; ++k) {
+      const size_t word = c.at + 1 + 3 * k;
+      if (!std::isfinite(c.s(k)) || !std::isfinite(c.t(k))) return at("GL texture coordinate not finite at word", word);
+      const int32_t index = c.vertex(k);
+      if (index < 0 || static_cast<size_t>(index) >= model.vertexCount()) {
+        return at("GL vertex index out of range at word", word + 2);
       }
+    }
+  }
+  switch (walk.end()) {
+    case GlListEnd::kZero:
+      if (walk.position() + 1 != model.glCmds.size()) return "GL list has words after its 0 count";
       break;
-    }
-    const int64_t count = glInt(model, p);
-    if (count == 0) {
-      if (end == GlListEnd::kCountedZero && p + 1 != words) return "GL list ends before numGlCmds";
-      if (end == GlListEnd::kZeroAfter) return "MDX-form list holds a 0 count inside numGlCmds";
-      break;
-    }
-    const size_t entries = static_cast<size_t>(count < 0 ? -count : count);
-    if (entries > (words - p - 1) / 3) return at("GL command runs past the list at word", p);
-    for (size_t e = 0; e < entries; ++e) {
-      const size_t word = p + 1 + 3 * e;
-      if (!std::isfinite(glFloat(model, word)) || !std::isfinite(glFloat(model, word + 1))) {
-        return at("GL texture coordinate not finite at word", word);
-      }
-      const int32_t index = glInt(model, word + 2);
-      if (index < 0 || index >= model.numVertices) return at("GL vertex index out of range at word", word + 2);
-    }
-    p += 1 + 3 * entries;
+    case GlListEnd::kRunsPast:
+      return at("GL command runs past the list at word", walk.position());
+    default:
+      return "GL list has no 0 word";
   }
   return "";
 }
@@ -282,9 +261,11 @@ std::string checkScriptInput(const uint8_t* data, size_t size) {
     return "";
   }
   if (!report.empty()) return "a successful compile with an error line";
-  if (!model.outputName || model.outputName->empty() || !model.frameName) return "names not set";
+  if (!model.outputName || model.outputName->empty() || model.frames.size() != 1 || !model.frames[0].name) {
+    return "names not set";
+  }
   if (model.skinWidth == 0 || model.skinHeight == 0) return "no skin size";
-  std::string problem = checkModelInvariants(model, GlListEnd::kCountedZero);
+  std::string problem = checkModelInvariants(model);
   if (!problem.empty()) return problem;
   const Md2Header header = makeMd2Header(model);
   const std::string bytes = encodeMd2(model, header);
@@ -298,18 +279,18 @@ std::string checkScriptInput(const uint8_t* data, size_t size) {
   if (readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, back, &reason) != 0) {
     return "the reader refuses a compiled file: " + reason;
   }
-  if (back.numVertices != model.numVertices || back.numGlCmds != model.numGlCmds ||
-      !std::equal(model.glCmds.begin(), model.glCmds.begin() + model.numGlCmds, back.glCmds.begin()) ||
+  if (back.vertexCount() != model.vertexCount() || back.glCmds.size() != model.glCmds.size() ||
+      model.glCmds != back.glCmds ||
       back.skins != model.skins || back.skinWidth != model.skinWidth || back.skinHeight != model.skinHeight) {
     return "the reader sees another model in a compiled file";
   }
-  for (size_t i = 0; i < model.numVertices; ++i) {
-    const float p[3] = {model.vertices[i].x, model.vertices[i].y, model.vertices[i].z};
-    const float q[3] = {back.vertices[i].x, back.vertices[i].y, back.vertices[i].z};
+  for (size_t i = 0; i < model.vertexCount(); ++i) {
+    const float p[3] = {model.frames[0].vertices[i].x, model.frames[0].vertices[i].y, model.frames[0].vertices[i].z};
+    const float q[3] = {back.frames[0].vertices[i].x, back.frames[0].vertices[i].y, back.frames[0].vertices[i].z};
     for (int a = 0; a < 3; ++a) {
       // Half a step of the grid, plus the float roundings of the bounds.
-      const double slack = 0.5 * model.extent[a] / 255.0 +
-                           1e-6 * (std::fabs(model.boundsMin[a]) + std::fabs(p[a]) + model.extent[a]);
+      const double slack = 0.5 * model.frames[0].extent[a] / 255.0 +
+                           1e-6 * (std::fabs(model.frames[0].boundsMin[a]) + std::fabs(p[a]) + model.frames[0].extent[a]);
       if (!(std::fabs(static_cast<double>(p[a]) - q[a]) <= slack)) {
         return at("the reader places a compiled vertex away from its position:", i);
       }
@@ -319,9 +300,9 @@ std::string checkScriptInput(const uint8_t* data, size_t size) {
 }
 
 std::string checkMd2Input(const uint8_t* data, size_t size) {
-  return checkModelFile(readMd2FrameBytes, GlListEnd::kZeroOrCount, data, size);
+  return checkModelFile(readMd2FrameBytes, data, size);
 }
 
 std::string checkMdxInput(const uint8_t* data, size_t size) {
-  return checkModelFile(readMdxFrameBytes, GlListEnd::kZeroAfter, data, size);
+  return checkModelFile(readMdxFrameBytes, data, size);
 }

@@ -22,15 +22,9 @@ std::string checkScriptInput(const uint8_t* data, size_t size);
 std::string checkMd2Input(const uint8_t* data, size_t size);
 std::string checkMdxInput(const uint8_t* data, size_t size);
 
-// Where the GL command list of a model ends.
-enum class GlListEnd {
-  kCountedZero,  // a 0 word that numGlCmds counts as its last (compiled lists)
-  kZeroOrCount,  // a 0 count word, or numGlCmds words, whichever comes first (MD2 files)
-  kZeroAfter,    // exactly numGlCmds words, then a 0 word (MDX lists)
-};
-
-// The invariants every producer keeps: counts within their tables, triangle
-// and GL command indices below their counts, no GL command running past the
-// list, normal indices inside the normal table, finite values. Returns ""
-// or the first broken invariant.
-std::string checkModelInvariants(const Model& model, GlListEnd end);
+// The invariants every producer keeps: frames of the same vertex count,
+// triangle and GL command indices below their counts, a GL command list
+// ended by its one 0 word with no command running past it, normal indices
+// inside the normal table, finite values. Returns "" or the first broken
+// invariant.
+std::string checkModelInvariants(const Model& model);

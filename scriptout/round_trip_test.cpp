@@ -38,7 +38,7 @@ std::vector<Command> commandsOf(const Model& m) {
     if (count == 0) break;
     Command c{count, {}};
     for (int32_t e = 0; e < std::abs(count); ++e, i += 3) {
-      const ModelVertex& p = m.vertices.at(static_cast<size_t>(glInt(m, i + 2)));
+      const ModelVertex& p = m.frames[0].vertices.at(static_cast<size_t>(glInt(m, i + 2)));
       c.entries.push_back({std::nearbyint(static_cast<double>(m.skinWidth) * glFloat(m, i)),
                            std::nearbyint(static_cast<double>(m.skinHeight) * glFloat(m, i + 1)),
                            {p.x, p.y, p.z}});
@@ -80,7 +80,7 @@ void expectSameFrame(const RoundTrip& t) {
   ASSERT_EQ(a.size(), b.size());
   EXPECT_EQ(t.first.skinWidth, t.second.skinWidth);
   EXPECT_EQ(t.first.skinHeight, t.second.skinHeight);
-  EXPECT_EQ(t.first.frameName, t.second.frameName);
+  EXPECT_EQ(t.first.frames[0].name, t.second.frames[0].name);
   size_t bad = 0;
   for (size_t c = 0; c < a.size(); ++c) {
     ASSERT_EQ(a[c].count, b[c].count) << "command " << c;
@@ -184,9 +184,9 @@ ModelFixture engineLimitModel() {
   }
   frame.vertices[index(5, 5)].x = 255;  // the x range reaches its last byte
   f.frames = {frame};
-  auto entry = [&](int i, int j) { return GlEntry{i / 64.0f + 0.7f / 256, j / 32.0f + 0.3f / 128, index(i, j)}; };
+  auto entry = [&](int i, int j) { return FixtureCorner{i / 64.0f + 0.7f / 256, j / 32.0f + 0.3f / 128, index(i, j)}; };
   for (int j = 0; j < 31; ++j) {
-    GlCommand strip{false, {}};
+    FixtureCommand strip{false, {}};
     for (int i = 0; i < 64; ++i) {
       strip.entries.push_back(entry(i, j));
       strip.entries.push_back(entry(i, j + 1));
@@ -204,7 +204,7 @@ TEST(RoundTrip, KeepsAModelAtTheEngineLimits) {
   const ModelFixture f = engineLimitModel();
   RoundTrip t;
   roundTrip(md2File(f), t);
-  ASSERT_EQ(13171, t.first.numGlCmds);
+  ASSERT_EQ(13171, t.first.glCmds.size());
   expectSameFrame(t);
   expectSameScriptShape(t.script1, t.script2);
   const ByteReader header(bytesOf(t.md2), t.md2.size());
@@ -235,7 +235,7 @@ TEST(RoundTrip, CarriesAnEditedVertexIntoTheNewFile) {
   EXPECT_NEAR(20.0, commands[0].entries[0].position[0], step);
   EXPECT_NEAR(1.0, commands[0].entries[1].position[0], step);
   EXPECT_NEAR(-3.25, commands[0].entries[0].position[1], 1e-6);
-  EXPECT_EQ("stand01", *m.frameName);
+  EXPECT_EQ("stand01", *m.frames[0].name);
 }
 
 }  // namespace

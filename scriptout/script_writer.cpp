@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "model/gl_commands.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "scriptout/format_number.h"
@@ -131,17 +132,33 @@ bool appendFastVertexLine(std::string& out, PositionTexts& positions, size_t k, 
   return true;
 }
 
-}  // namespace
+// One vertex line: the fast path when every number fits its column,
+// otherwise each number on its own, one that is not finite written as 0.
+void appendVertexLine(std::string& out, PositionTexts& positions, size_t k, const ModelVertex& v,
+                      bool held, float u, float pixelV, bool& badNumbers) {
+  if (held && appendFastVertexLine(out, positions, k, v, u, pixelV)) return;
+  out += "  ";
+  appendColumn(out, v.x, 5, 5, badNumbers);
+  out += ' ';
+  appendColumn(out, v.y, 5, 5, badNumbers);
+  out += ' ';
+  appendColumn(out, v.z, 5, 5, badNumbers);
+  out += "    ";
+  appendColumn(out, u, 3, 0, badNumbers);
+  out += ' ';
+  appendColumn(out, pixelV, 3, 0, badNumbers);
+  out += kLineEnd;
+}
 
-std::string scriptText(const Model& model, std::vector<std::string>* warnings) {
-  std::string out;
+// The comment header and the meta lines: frame name, skin size, skins.
+void appendHead(std::string& out, const Model& model, const Frame* frame, std::vector<std::string>* warnings) {
   appendLine(out, "//");
   appendLine(out, "// Converted from model file");
   appendLine(out, "//");
   appendLine(out, "");
   // Without a name the script compiles back to the default one.
-  if (model.frameName && !model.frameName->empty()) {
-    appendNameLine(out, "MetaFrameName", *model.frameName, "frame name", std::string::npos, warnings);
+  if (frame && frame->name && !frame->name->empty()) {
+    appendNameLine(out, "MetaFrameName", *frame->name, "frame name", std::string::npos, warnings);
   }
   appendLine(out, "MetaSkinSize " + std::to_string(model.skinWidth) + " " +
                       std::to_string(model.skinHeight));
@@ -157,63 +174,62 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings) {
                    kSkinNameSize - 1, warnings);
   }
   appendLine(out, "");
-  appendLine(out, "mdlSub main");
-  appendLine(out, "  {");
+}
 
-  PositionTexts positions(model.vertices.size());
-  const size_t tableWords = model.glCmds.size();
-  // A vertex line of numbers that fit their columns is 48 characters and
-  // its line end; each GL command entry is three words.
-  out.reserve(out.size() + 50 * (std::min<size_t>(tableWords, model.numGlCmds) / 3) + 64);
-  size_t i = 0;
+// One glMethod block per GL command, a blank line between blocks. A list
+// is written up to its 0 count or the end of its words; a command whose
+// corners run past the words is left out with those after it.
+void appendCommands(std::string& out, const Model& model, const std::vector<ModelVertex>& vertices,
+                    std::vector<std::string>* warnings) {
+  PositionTexts positions(vertices.size());
   bool badNumbers = false;
-  for (size_t command = 1;; ++command) {
-    const int32_t count = glInt(model, i);
-    if (count == 0) break;
-    const uint64_t n = static_cast<uint64_t>(std::llabs(int64_t{count}));
-    if (i + 1 > tableWords || n > (tableWords - i - 1) / 3) {
-      warn(warnings, "GL command " + std::to_string(command) +
-                         " runs past the command list; it and the rest are left out");
-      break;
-    }
-    if (i != 0) appendLine(out, "");
-    appendLine(out, count < 0 ? "  glMethod fan" : "  glMethod strip");
-    if (n < 3) {
-      warn(warnings, "GL command " + std::to_string(command) + " has " + std::to_string(n) +
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    const std::string number = std::to_string(walk.commands());
+    if (c.at != 0) appendLine(out, "");
+    appendLine(out, c.fan() ? "  glMethod fan" : "  glMethod strip");
+    if (c.corners < 3) {
+      warn(warnings, "GL command " + number + " has " + std::to_string(c.corners) +
                          " vertices; the script compiles back only with at least 3");
     }
-    ++i;
-    for (uint64_t e = 0; e < n; ++e, i += 3) {
-      const float s = glFloat(model, i);
-      const float t = glFloat(model, i + 1);
-      const int32_t k = glInt(model, i + 2);
+    for (size_t e = 0; e < c.corners; ++e) {
+      const int32_t k = c.vertex(e);
       ModelVertex v;
-      const bool held = k >= 0 && static_cast<size_t>(k) < model.vertices.size();
+      const bool held = k >= 0 && static_cast<size_t>(k) < vertices.size();
       if (held) {
-        v = model.vertices[static_cast<size_t>(k)];
+        v = vertices[static_cast<size_t>(k)];
       } else {
-        warn(warnings, "GL command " + std::to_string(command) + " uses vertex " + std::to_string(k) +
+        warn(warnings, "GL command " + number + " uses vertex " + std::to_string(k) +
                            ", which the model does not hold; written at 0 0 0");
       }
-      if (!held || !appendFastVertexLine(out, positions, static_cast<size_t>(k), v,
-                                         toPixels(model.skinWidth, s), toPixels(model.skinHeight, t))) {
-        out += "  ";
-        appendColumn(out, v.x, 5, 5, badNumbers);
-        out += ' ';
-        appendColumn(out, v.y, 5, 5, badNumbers);
-        out += ' ';
-        appendColumn(out, v.z, 5, 5, badNumbers);
-        out += "    ";
-        appendColumn(out, toPixels(model.skinWidth, s), 3, 0, badNumbers);
-        out += ' ';
-        appendColumn(out, toPixels(model.skinHeight, t), 3, 0, badNumbers);
-        out += kLineEnd;
-      }
+      appendVertexLine(out, positions, static_cast<size_t>(k), v, held, toPixels(model.skinWidth, c.s(e)),
+                       toPixels(model.skinHeight, c.t(e)), badNumbers);
     }
-    if (i >= model.numGlCmds) break;
   }
-  if (i == 0) warn(warnings, "the model has no GL commands; the script compiles back only with at least one");
+  if (walk.end() == GlListEnd::kRunsPast) {
+    warn(warnings, "GL command " + std::to_string(walk.commands() + 1) +
+                       " runs past the command list; it and the rest are left out");
+  }
+  if (walk.commands() == 0) {
+    warn(warnings, "the model has no GL commands; the script compiles back only with at least one");
+  }
   if (badNumbers) warn(warnings, "numbers that are not finite are written as 0");
+}
+
+}  // namespace
+
+std::string scriptText(const Model& model, std::vector<std::string>* warnings, size_t frameNumber) {
+  const Frame* frame = frameNumber < model.frames.size() ? &model.frames[frameNumber] : nullptr;
+  static const std::vector<ModelVertex> kNoVertices;
+  std::string out;
+  // A vertex line of numbers that fit their columns is 48 characters and
+  // its line end; each GL command corner is three words. The head is at
+  // most a few lines per skin.
+  out.reserve(50 * (model.glCmds.size() / 3) + 128 * (model.numSkins + 2) + 256);
+  appendHead(out, model, frame, warnings);
+  appendLine(out, "mdlSub main");
+  appendLine(out, "  {");
+  appendCommands(out, model, frame ? frame->vertices : kNoVertices, warnings);
   appendLine(out, "  }");
   return out;
 }

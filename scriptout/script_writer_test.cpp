@@ -144,9 +144,9 @@ Model workedModel() {
   return m;
 }
 
-void setGlList(Model& m, const std::vector<uint32_t>& words, uint16_t numGlCmds) {
-  m.glCmds = words;
-  m.numGlCmds = numGlCmds;
+// The list is the first `listWords` of `words`.
+void setGlList(Model& m, const std::vector<uint32_t>& words, size_t listWords) {
+  m.glCmds.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min(listWords, words.size())));
 }
 
 // The lines between "  {" and "  }".
@@ -161,7 +161,7 @@ TEST(ScriptText, WalksTheCommandList) {
   struct Case {
     const char* what;
     std::vector<uint32_t> words;
-    uint16_t numGlCmds;
+    size_t listWords;
     std::string body;
   };
   const std::string v0 = "     12.50000    -3.25000     0.00000      0   0\r\n";
@@ -178,7 +178,7 @@ TEST(ScriptText, WalksTheCommandList) {
        {intWord(-3), s0, s0, 0, s0, s0, 1, s0, s0, 2, 0, intWord(3), s0, s0, 0, s0, s0, 0, s0, s0, 0},
        21,
        "  glMethod fan\r\n" + v0 + std::string("      1.00000     2.00000     3.00000      0   0\r\n") + v2},
-      {"stops after numGlCmds words without a 0 count",
+      {"stops at the end of the list without a 0 count",
        {intWord(-3), s0, s0, 2, s0, s0, 2, s0, s0, 2, intWord(3), s0, s0, 0, s0, s0, 0, s0, s0, 0},
        10,
        "  glMethod fan\r\n" + v2 + v2 + v2},
@@ -186,7 +186,7 @@ TEST(ScriptText, WalksTheCommandList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Model m = workedModel();
-    setGlList(m, c.words, c.numGlCmds);
+    setGlList(m, c.words, c.listWords);
     std::vector<std::string> warnings;
     EXPECT_EQ(c.body, body(scriptText(m, &warnings)));
     // A sub-model without commands does not compile back.
@@ -218,11 +218,11 @@ TEST(ScriptText, RoundsTextureCoordinatesToPixelsTiesToEven) {
 
 TEST(ScriptText, LeavesOutMissingNamesAndSkins) {
   Model m = workedModel();
-  m.frameName.reset();
+  m.frames[0].name.reset();
   m.numSkins = 0;
   const std::string script = scriptText(m);
   EXPECT_EQ(0u, script.find("//\r\n// Converted from model file\r\n//\r\n\r\nMetaSkinSize 256 128\r\n\r\nmdlSub main\r\n"));
-  m.frameName = "";
+  m.frames[0].name = "";
   EXPECT_EQ(script, scriptText(m));
 }
 
@@ -248,7 +248,7 @@ TEST(ScriptText, CommentsOutNamesTheScriptCannotCarry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Model m = workedModel();
-    m.frameName = c.frameName;
+    m.frames[0].name = c.frameName;
     m.skins[0].fill('\0');
     c.skinName.copy(m.skins[0].data(), kSkinNameSize);
     std::vector<std::string> warnings;
@@ -269,7 +269,7 @@ TEST(ScriptText, CommentsOutNamesTheScriptCannotCarry) {
 
 TEST(ScriptText, KeepsNamesThatReadBack) {
   Model m = workedModel();
-  m.frameName = "sixteen_chars_ok";
+  m.frames[0].name = "sixteen_chars_ok";
   m.skins[0].fill('\0');
   const std::string skin = "models/a/" + std::string(54, 'k');  // 63 characters
   skin.copy(m.skins[0].data(), kSkinNameSize);
@@ -279,7 +279,7 @@ TEST(ScriptText, KeepsNamesThatReadBack) {
   Model back;
   std::string report;
   ASSERT_EQ(kOk, compileText(script, back, report)) << report;
-  EXPECT_EQ("sixteen_chars_ok", *back.frameName);
+  EXPECT_EQ("sixteen_chars_ok", *back.frames[0].name);
   EXPECT_EQ(skin, skinNameText(back, 0));
 }
 
@@ -287,7 +287,7 @@ TEST(ScriptText, WarnsAboutWhatWillNotCompileBack) {
   Model m = workedModel();
   m.skinWidth = 0;
   setGlList(m, {intWord(2), 0, 0, 0, 0, 0, 1, intWord(-3), 0, 0, 0, 0, 0, 7, 0, 0, 2, 0}, 18);
-  m.vertices[1].y = std::numeric_limits<float>::infinity();
+  m.frames[0].vertices[1].y = std::numeric_limits<float>::infinity();
   std::vector<std::string> warnings;
   const std::string script = scriptText(m, &warnings);
   EXPECT_NE(std::string::npos, script.find("      1.00000     0.00000     3.00000"));

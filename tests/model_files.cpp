@@ -10,11 +10,11 @@ uint32_t intWord(int32_t value) { return static_cast<uint32_t>(value); }
 
 std::vector<uint32_t> glWords(const ModelFixture& fixture, bool mdx) {
   std::vector<uint32_t> words;
-  for (const GlCommand& c : fixture.commands) {
+  for (const FixtureCommand& c : fixture.commands) {
     const int32_t n = static_cast<int32_t>(c.entries.size());
     words.push_back(intWord(c.fan ? -n : n));
     if (mdx) words.push_back(0xDEADBEEF);
-    for (const GlEntry& e : c.entries) {
+    for (const FixtureCorner& e : c.entries) {
       words.push_back(floatBits(e.s));
       words.push_back(floatBits(e.t));
       words.push_back(intWord(e.vertex));

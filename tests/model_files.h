@@ -20,14 +20,14 @@ struct FixtureFrame {
   std::vector<FixtureVertex> vertices;
 };
 
-struct GlEntry {
+struct FixtureCorner {
   float s = 0, t = 0;
   int32_t vertex = 0;
 };
 
-struct GlCommand {
+struct FixtureCommand {
   bool fan = true;
-  std::vector<GlEntry> entries;
+  std::vector<FixtureCorner> entries;
 };
 
 struct ModelFixture {
@@ -35,7 +35,7 @@ struct ModelFixture {
   int32_t skinHeight = 128;
   std::vector<std::string> skins;  // each is cut or zero padded to 64 bytes
   std::vector<FixtureFrame> frames;
-  std::vector<GlCommand> commands;  // stored with the final 0 word
+  std::vector<FixtureCommand> commands;  // stored with the final 0 word
 };
 
 uint32_t intWord(int32_t value);

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/normal_table.h"
+#include "formats/normal_table.h"
 #include "formats/md2_layout.h"
 #include "formats/md2_reader.h"
 #include "model/status.h"
@@ -130,8 +130,8 @@ TEST(AssimpReader, SeesWhatTheCompiledModelMeant) {
     const aiMesh* mesh = onlyMesh(importer, p.bytes);
     if (!mesh) continue;
     const Model& m = p.meant;
-    ASSERT_EQ(m.numTris, mesh->mNumFaces);
-    ASSERT_EQ(3u * m.numTris, mesh->mNumVertices);
+    ASSERT_EQ(m.triangles.size(), mesh->mNumFaces);
+    ASSERT_EQ(3u * m.triangles.size(), mesh->mNumVertices);
     ASSERT_TRUE(mesh->HasTextureCoords(0) && mesh->HasNormals());
 
     // One quantisation step per axis, as the file's frame holds it.
@@ -150,7 +150,7 @@ TEST(AssimpReader, SeesWhatTheCompiledModelMeant) {
       const Triangle& tri = m.triangles[f];
       for (unsigned k = 0; k < 3; ++k) {
         const unsigned at = 3 * f + k;
-        const ModelVertex& v = m.vertices[static_cast<size_t>(tri.vertexIndices[k])];
+        const ModelVertex& v = m.frames[0].vertices[static_cast<size_t>(tri.vertexIndices[k])];
         const float meant[3] = {v.x, v.y, v.z};
         const float seen[3] = {mesh->mVertices[at].x, mesh->mVertices[at].y, mesh->mVertices[at].z};
         for (int a = 0; a < 3; ++a) {
@@ -202,8 +202,8 @@ TEST(AssimpReader, DecodesRealModelsAsOurReaderDoes) {
     for (int32_t f = 0; f < numTris; ++f) {
       for (unsigned k = 0; k < 3; ++k) {
         const size_t index = file.u32(static_cast<size_t>(ofsTris) + 12 * static_cast<size_t>(f) + 2 * k) & 0xFFFF;
-        ASSERT_LT(index, ours.numVertices);
-        const ModelVertex& v = ours.vertices[index];
+        ASSERT_LT(index, ours.vertexCount());
+        const ModelVertex& v = ours.frames[0].vertices[index];
         const aiVector3D& seen = mesh->mVertices[3 * f + k];
         const float meant[3] = {v.x, v.y, v.z}, got[3] = {seen.x, seen.y, seen.z};
         for (int a = 0; a < 3; ++a) {

@@ -1,5 +1,5 @@
 // The standard table of 162 MD2 vertex normals, six decimals per component.
-#include "compiler/normal_table.h"
+#include "formats/normal_table.h"
 
 const float kNormalTable[kNumNormals][3] = {
     {-0.525731f, 0.000000f, 0.850651f}, {-0.442863f, 0.238856f, 0.864188f},
