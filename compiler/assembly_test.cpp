@@ -21,12 +21,12 @@ const char kSkin[] = "MetaSkinSize 256 256\n";
 // ta tb tc", and the GL words with floats as numbers.
 std::string dump(const Model& m) {
   std::ostringstream out;
-  for (int i = 0; i < m.vertexCount(); ++i) {
+  for (size_t i = 0; i < m.vertexCount(); ++i) {
     const ModelVertex& v = m.frames[0].vertices[i];
     out << "v " << v.x << "," << v.y << "," << v.z << "/" << int(v.normalIndex) << "\n";
   }
-  for (int i = 0; i < m.texCoords.size(); ++i) out << "st " << m.texCoords[i].s << "," << m.texCoords[i].t << "\n";
-  for (int i = 0; i < m.triangles.size(); ++i) {
+  for (size_t i = 0; i < m.texCoords.size(); ++i) out << "st " << m.texCoords[i].s << "," << m.texCoords[i].t << "\n";
+  for (size_t i = 0; i < m.triangles.size(); ++i) {
     const Triangle& t = m.triangles[i];
     out << "tri " << t.vertexIndices[0] << " " << t.vertexIndices[1] << " " << t.vertexIndices[2] << " / "
         << t.texCoordIndices[0] << " " << t.texCoordIndices[1] << " " << t.texCoordIndices[2] << "\n";
@@ -139,7 +139,7 @@ TEST(Assembly, OppositeFacesOfEqualAreaCancelToIndexZero) {
   Model m = compileOk(std::string(kSkin) +
                       "mdlSub a\n{\nglMethod fan\n0 0 0 0 0\n0 1 0 0 0\n1 0 0 0 0\n"
                       "glMethod fan\n0 0 0 0 0\n1 0 0 0 0\n0 1 0 0 0\n}\n");
-  for (int i = 0; i < m.vertexCount(); ++i) EXPECT_EQ(0, m.frames[0].vertices[i].normalIndex);
+  for (size_t i = 0; i < m.vertexCount(); ++i) EXPECT_EQ(0, m.frames[0].vertices[i].normalIndex);
 }
 
 TEST(Assembly, FaceNormalAndAreaArithmetic) {
