@@ -271,7 +271,7 @@ int runAllFrames(const std::string& modelName, const std::string& directory) {
                   (reason.empty() ? statusMessage(status) : reason));
     }
     const std::string fileName =
-        prefix + frameScriptName(static_cast<size_t>(i), static_cast<size_t>(frameCount), frame.frameName);
+        prefix + frameScriptName(static_cast<size_t>(i), static_cast<size_t>(frameCount), frame.frames[0].name);
     std::vector<std::string> warnings;
     const std::string text = scriptText(frame, &warnings);
     for (const std::string& warning : warnings) printDiagnostic(fileName + ": " + warning);

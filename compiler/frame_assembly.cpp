@@ -12,7 +12,7 @@
 
 #include "compiler/assembly.h"
 #include "compiler/interpreter.h"
-#include "compiler/normal_table.h"
+#include "formats/normal_table.h"
 #include "model/status.h"
 #include "platform/files.h"
 
@@ -84,24 +84,27 @@ struct VertexFaces {
 // usable faces (some area and a finite normal), normalised, and the
 // nearest table entry; a vertex with a zero or non-finite sum gets 0.
 // Returns the largest angle between a normal and its entry, in degrees.
-double frameNormals(std::vector<Triangle>& triangles, std::vector<ModelVertex>& vertices) {
-  for (Triangle& tri : triangles) {
-    const float* corner[3];
-    for (int k = 0; k < 3; ++k) corner[k] = &vertices[static_cast<size_t>(tri.vertexIndices[k])].x;
-    triangleNormal(corner[0], corner[1], corner[2], tri.faceNormal);
-    tri.area = triangleArea(corner[0], corner[1], corner[2]);
+double frameNormals(const std::vector<Triangle>& triangles, std::vector<ModelVertex>& vertices) {
+  std::vector<Face> faces(triangles.size());
+  for (size_t f = 0; f < triangles.size(); ++f) {
+    float corner[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const ModelVertex& v = vertices[static_cast<size_t>(triangles[f].vertexIndices[k])];
+      corner[k][0] = v.x, corner[k][1] = v.y, corner[k][2] = v.z;
+    }
+    triangleNormal(corner[0], corner[1], corner[2], faces[f].normal);
+    faces[f].area = triangleArea(corner[0], corner[1], corner[2]);
   }
-  auto usable = [](const Triangle& tri) {
-    return tri.area != 0 && std::isfinite(tri.faceNormal[0]) && std::isfinite(tri.faceNormal[1]) &&
-           std::isfinite(tri.faceNormal[2]);
+  auto usable = [](const Face& face) {
+    return face.area != 0 && std::isfinite(face.normal[0]) && std::isfinite(face.normal[1]) &&
+           std::isfinite(face.normal[2]);
   };
   VertexFaces uses;
   uses.first.assign(vertices.size() + 1, 0);
   auto forEachUse = [&](auto&& visit) {
     for (size_t f = 0; f < triangles.size(); ++f) {
-      const Triangle& tri = triangles[f];
-      if (!usable(tri)) continue;
-      const int16_t* v = tri.vertexIndices;
+      if (!usable(faces[f])) continue;
+      const int16_t* v = triangles[f].vertexIndices;
       visit(v[0], f);
       if (v[1] != v[0]) visit(v[1], f);
       if (v[2] != v[0] && v[2] != v[1]) visit(v[2], f);
@@ -117,9 +120,9 @@ double frameNormals(std::vector<Triangle>& triangles, std::vector<ModelVertex>& 
   for (size_t i = 0; i < vertices.size(); ++i) {
     float sum[3] = {0, 0, 0};
     for (uint32_t k = uses.first[i]; k < uses.first[i + 1]; ++k) {
-      const Triangle& tri = triangles[uses.faces[k]];
+      const Face& face = faces[uses.faces[k]];
       for (int a = 0; a < 3; ++a) {
-        sum[a] = static_cast<float>(static_cast<long double>(tri.area) * tri.faceNormal[a] + sum[a]);
+        sum[a] = static_cast<float>(static_cast<long double>(face.area) * face.normal[a] + sum[a]);
       }
     }
     const bool finite = std::isfinite(sum[0]) && std::isfinite(sum[1]) && std::isfinite(sum[2]);
@@ -296,7 +299,8 @@ void PoseAssembler::add(const ScriptPose& pose) {
     meta_.numSkins = pose.meta.numSkins;
     meta_.outputName = pose.meta.outputName;
   }
-  frameNames_.push_back(pose.meta.frameName ? *pose.meta.frameName : "default");
+  const bool named = !pose.meta.frames.empty() && pose.meta.frames[0].name;
+  frameNames_.push_back(named ? *pose.meta.frames[0].name : "default");
 
   // Each corner's vertex becomes the vertex so far (the first frame: none)
   // paired with this frame's position, numbered in order of first
@@ -425,18 +429,15 @@ bool PoseAssembler::finish(bool sharedBox, AssembledAnimation& out, std::string&
 
   // The shared model carries frame 0 as a one-frame model does.
   const AssembledFrame& frame0 = out.frames[0];
-  model.vertices = frame0.vertices;
+  Frame& shared = firstFrame(model);
+  shared.vertices = frame0.vertices;
   for (int a = 0; a < 3; ++a) {
-    model.boundsMin[a] = frame0.boundsMin[a];
-    model.extent[a] = frame0.extent[a];
-    model.boundsMax[a] = frame0.boundsMax[a];
+    shared.boundsMin[a] = frame0.boundsMin[a];
+    shared.extent[a] = frame0.extent[a];
+    shared.boundsMax[a] = frame0.boundsMax[a];
   }
-  model.frameName = frame0.name;
+  shared.name = frame0.name;
   if (!model.outputName) model.outputName = "tris.md2";
-  model.numVertices = static_cast<uint16_t>(vertexCount_);
-  model.numSt = static_cast<uint16_t>(model.texCoords.size());
-  model.numTris = static_cast<uint16_t>(triangles.size());
-  model.numGlCmds = static_cast<uint16_t>(model.glCmds.size());
   error.clear();
   return true;
 }

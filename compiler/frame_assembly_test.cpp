@@ -87,9 +87,9 @@ std::string twoFans(const std::string& sharedCorner) {
 // corners that agree in every pose share one, numbered by first appearance.
 TEST(PoseAssembly, SharesAVertexOnlyWhereEveryPoseAgrees) {
   const AssembledAnimation together = assemble({twoFans("1 0 0"), twoFans("1 0 0")});
-  EXPECT_EQ(4, together.shared.numVertices);
+  EXPECT_EQ(4u, together.shared.vertexCount());
   const AssembledAnimation parted = assemble({twoFans("1 0 0"), twoFans("2 0 0")});
-  ASSERT_EQ(5, parted.shared.numVertices);
+  ASSERT_EQ(5u, parted.shared.vertexCount());
   // The GL list names vertex 1 for the first fan's corner and vertex 3 for
   // the second fan's: 0 1 2 | 3 4 2.
   const std::vector<uint32_t> expected = {0, 1, 2, 3, 4, 2};

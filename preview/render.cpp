@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "compiler/normal_table.h"
+#include "formats/normal_table.h"
 #include "preview/font.h"
 #include "preview/raster.h"
 

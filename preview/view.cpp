@@ -4,27 +4,23 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "model/gl_commands.h"
+
 namespace {
 
 void addGlTriangles(const Model& model, ModelView& view) {
-  const size_t words = std::min<size_t>(model.numGlCmds, model.glCmds.size());
-  size_t at = 0;
-  while (at < words) {
-    const int32_t count = glInt(model, at++);
-    if (count == 0) break;
-    const size_t n = size_t(std::llabs(int64_t{count}));
-    if (at + 3 * n > words) break;
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
     auto corner = [&](size_t i, ViewTriangle& tri, int k) {
-      const size_t entry = at + 3 * i;
-      tri.s[k] = glFloat(model, entry) * float(model.skinWidth);
-      tri.t[k] = glFloat(model, entry + 1) * float(model.skinHeight);
-      const int32_t vertex = glInt(model, entry + 2);
+      tri.s[k] = c.s(i) * float(model.skinWidth);
+      tri.t[k] = c.t(i) * float(model.skinHeight);
+      const int32_t vertex = c.vertex(i);
       tri.vertex[k] = uint32_t(vertex);
       return vertex >= 0 && size_t(vertex) < view.positions.size();
     };
-    for (size_t h = 0; h + 2 < n; ++h) {
+    for (size_t h = 0; h + 2 < c.corners; ++h) {
       size_t order[3];
-      if (count < 0) {
+      if (c.fan()) {
         order[0] = 0, order[1] = h + 1, order[2] = h + 2;
       } else if (h % 2 == 0) {
         order[0] = h, order[1] = h + 1, order[2] = h + 2;
@@ -36,13 +32,11 @@ void addGlTriangles(const Model& model, ModelView& view) {
       for (int k = 0; k < 3; ++k) valid = corner(order[k], tri, k) && valid;
       if (valid) view.triangles.push_back(tri);
     }
-    at += 3 * n;
   }
 }
 
 void addTableTriangles(const Model& model, ModelView& view) {
-  const size_t count = std::min<size_t>(model.numTris, model.triangles.size());
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < model.triangles.size(); ++i) {
     const Triangle& source = model.triangles[i];
     ViewTriangle tri;
     bool valid = true;
@@ -51,7 +45,7 @@ void addTableTriangles(const Model& model, ModelView& view) {
       const int st = source.texCoordIndices[k];
       valid = valid && vertex >= 0 && size_t(vertex) < view.positions.size();
       tri.vertex[k] = uint32_t(vertex);
-      if (st >= 0 && st < model.numSt && size_t(st) < model.texCoords.size()) {
+      if (st >= 0 && size_t(st) < model.texCoords.size()) {
         tri.s[k] = model.texCoords[size_t(st)].s;
         tri.t[k] = model.texCoords[size_t(st)].t;
       }
@@ -64,15 +58,17 @@ void addTableTriangles(const Model& model, ModelView& view) {
 
 ModelView viewOfModel(const Model& model) {
   ModelView view;
-  const size_t vertices = std::min<size_t>(model.numVertices, model.vertices.size());
-  view.positions.reserve(vertices);
-  view.normalIndices.reserve(vertices);
-  for (size_t i = 0; i < vertices; ++i) {
-    const ModelVertex& v = model.vertices[i];
-    view.positions.push_back({v.x, v.y, v.z});
-    view.normalIndices.push_back(v.normalIndex);
+  if (!model.frames.empty()) {
+    const std::vector<ModelVertex>& vertices = model.frames[0].vertices;
+    view.positions.reserve(vertices.size());
+    view.normalIndices.reserve(vertices.size());
+    for (const ModelVertex& v : vertices) {
+      view.positions.push_back({v.x, v.y, v.z});
+      view.normalIndices.push_back(v.normalIndex);
+    }
   }
-  if (model.numGlCmds > 0 && !model.glCmds.empty()) {
+  GlCommand first;
+  if (GlCommandWalker(model.glCmds).next(first)) {
     addGlTriangles(model, view);
   } else {
     addTableTriangles(model, view);

@@ -15,9 +15,9 @@ void entry(Model& m, float s, float t, int32_t vertex) {
 
 Model modelWithVertices(int n) {
   Model m;
-  m.vertices.resize(size_t(n));
-  for (int i = 0; i < n; ++i) m.vertices[size_t(i)] = {float(i), 0, 0, uint8_t(i)};
-  m.numVertices = uint16_t(n);
+  std::vector<ModelVertex>& vertices = firstFrame(m).vertices;
+  vertices.resize(size_t(n));
+  for (int i = 0; i < n; ++i) vertices[size_t(i)] = {float(i), 0, 0, uint8_t(i)};
   m.skinWidth = 64;
   m.skinHeight = 32;
   return m;
@@ -38,7 +38,6 @@ TEST(ModelView, GlCommandsGiveTheEnginesTriangles) {
   push(m, -3);  // a fan naming a vertex the frame does not have
   entry(m, 0, 0, 0), entry(m, 0, 0, 1), entry(m, 0, 0, 5);
   push(m, 0);
-  m.numGlCmds = uint16_t(m.glCmds.size());
   std::memcpy(m.skins[0].data(), "models/x/skin.pcx", 18);
   m.numSkins = 1;
 
@@ -56,12 +55,10 @@ TEST(ModelView, GlCommandsGiveTheEnginesTriangles) {
 TEST(ModelView, TriangleTableWhenThereAreNoGlCommands) {
   Model m = modelWithVertices(3);
   m.texCoords = {{1, 2}, {3, 4}, {5, 6}};
-  m.numSt = 3;
   Triangle t;
   t.vertexIndices[0] = 2, t.vertexIndices[1] = 0, t.vertexIndices[2] = 1;
   t.texCoordIndices[0] = 1, t.texCoordIndices[1] = 2, t.texCoordIndices[2] = 0;
   m.triangles = {t};
-  m.numTris = 1;
   const ModelView view = viewOfModel(m);
   ASSERT_EQ(1u, view.triangles.size());
   EXPECT_EQ((std::array<uint32_t, 3>{2, 0, 1}), corners(view)[0]);
@@ -75,7 +72,6 @@ TEST(ModelView, ListCutShortStopsAtTheLastWholeCommand) {
   entry(m, 0, 0, 0), entry(m, 0, 0, 1), entry(m, 0, 0, 2);
   push(m, 7);  // claims seven entries, has one
   entry(m, 0, 0, 0);
-  m.numGlCmds = uint16_t(m.glCmds.size());
   EXPECT_EQ(1u, viewOfModel(m).triangles.size());
 }
 
