@@ -54,10 +54,10 @@ constexpr size_t kMaxFrames = 65535;
 std::string frameRecord(const std::vector<ModelVertex>& vertices, const float boundsMin[3],
                         const float extent[3], const std::string& name) {
   Model one;
-  one.vertices = vertices;
-  one.numVertices = static_cast<uint16_t>(vertices.size());
-  for (int a = 0; a < 3; ++a) one.boundsMin[a] = boundsMin[a], one.extent[a] = extent[a];
-  one.frameName = name;
+  Frame& frame = firstFrame(one);
+  frame.vertices = vertices;
+  for (int a = 0; a < 3; ++a) frame.boundsMin[a] = boundsMin[a], frame.extent[a] = extent[a];
+  frame.name = name;
   const Md2Header header = makeMd2Header(one);
   return encodeMd2(one, header).substr(static_cast<size_t>(header.ofsFrames));
 }
@@ -198,12 +198,14 @@ int runAnimatedCompile(const Options& options) {
   std::string error;
   if (!assembler.finish(options.sharedBox, animation, error)) return fail(scripts[0] + ": " + error);
   const Model& shared = animation.shared;
-  const int64_t frameSize = kMd2FrameHeaderSize + int64_t{kMd2VertexRecordSize} * shared.numVertices;
+  const int64_t frameSize = kMd2FrameHeaderSize + int64_t{kMd2VertexRecordSize} * static_cast<int64_t>(shared.vertexCount());
   const int64_t size = kMd2HeaderSize + int64_t{kMd2SkinRecordSize} * shared.numSkins +
-                       int64_t{kMd2StRecordSize} * shared.numSt + int64_t{kMd2TriangleRecordSize} * shared.numTris +
-                       frameSize * static_cast<int64_t>(animation.frames.size()) + 4 * int64_t{shared.numGlCmds};
+                       int64_t{kMd2StRecordSize} * static_cast<int64_t>(shared.texCoords.size()) +
+                       int64_t{kMd2TriangleRecordSize} * static_cast<int64_t>(shared.triangles.size()) +
+                       frameSize * static_cast<int64_t>(animation.frames.size()) +
+                       4 * static_cast<int64_t>(shared.glCmds.size());
   if (size > INT32_MAX) {
-    return fail(std::to_string(animation.frames.size()) + " frames of " + std::to_string(shared.numVertices) +
+    return fail(std::to_string(animation.frames.size()) + " frames of " + std::to_string(shared.vertexCount()) +
                 " vertices make a file of " + std::to_string(size) + " bytes, more than an MD2 file's offsets reach");
   }
   Md2Header header;
@@ -336,7 +338,7 @@ int runInto(const Options& options) {
       const std::string where = frameCount == 0 ? modelName : modelName + ": frame " + std::to_string(frameCount);
       return fail(where + ": " + (reason.empty() ? statusMessage(status) : reason));
     }
-    if (target < 0 && (byNumber ? frameCount == number : read.frameName == wanted)) {
+    if (target < 0 && (byNumber ? frameCount == number : read.frames[0].name == wanted)) {
       target = frameCount;
       frame = std::move(read);
     }
@@ -348,7 +350,7 @@ int runInto(const Options& options) {
   const ByteReader header(data, bytes.size());
   const size_t frameSize = static_cast<size_t>(header.i32(16));
   const size_t recordStart = static_cast<size_t>(header.i32(56)) + static_cast<size_t>(target) * frameSize;
-  const size_t recordSize = kMd2FrameHeaderSize + size_t{kMd2VertexRecordSize} * frame.vertices.size();
+  const size_t recordSize = kMd2FrameHeaderSize + size_t{kMd2VertexRecordSize} * frame.frames[0].vertices.size();
   if (recordStart + recordSize > bytes.size()) {
     return fail(modelName + ": frame " + std::to_string(target) + " runs past the end of the file");
   }
@@ -368,7 +370,7 @@ int runInto(const Options& options) {
   // Each GL entry's vertex takes the script's position of that corner;
   // two corners of one vertex must agree. Vertices no entry uses keep
   // their position and normal.
-  std::vector<ModelVertex> vertices = frame.vertices;
+  std::vector<ModelVertex> vertices = frame.frames[0].vertices;
   std::vector<int64_t> placedAt(vertices.size(), 0);
   const std::vector<uint32_t>& gl = frame.glCmds;
   for (size_t i = 0, p = 0, record = 0; i < gl.size() && gl[i] != 0;) {
@@ -396,7 +398,7 @@ int runInto(const Options& options) {
   }
   const double angle = normalsFromGlList(gl, vertices);
   for (size_t v = 0; v < vertices.size(); ++v) {
-    if (placedAt[v] == 0) vertices[v].normalIndex = frame.vertices[v].normalIndex;
+    if (placedAt[v] == 0) vertices[v].normalIndex = frame.frames[0].vertices[v].normalIndex;
   }
   float low[3], high[3], extent[3];
   if (!frameBox(vertices, low, high, extent)) {
@@ -407,7 +409,7 @@ int runInto(const Options& options) {
   record.replace(24, kFrameNameSize, bytes, recordStart + 24, kFrameNameSize);
   bytes.replace(recordStart, recordSize, record);
   if (options.report) {
-    printFrameReport(static_cast<size_t>(target), frame.frameName.value_or(""), quantisationErrors(vertices, record),
+    printFrameReport(static_cast<size_t>(target), frame.frames[0].name.value_or(""), quantisationErrors(vertices, record),
                      nullptr, angle);
   }
   if (writeFileAtomically(modelName, bytes, &reason) != kOk) return fail("cannot write " + modelName + ": " + reason);

@@ -161,7 +161,7 @@ std::vector<std::pair<int32_t, std::vector<Corner>>> cornersOf(const Model& m) {
     const int32_t count = glInt(m, i++);
     commands.push_back({count, {}});
     for (int32_t e = 0; e < std::abs(count); ++e, i += 3) {
-      const ModelVertex& p = m.vertices.at(static_cast<size_t>(glInt(m, i + 2)));
+      const ModelVertex& p = m.frames[0].vertices.at(static_cast<size_t>(glInt(m, i + 2)));
       commands.back().second.push_back({std::nearbyint(double{m.skinWidth} * glFloat(m, i)),
                                         std::nearbyint(double{m.skinHeight} * glFloat(m, i + 1)),
                                         {p.x, p.y, p.z}});
@@ -173,7 +173,7 @@ std::vector<std::pair<int32_t, std::vector<Corner>>> cornersOf(const Model& m) {
 // Same name, skin, commands and pixels; every position within half a step
 // of `scale` plus what the script's five decimals cut off.
 void expectSameFrame(const Model& original, const Model& back, const float scale[3]) {
-  EXPECT_EQ(original.frameName, back.frameName);
+  EXPECT_EQ(original.frames[0].name, back.frames[0].name);
   EXPECT_EQ(original.skinWidth, back.skinWidth);
   EXPECT_EQ(original.skinHeight, back.skinHeight);
   const auto a = cornersOf(original), b = cornersOf(back);
@@ -271,8 +271,8 @@ TEST(AnimatedCompile, WritesOneFramePerScriptInTheOrderGiven) {
   for (int32_t f = 0; f < 3; ++f) {
     float scale[3];
     const Model m = frameOf(file, f, scale);
-    EXPECT_EQ(names[f], *m.frameName);
-    EXPECT_NEAR(z[f], m.vertices[0].z, scale[2] / 2 + 1e-6);
+    EXPECT_EQ(names[f], *m.frames[0].name);
+    EXPECT_NEAR(z[f], m.frames[0].vertices[0].z, scale[2] / 2 + 1e-6);
   }
   // The first script's MetaOutput names the file.
   r = runProgram({"--no-wait", "a.txt", "b.txt"}, dir.path());
@@ -418,10 +418,10 @@ TEST(Into, ReplacesOnlyTheFrameNamedByNumberOrName) {
     expectOnlyFrameChanged(before, after, 1);
     float scale[3];
     const Model m = frameOf(after, 1, scale);
-    EXPECT_EQ("walk:1", *m.frameName);
-    EXPECT_NEAR(40.0, m.vertices[0].x, scale[0] / 2 + 1e-5);
-    EXPECT_NEAR(1.0, m.vertices[1].x, scale[0] / 2 + 1e-5);
-    EXPECT_NEAR(5 + 255.0, m.vertices[2].z, scale[2] / 2 + 1e-5);
+    EXPECT_EQ("walk:1", *m.frames[0].name);
+    EXPECT_NEAR(40.0, m.frames[0].vertices[0].x, scale[0] / 2 + 1e-5);
+    EXPECT_NEAR(1.0, m.frames[0].vertices[1].x, scale[0] / 2 + 1e-5);
+    EXPECT_NEAR(5 + 255.0, m.frames[0].vertices[2].z, scale[2] / 2 + 1e-5);
   }
 }
 

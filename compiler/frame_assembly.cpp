@@ -186,7 +186,7 @@ ScriptPose poseOfFrame(const Model& model) {
   pose.meta.skinHeight = model.skinHeight;
   pose.meta.skins = model.skins;
   pose.meta.numSkins = model.numSkins;
-  pose.meta.frameName = model.frameName;
+  if (!model.frames.empty()) firstFrame(pose.meta).name = model.frames[0].name;
   // Skin pixels as the script writer writes them: the exact product,
   // rounded to the nearest whole number, ties to even.
   auto pixels = [](uint16_t size, uint32_t bits) {
@@ -198,7 +198,7 @@ ScriptPose poseOfFrame(const Model& model) {
     const size_t n = static_cast<size_t>(std::llabs(static_cast<int64_t>(static_cast<int32_t>(gl[i]))));
     for (size_t k = 0; k < n; ++k) {
       const uint32_t* entry = &gl[i + 1 + 3 * k];
-      const ModelVertex& v = model.vertices[entry[2]];
+      const ModelVertex& v = model.frames[0].vertices[entry[2]];
       pose.commands.insert(pose.commands.end(), {floatBits(v.x), floatBits(v.y), floatBits(v.z), floatBits(1.0f),
                                                  pixels(model.skinWidth, entry[0]), pixels(model.skinHeight, entry[1])});
     }
