@@ -253,7 +253,7 @@ std::string largeModel() {
   }
   f.frames = {frame};
   for (int c = 0; c < 70; ++c) {
-    GlCommand strip{false, {}};
+    FixtureCommand strip{false, {}};
     for (int e = 0; e < 300; ++e) {
       strip.entries.push_back({static_cast<float>(e) / 300, static_cast<float>(c) / 70, (c * 300 + e) % 3000});
     }
