@@ -17,16 +17,19 @@ const OptionRow kOptionRows[] = {
     {"-f", "--force", nullptr, &Options::force, nullptr,
      "replace an MD2 file that holds more frames than the new one"},
     {nullptr, "--all-frames", nullptr, &Options::allFrames, nullptr,
-     "write every frame of the model as a script NNN_<frame name>.txt,\n"
-     "into the current directory or the directory -o names"},
+     "write every frame of the model as a script\n"
+     "NNN_<frame name>.txt, into the current directory or\n"
+     "the directory -o names"},
     {nullptr, "--into", "MODEL", nullptr, &Options::intoModel,
-     "replace frame FRAME (a number or a name) of MODEL.md2 by the\n"
-     "positions of SCRIPT.txt: --into MODEL.md2 SCRIPT.txt FRAME"},
+     "replace frame FRAME (a number or a name) of MODEL.md2\n"
+     "by the positions of SCRIPT.txt:\n"
+     "--into MODEL.md2 SCRIPT.txt FRAME"},
     {nullptr, "--shared-box", nullptr, &Options::sharedBox, nullptr,
-     "quantise every frame of a compile on one box that holds them all"},
+     "quantise every frame of a compile on one box that\n"
+     "holds them all"},
     {nullptr, "--report", nullptr, &Options::report, nullptr,
-     "print each written frame's largest quantisation error per axis and\n"
-     "largest normal error on standard error"},
+     "print each written frame's largest quantisation error\n"
+     "per axis and largest normal error on standard error"},
     {nullptr, "--no-wait", nullptr, &Options::noWait, nullptr,
      "do not wait for a key press before exiting"},
     {"-h", "--help", nullptr, &Options::help, nullptr, "show this help and exit"},
@@ -163,6 +166,9 @@ std::string usageText() {
       "Usage: md2script [options] MODEL.md2 [FRAME]\n"
       "       md2script [options] MODEL.mdx [FRAME]\n"
       "       md2script [options] SCRIPT.txt\n"
+      "       md2script [options] --all-frames MODEL.md2|MODEL.mdx\n"
+      "       md2script [options] SCRIPT.txt SCRIPT.txt...\n"
+      "       md2script [options] --into MODEL.md2 SCRIPT.txt FRAME\n"
       "       md2script --check [--profile NAME] [--json] [--werror] FILE...\n"
       "       md2script --info [--json] FILE...\n"
       "\n"
@@ -173,6 +179,15 @@ std::string usageText() {
       "  SCRIPT.txt            compile the script into a single-frame MD2 file,\n"
       "                        named by its MetaOutput line or \"tris.md2\", and\n"
       "                        print the new file's header\n"
+      "  --all-frames MODEL    write every frame as its own script, named\n"
+      "                        NNN_<frame name>.txt, into the current directory\n"
+      "                        or the one -o names\n"
+      "  SCRIPT.txt...         compile several scripts, one pose each with the\n"
+      "                        same fans and strips, into one animated MD2 file\n"
+      "                        of one frame per script, in the order given\n"
+      "  --into MODEL.md2 SCRIPT.txt FRAME\n"
+      "                        replace frame FRAME (number or name) of the model\n"
+      "                        by the script's positions, every other byte kept\n"
       "\n"
       "The conversion is chosen by the input's extension, in any letter case;\n"
       "any other extension gives \"Format unsupported\". FRAME counts from 0 and\n"
