@@ -282,9 +282,14 @@ pid_t start(const std::vector<std::string>& arguments, const std::string& cwd) {
   return pid;
 }
 
-// Signals at moments spread over the run: whatever the moment, the old
-// script is either there as it was or replaced whole, and no other file is
-// left in the directory.
+// Signals at moments spread over the run. SIGINT, SIGTERM and SIGHUP
+// arrive while an old script is replaced: it is either there as it was or
+// replaced whole, and no other file is left in the directory. SIGKILL
+// cannot be caught, so it is sent while a new script is made: the name is
+// then either absent or holds the whole script, and nothing else is left.
+// (An unnamed file cannot take an existing name in one step; between its
+// two steps, with the catchable signals held, SIGKILL alone could leave the
+// complete file under its hidden name.)
 TEST(OutputFiles, ASignalDuringALargeWriteLeavesNothingBehind) {
   ScopedTempDir dir;
   writeFile(dir.file("large.md2"), largeModel());
@@ -302,21 +307,32 @@ TEST(OutputFiles, ASignalDuringALargeWriteLeavesNothingBehind) {
   std::mt19937 random(20261221);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
   int interrupted = 0;
-  for (int run = 0; run < 80; ++run) {
-    writeFile(dir.file("outscript.txt"), kOld);
+  // Until enough runs were cut short for the test to mean anything, however
+  // busy the machine is.
+  for (int run = 0; run < 400 && interrupted < 60; ++run) {
     const int signal = signals[run % 4];
+    if (signal == SIGKILL) {
+      unlink(dir.file("outscript.txt").c_str());
+    } else {
+      writeFile(dir.file("outscript.txt"), kOld);
+    }
     const pid_t pid = start(args, dir.path());
     std::this_thread::sleep_for(std::chrono::microseconds(random() % (runMicros + 1)));
     kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFSIGNALED(status)) ++interrupted;
+    std::set<std::string> expected = {"large.md2", "outscript.txt"};
     const std::string now = readFile(dir.file("outscript.txt"));
-    EXPECT_TRUE(now == kOld || now == complete) << "signal " << signal << ", " << now.size() << " bytes";
-    EXPECT_EQ((std::set<std::string>{"large.md2", "outscript.txt"}), entries(dir.path())) << "signal " << signal;
+    if (signal == SIGKILL) {
+      EXPECT_TRUE(now.empty() || now == complete) << now.size() << " bytes";
+      if (now.empty()) expected.erase("outscript.txt");
+    } else {
+      EXPECT_TRUE(now == kOld || now == complete) << "signal " << signal << ", " << now.size() << " bytes";
+    }
+    EXPECT_EQ(expected, entries(dir.path())) << "signal " << signal;
   }
-  // Most runs must have been cut short for the test to mean anything.
-  EXPECT_GT(interrupted, 40);
+  EXPECT_EQ(60, interrupted);
 }
 
 // The 1-based place of the first line of `trace` that starts with
