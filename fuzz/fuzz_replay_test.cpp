@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/checker_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "tests/test_support.h"
 
@@ -44,5 +45,20 @@ TEST(FuzzReplay, ScriptInputs) {
 TEST(FuzzReplay, Md2Inputs) { replay(checkMd2Input, {"fuzz/corpus/md2", "fuzz/regressions/md2"}); }
 
 TEST(FuzzReplay, MdxInputs) { replay(checkMdxInput, {"fuzz/corpus/mdx", "fuzz/regressions/mdx"}); }
+
+TEST(FuzzReplay, CheckerInputs) {
+  replay(checkCheckerInput, {"fuzz/corpus/check", "fuzz/corpus/md2", "fuzz/corpus/mdx", "fuzz/regressions/check"});
+}
+
+// The checker harness's JSON test must be able to fail.
+TEST(FuzzReplay, CheckerJsonTestRefusesMalformedText) {
+  for (const char* good : {"{}\r\n", "{\"a\":[1,-2.5e+3,\"\\u00e9\",null,true]}\r\n"}) {
+    EXPECT_TRUE(isJsonLine(good)) << good;
+  }
+  for (const char* bad : {"{\"a\":}\r\n", "{\"a\":1}", "[1,]\r\n", "\"\x01\"\r\n", "\"\xff\"\r\n",
+                          "{\"a\":01}\r\n", "{\"a\":\"\\q\"}\r\n", "nul\r\n"}) {
+    EXPECT_FALSE(isJsonLine(bad)) << bad;
+  }
+}
 
 }  // namespace
