@@ -310,6 +310,17 @@ TEST(AnimatedCompile, RefusesScriptsThatDisagreeWithoutTouchingAFile) {
   }
 }
 
+TEST(AnimatedCompile, RefusesMoreFramesThanAModelHolds) {
+  ScopedTempDir dir;
+  writeFile(dir.file("a.txt"), pose("one", fan(1)));
+  std::vector<std::string> arguments = {"--no-wait"};
+  arguments.insert(arguments.end(), 65536, "a.txt");
+  const ProgramResult r = runProgram(arguments, dir.path());
+  EXPECT_EQ(1, r.exitStatus);
+  EXPECT_EQ("md2script: 65536 scripts: a model holds at most 65535 frames\n", r.err);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("tris.md2")));
+}
+
 // Per frame one line with each axis's error in units and steps (at most
 // half a step) and the normals' largest angle; with --shared-box also what
 // the frame's own box would have given.
