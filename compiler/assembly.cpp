@@ -8,11 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/normal_table.h"
+#include "compiler/nearest_normal.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -115,124 +112,6 @@ float triangleArea(const float a[3], const float b[3], const float c[3]) {
   const double dxy = shadow(0, 1), dxz = shadow(0, 2), dyz = shadow(1, 2);
   const double sum = dxy * dxy + dxz * dxz + dyz * dyz;
   return static_cast<float>(0.5L * std::sqrt(static_cast<long double>(sum)));
-}
-
-namespace {
-
-// The loop as the rule states it: each difference of two floats formed in
-// long double and rounded to double, squared and summed in double, the
-// root rounded to float; a strictly smaller distance wins.
-int nearestNormalIndexByRule(const float normal[3]) {
-  float best = 32767.0f;
-  int index = 0;
-  for (int k = 0; k < kNumNormals; ++k) {
-    double sum = 0;
-    for (int i = 0; i < 3; ++i) {
-      const double d = static_cast<double>(static_cast<long double>(normal[i]) - kNormalTable[k][i]);
-      sum += d * d;
-    }
-    const float distance = static_cast<float>(std::sqrt(static_cast<long double>(sum)));
-    if (distance < best) {
-      best = distance;
-      index = k;
-    }
-  }
-  return index;
-}
-
-// The table by columns, in double, for the loop below.
-struct NormalColumns {
-  double x[kNumNormals], y[kNumNormals], z[kNumNormals];
-};
-
-const NormalColumns& normalColumns() {
-  static const NormalColumns columns = [] {
-    NormalColumns c{};
-    for (int k = 0; k < kNumNormals; ++k) {
-      c.x[k] = kNormalTable[k][0];
-      c.y[k] = kNormalTable[k][1];
-      c.z[k] = kNormalTable[k][2];
-    }
-    return c;
-  }();
-  return columns;
-}
-
-// True when a - b is exact in double for every nonzero table component b:
-// those lie between 2^-3 and 1, so a float a of zero or of magnitude from
-// 2^-29 up to 2^26 leaves a difference of at most 53 significant bits.
-// Subtracting in double then gives the rule's difference bit for bit.
-bool differencesExactInDouble(float a) {
-  const float magnitude = std::fabs(a);
-  return a == 0 || (magnitude >= 0x1p-29f && magnitude < 0x1p26f);
-}
-
-}  // namespace
-
-int nearestNormalIndex(const float normal[3]) {
-  if (!differencesExactInDouble(normal[0]) || !differencesExactInDouble(normal[1]) ||
-      !differencesExactInDouble(normal[2])) {
-    return nearestNormalIndexByRule(normal);
-  }
-  // The same squared distances as the rule's, for all 162 entries, and
-  // their minimum.
-  const NormalColumns& table = normalColumns();
-  const double nx = normal[0], ny = normal[1], nz = normal[2];
-  double sums[kNumNormals];
-  double minimum;
-#if defined(__SSE2__)
-  // Two entries at a time; the same double operations in the same order.
-  const __m128d vx = _mm_set1_pd(nx), vy = _mm_set1_pd(ny), vz = _mm_set1_pd(nz);
-  __m128d low = _mm_set1_pd(HUGE_VAL);
-  for (int k = 0; k < kNumNormals; k += 2) {
-    const __m128d dx = _mm_sub_pd(vx, _mm_loadu_pd(table.x + k));
-    const __m128d dy = _mm_sub_pd(vy, _mm_loadu_pd(table.y + k));
-    const __m128d dz = _mm_sub_pd(vz, _mm_loadu_pd(table.z + k));
-    const __m128d sum =
-        _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-    _mm_storeu_pd(sums + k, sum);
-    low = _mm_min_pd(low, sum);
-  }
-  minimum = std::min(_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
-#else
-  minimum = HUGE_VAL;
-  for (int k = 0; k < kNumNormals; ++k) {
-    const double dx = nx - table.x[k], dy = ny - table.y[k], dz = nz - table.z[k];
-    sums[k] = dx * dx + dy * dy + dz * dz;
-    minimum = std::min(minimum, sums[k]);
-  }
-#endif
-
-  // The rule ends at the lowest index whose distance (the root rounded to
-  // float) equals the smallest distance. The root never decreases as the sum
-  // grows, and above 2^-200 a sum more than 2^-20 (relative) over the minimum
-  // has a root more than two float steps above the minimum's: only sums
-  // within that margin need their root.
-  auto distance = [](double sum) { return static_cast<float>(std::sqrt(static_cast<long double>(sum))); };
-  if (minimum >= 0x1p-200) {
-    const float nearest = distance(minimum);
-    if (!(nearest < 32767.0f)) return 0;  // the rule's starting distance stays
-    const double margin = minimum * (1 + 0x1p-20);
-    for (int k = 0; k < kNumNormals; ++k) {
-      if (sums[k] <= margin && distance(sums[k]) == nearest) return k;
-    }
-  }
-  // Tiny distances, where float steps are coarse: the rule's scan, taking
-  // the root only of sums below the best so far (the others cannot be
-  // strictly nearer).
-  float best = 32767.0f;
-  double bestSum = HUGE_VAL;
-  int index = 0;
-  for (int k = 0; k < kNumNormals; ++k) {
-    if (!(sums[k] < bestSum)) continue;
-    const float d = distance(sums[k]);
-    if (d < best) {
-      best = d;
-      bestSum = sums[k];
-      index = k;
-    }
-  }
-  return index;
 }
 
 bool assembleModel(const SubModel& last, Model& model) {

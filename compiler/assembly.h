@@ -1,5 +1,6 @@
 // Model assembly: turns the last sub-model into the Model's tables.
 #pragma once
+#include "compiler/nearest_normal.h"
 #include "compiler/sub_model.h"
 #include "model/model.h"
 
@@ -20,6 +21,3 @@ bool sameTexCoord(const float a[2], const float b[2]);
 // in the arithmetic the MD2 files of this tool have always been made with.
 void triangleNormal(const float a[3], const float b[3], const float c[3], float normal[3]);
 float triangleArea(const float a[3], const float b[3], const float c[3]);
-
-// The NormalTable index nearest to `normal`; ties keep the lower index.
-int nearestNormalIndex(const float normal[3]);
