@@ -64,9 +64,10 @@ std::string padded(std::string text, size_t width) {
 std::string glEndText(const ModelInfo& info) {
   if (!info.glListInside) return "runs past the end of the file";
   switch (info.glListEnd) {
-    case GlWalkEnd::kZero: return "ends with its 0 word";
-    case GlWalkEnd::kListEnd: return "ends without its 0 word";
-    case GlWalkEnd::kRunsPast: return "a command runs past the list";
+    case GlListEnd::kZero: return "ends with its 0 word";
+    case GlListEnd::kNoZero: return "ends without its 0 word";
+    case GlListEnd::kRunsPast: return "a command runs past the list";
+    case GlListEnd::kNotYet: break;
   }
   return "";
 }
@@ -74,9 +75,10 @@ std::string glEndText(const ModelInfo& info) {
 const char* glEndJson(const ModelInfo& info) {
   if (!info.glListInside) return "past-file";
   switch (info.glListEnd) {
-    case GlWalkEnd::kZero: return "zero";
-    case GlWalkEnd::kListEnd: return "no-zero";
-    case GlWalkEnd::kRunsPast: return "runs-past";
+    case GlListEnd::kZero: return "zero";
+    case GlListEnd::kNoZero: return "no-zero";
+    case GlListEnd::kRunsPast: return "runs-past";
+    case GlListEnd::kNotYet: break;
   }
   return "";
 }

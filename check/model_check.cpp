@@ -10,9 +10,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "check/gl_walk.h"
 #include "check/model_header.h"
 #include "formats/md2_layout.h"
+#include "model/gl_commands.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ class Checker {
   void checkFrames();
   void checkFrame(int64_t number, int64_t at, std::unordered_set<std::string>& names);
   void checkGlList();
-  void checkGlEntry(const GlEntryAt& entry);
+  void checkGlCorner(int64_t at, float s, float t, int32_t vertex);
   void checkTriangleSets();
   void checkUnusedVertices();
   void foldExtraFindings();
@@ -434,55 +434,48 @@ void Checker::checkFrame(int64_t number, int64_t at, std::unordered_set<std::str
   }
 }
 
-void Checker::checkGlEntry(const GlEntryAt& e) {
-  if (e.vertex < 0 || e.vertex >= numVertices()) {
-    add(e.offset + 8, profile_.glList, "gl-index",
-        "GL command uses vertex " + num(e.vertex) + " of " + num(numVertices()) + " (" + profile_.glListEffect + ")");
+void Checker::checkGlCorner(int64_t at, float s, float t, int32_t vertex) {
+  if (vertex < 0 || vertex >= numVertices()) {
+    add(at + 8, profile_.glList, "gl-index",
+        "GL command uses vertex " + num(vertex) + " of " + num(numVertices()) + " (" + profile_.glListEffect + ")");
   }
-  if (!std::isfinite(e.s) || !std::isfinite(e.t) || e.s < 0 || e.s > 1 || e.t < 0 || e.t > 1) {
+  if (!std::isfinite(s) || !std::isfinite(t) || s < 0 || s > 1 || t < 0 || t > 1) {
     char text[64];
-    std::snprintf(text, sizeof text, "(%g, %g)", e.s, e.t);
-    add(e.offset, Severity::kWarning, "texcoord-range",
+    std::snprintf(text, sizeof text, "(%g, %g)", s, t);
+    add(at, Severity::kWarning, "texcoord-range",
         std::string("GL command texture coordinate ") + text + " lies outside the skin (0 to 1)");
   }
 }
 
 void Checker::checkGlList() {
-  std::vector<int32_t> corners;
-  int32_t count = 0;
+  const int64_t start = field(kOfsGlCmds);
+  const std::vector<uint32_t> words = readWords(data_, start, field(kNumGlCmds));
+  const size_t skip = header_.format == ModelFormat::kMdx ? 1 : 0;
+  GlCommandWalker walk(words.data(), words.size(), skip);
   bool indicesGood = true;
-  auto flush = [&] {
-    for (size_t k = 2; k < corners.size(); ++k) {
+  for (GlCommand c; walk.next(c);) {
+    for (size_t k = 0; k < c.corners; ++k) {
+      const int32_t vertex = c.vertex(k);
+      checkGlCorner(start + 4 * static_cast<int64_t>(c.at + 1 + skip + 3 * k), c.s(k), c.t(k), vertex);
+      if (vertex < 0 || vertex >= numVertices()) indicesGood = false;
+      useVertex(vertex);
       // A fan turns about its first corner, a strip runs along its last two.
-      glTriangles_.push_back(count < 0 ? sortedTriple(corners[0], corners[k - 1], corners[k])
-                                       : sortedTriple(corners[k - 2], corners[k - 1], corners[k]));
+      if (k >= 2) {
+        glTriangles_.push_back(c.fan() ? sortedTriple(c.vertex(0), c.vertex(k - 1), vertex)
+                                       : sortedTriple(c.vertex(k - 2), c.vertex(k - 1), vertex));
+      }
     }
-    corners.clear();
-  };
-  int64_t endOffset = 0;
-  const GlWalkEnd end = walkGlList(
-      data_, field(kOfsGlCmds), field(kNumGlCmds), header_.format, endOffset,
-      [&](int64_t, int32_t c) {
-        flush();
-        count = c;
-      },
-      [&](const GlEntryAt& e) {
-        checkGlEntry(e);
-        if (e.vertex < 0 || e.vertex >= numVertices()) indicesGood = false;
-        useVertex(e.vertex);
-        corners.push_back(e.vertex);
-      });
-  flush();
-  if (end == GlWalkEnd::kRunsPast) {
-    const int32_t c = static_cast<int32_t>(bytes_.u32(endOffset));
+  }
+  const int64_t endOffset = start + 4 * static_cast<int64_t>(walk.position());
+  if (walk.end() == GlListEnd::kRunsPast) {
     add(endOffset, profile_.glList, "gl-count",
-        "GL command count " + num(c) + " runs past the end of the list of " + num(field(kNumGlCmds)) + " words (" +
-            profile_.glListEffect + ")");
-  } else if (end == GlWalkEnd::kListEnd) {
+        "GL command count " + num(static_cast<int32_t>(words[walk.position()])) + " runs past the end of the list of " +
+            num(field(kNumGlCmds)) + " words (" + profile_.glListEffect + ")");
+  } else if (walk.end() == GlListEnd::kNoZero) {
     add(endOffset, profile_.glListEnd, "gl-end",
         "GL list of " + num(field(kNumGlCmds)) + " words ends without its 0 word");
   }
-  glWalked_ = end != GlWalkEnd::kRunsPast && indicesGood;
+  glWalked_ = walk.end() != GlListEnd::kRunsPast && indicesGood;
 }
 
 // The GL list and the triangle list should draw the same triangles: an

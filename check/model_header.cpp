@@ -1,6 +1,7 @@
 // Decoding the MD2 and MDX headers word by word.
 #include "check/model_header.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "formats/md2_layout.h"
@@ -60,4 +61,12 @@ bool readModelHeader(const unsigned char* data, size_t size, ModelHeader& header
     header.fields[f] = fieldWords[f] < 0 ? HeaderWord{"", -1, 0} : header.words[fieldWords[f]];
   }
   return true;
+}
+
+std::vector<uint32_t> readWords(const unsigned char* data, int64_t start, int64_t count) {
+  std::vector<uint32_t> words(static_cast<size_t>(std::max<int64_t>(count, 0)));
+  if (words.empty()) return words;
+  const ByteReader bytes(data + start, words.size() * 4);
+  for (size_t i = 0; i < words.size(); ++i) words[i] = bytes.u32(4 * i);
+  return words;
 }

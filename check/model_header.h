@@ -53,6 +53,10 @@ struct ModelHeader {
 // `format` is set whenever the ident is one of the two.
 bool readModelHeader(const unsigned char* data, size_t size, ModelHeader& header);
 
+// The `count` little-endian words from data[start]; the caller makes sure
+// they lie inside the file.
+std::vector<uint32_t> readWords(const unsigned char* data, int64_t start, int64_t count);
+
 // Bytes of the header of `format`.
 int32_t headerSize(ModelFormat format);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formats/md2_layout.h"
+#include "model/gl_commands.h"
 
 namespace {
 
@@ -84,11 +85,13 @@ void readGlList(const unsigned char* data, int64_t size, ModelInfo& info) {
     info.glListInside = false;
     words = (size - start) / 4;
   }
-  int64_t end = 0;
-  info.glListEnd = walkGlList(
-      data, start, words, info.header.format, end,
-      [&](int64_t, int32_t count) { ++(count < 0 ? info.fans : info.strips); },
-      [&](const GlEntryAt&) { ++info.corners; });
+  const std::vector<uint32_t> list = readWords(data, start, words);
+  GlCommandWalker walk(list.data(), list.size(), info.header.format == ModelFormat::kMdx ? 1 : 0);
+  for (GlCommand c; walk.next(c);) {
+    ++(c.fan() ? info.fans : info.strips);
+    info.corners += static_cast<int64_t>(c.corners);
+  }
+  info.glListEnd = walk.end();
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "check/gl_walk.h"
 #include "check/model_header.h"
+#include "model/gl_commands.h"
 
 struct FrameSummary {
   int64_t number = 0;
@@ -30,7 +30,7 @@ struct ModelInfo {
   std::vector<std::string> skins;    // the records inside the file, each up to its zero byte
   std::vector<FrameSummary> frames;  // the records inside the file
   int64_t fans = 0, strips = 0, corners = 0;  // GL commands and their entries
-  GlWalkEnd glListEnd = GlWalkEnd::kZero;      // how the walk of the list ended
+  GlListEnd glListEnd = GlListEnd::kNotYet;   // how the walk of the list ended
   bool glListInside = true;  // false when the list runs past the end of the file
 };
 
