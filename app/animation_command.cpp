@@ -290,15 +290,8 @@ int runAllFrames(const std::string& modelName, const std::string& directory) {
 namespace {
 
 bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) {
-  if (!fileExists(name)) {
-    reason = statusMessage(kNotFound);
-    return false;
-  }
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (!file) {
-    reason = std::strerror(errno);
-    return false;
-  }
+  std::FILE* file = nullptr;
+  if (openInputFile(name, file, &reason) != kOk) return false;
   char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);

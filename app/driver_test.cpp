@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/model_files.h"
 #include "tests/test_support.h"
@@ -142,6 +143,61 @@ TEST(Driver, ArgumentCases) {
     } else {
       EXPECT_EQ("", readFile(dir.file("tris.md2")) + readFile(dir.file("outscript.txt")) +
                         readFile(dir.file("out.md2")) + readFile(dir.file("s.txt")));
+    }
+  }
+}
+
+// The frame argument: a number in the whole-text shape, or a frame's exact
+// name; anything else, and a number no frame can have, names itself and the
+// frame count. m.md2 holds frames "stand01", "run1" and "3"; m.mdx the same
+// frames, without names.
+TEST(Driver, FrameByNumberOrName) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitStatus;
+    std::string err;
+    const char* frameName;  // the MetaFrameName the script must hold, or null
+  };
+  const std::string count = ", file has 3 frames (0-2)\n";
+  const Case cases[] = {
+      {{"m.md2"}, 0, "", "stand01"},
+      {{"m.md2", "1"}, 0, "", "run1"},
+      {{"m.md2", "2.5"}, 0, "", "3"},
+      {{"m.md2", "&H1"}, 0, "", "run1"},
+      {{"m.md2", "run1"}, 0, "", "run1"},
+      // A name that is a number selects by number: "3" is no frame number here.
+      {{"m.md2", "3"}, 1, "md2script: m.md2: frame 3 out of range" + count, nullptr},
+      {{"m.md2", "RUN1"}, 1, "md2script: m.md2: frame \"RUN1\" is neither a number nor a frame name" + count, nullptr},
+      {{"m.md2", "abc"}, 1, "md2script: m.md2: frame \"abc\" is neither a number nor a frame name" + count, nullptr},
+      {{"m.md2", "nan"}, 1, "md2script: m.md2: frame \"nan\" is neither a number nor a frame name" + count, nullptr},
+      {{"m.md2", "1x"}, 1, "md2script: m.md2: frame \"1x\" is neither a number nor a frame name" + count, nullptr},
+      {{"m.md2", ""}, 1, "md2script: m.md2: frame \"\" is neither a number nor a frame name" + count, nullptr},
+      {{"m.md2", "99999999999"}, 1, "md2script: m.md2: frame 99999999999 out of range" + count, nullptr},
+      {{"m.md2", "-1e300"}, 1, "md2script: m.md2: frame -1e300 out of range" + count, nullptr},
+      {{"m.md2", "-1"}, 1, "md2script: m.md2: frame -1 out of range" + count, nullptr},
+      {{"m.mdx", "2"}, 0, "", nullptr},
+      {{"m.mdx", "run1"}, 1, "md2script: m.mdx: frame \"run1\" is neither a number nor a frame name" + count, nullptr},
+      {{"m.mdx", "4294967296"}, 1, "md2script: m.mdx: frame 4294967296 out of range" + count, nullptr},
+  };
+  ScopedTempDir dir;
+  ModelFixture model = workedExample();
+  model.frames.resize(3, model.frames.front());
+  model.frames[1].name = "run1";
+  model.frames[2].name = "3";
+  writeFile(dir.file("m.md2"), md2File(model));
+  writeFile(dir.file("m.mdx"), mdxFile(model));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    unlink(dir.file("outscript.txt").c_str());
+    std::vector<std::string> args = {"--no-wait"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = runProgram(args, dir.path());
+    EXPECT_EQ(c.exitStatus, result.exitStatus);
+    EXPECT_EQ(c.err, result.err);
+    const std::string script = readFile(dir.file("outscript.txt"));
+    EXPECT_EQ(c.exitStatus == 0, !script.empty());
+    if (c.frameName) {
+      EXPECT_NE(std::string::npos, script.find("MetaFrameName " + std::string(c.frameName) + "\r\n")) << script;
     }
   }
 }

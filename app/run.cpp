@@ -42,19 +42,61 @@ int32_t md2Consumer(const std::string& name, const Model& model, std::string* re
   return writeMd2(name, model, reason);
 }
 
+using AllFramesReader = int32_t (*)(const std::string& name, Model& model, std::string* reason);
+
 struct Conversion {
   const char* extension;
   Producer produce;
   Consumer consume;
-  bool writesScript;  // to "outscript.txt"; otherwise to the Model's outputName
+  bool writesScript;              // to "outscript.txt"; otherwise to the Model's outputName
+  AllFramesReader readAllFrames;  // for a model: finds a frame by its name
 };
 
 // Tried in this order; the extension must match whole.
 const Conversion kConversions[] = {
-    {"MD2", readMd2Frame, writeScript, true},
-    {"MDX", readMdxFrame, writeScript, true},
-    {"TXT", compileProducer, md2Consumer, false},
+    {"MD2", readMd2Frame, writeScript, true, readMd2Frames},
+    {"MDX", readMdxFrame, writeScript, true, readMdxFrames},
+    {"TXT", compileProducer, md2Consumer, false, nullptr},
 };
+
+std::string frameCountText(size_t frames) {
+  if (frames == 1) return "file has 1 frame (0)";
+  return "file has " + std::to_string(frames) + " frames (0-" + std::to_string(frames - 1) + ")";
+}
+
+// Reads into `model` the frame of a model file that `frameText` selects:
+// frame 0 when it is absent; the frame of that number when it is a number
+// (rounded, ties to even); otherwise the first frame of exactly that name.
+// A number beyond 32 bits, or a text that names no frame, fails with
+// kFrameOutOfRange and a reason that quotes the text as given.
+int32_t readSelectedFrame(const Conversion& conversion, const std::string& name,
+                          const std::optional<std::string>& frameText, Model& model, std::string& reason) {
+  if (!frameText) return conversion.produce(name, 0, model, &reason);
+  const std::string& text = *frameText;
+  const bool isNumber = isNumberText(text);
+  if (isNumber) {
+    const double value = textToNumber(text);
+    if (value >= -2147483648.5 && value <= 2147483647.5) {
+      return conversion.produce(name, roundToInt32(value), model, &reason);
+    }
+  }
+  Model all;
+  const int32_t status = conversion.readAllFrames(name, all, &reason);
+  if (status != kOk) return status;
+  for (size_t i = 0; i < all.frames.size() && !isNumber && !text.empty(); ++i) {
+    if (all.frames[i].name == text) {
+      Frame chosen = std::move(all.frames[i]);
+      all.frames.clear();
+      all.frames.push_back(std::move(chosen));
+      model = std::move(all);
+      return kOk;
+    }
+  }
+  reason = isNumber ? "frame " + text + " out of range, " + frameCountText(all.frames.size())
+                    : "frame \"" + text + "\" is neither a number nor a frame name, " +
+                          frameCountText(all.frames.size());
+  return kFrameOutOfRange;
+}
 
 // The frame count in the header of the MD2 file `name`; 0 when it is no
 // regular file or no MD2 file.
@@ -172,10 +214,11 @@ int runConversion(const Options& options) {
     return 1;
   }
 
-  const int32_t frame = options.frameText ? roundToInt32(textToNumber(*options.frameText)) : 0;
   Model model;
   std::string reason;
-  int32_t status = conversion->produce(inputName, frame, model, &reason);
+  int32_t status = conversion->readAllFrames
+                       ? readSelectedFrame(*conversion, inputName, options.frameText, model, reason)
+                       : conversion->produce(inputName, 0, model, &reason);
   if (status != kOk) {
     // A script error has printed its own line on standard output.
     if (!reason.empty() || status != kScriptError || conversion->writesScript) {

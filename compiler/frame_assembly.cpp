@@ -215,13 +215,9 @@ int32_t compilePoseFile(std::FILE* file, ScriptPose& pose, std::string& report) 
 }
 
 int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& report, std::string* reason) {
-  if (fileName.empty()) return kEmptyName;
-  if (!fileExists(fileName)) return kNotFound;
-  std::FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    if (reason) *reason = std::strerror(errno);
-    return errno == EMFILE || errno == ENFILE ? kNoFileHandle : kCannotOpen;
-  }
+  std::FILE* file = nullptr;
+  const int32_t opened = openInputFile(fileName, file, reason);
+  if (opened != kOk) return opened;
   const int32_t status = compilePoseFile(file, pose, report);
   std::fclose(file);
   return status;
