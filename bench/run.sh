@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times the built md2script on each benchmark workload against `cp` of the
 # same input file and prints the ratios, callgrind's instruction count per
-# script byte for the compile at the engine limits, and the peak resident
-# memory of every workload.
+# script byte for compiles of the torus at the engine limits and at other
+# sizes, and the peak resident memory of every workload.
 #
 #   bench/run.sh [BUILD_DIR]     (default: build)
 #
@@ -31,12 +31,12 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # Workloads: scripts written by the generator, and MD2 files.
-"$generator" torus 1 limits.txt          # (b) 2000 vertices, 4000 triangles
-"$generator" torus 0.1 limits_0.1x.txt   # (e)
-"$generator" torus 5 limits_5x.txt       # (e) the largest multiple whose GL list fits 16 bits
-"$generator" torus 10 limits_10x.txt     # (e) too large for the file: refused after reading
-"$generator" parts 20000 parts.txt       # (c)
-"$generator" chain 30 chain.txt          # (d)
+"$generator" torus 1 limits.txt          # 2000 vertices, 4000 triangles
+"$generator" torus 0.1 limits_0.1x.txt
+"$generator" torus 5 limits_5x.txt       # the largest multiple whose GL list fits 16 bits
+"$generator" torus 10 limits_10x.txt     # too large for the file: refused after reading
+"$generator" parts 20000 parts.txt       # many small sub-models
+"$generator" chain 30 chain.txt          # recalls under nested scopes
 "$program" --no-wait limits.txt >/dev/null && mv torus.md2 synthetic_limits.md2
 printf 'x' >one_byte
 
@@ -64,13 +64,13 @@ time_pair() {
 }
 
 time_pair "start-up:--version" one_byte --version
-for input in "${md2_inputs[@]}"; do time_pair "a:md2:${input%.md2}" "$input"; done
-time_pair "b:limits" limits.txt
-time_pair "c:parts" parts.txt
-time_pair "d:chain" chain.txt
-time_pair "e:0.1x" limits_0.1x.txt
-time_pair "e:5x" limits_5x.txt
-time_pair "e:10x" limits_10x.txt
+for input in "${md2_inputs[@]}"; do time_pair "md2:${input%.md2}" "$input"; done
+time_pair "limits" limits.txt
+time_pair "parts" parts.txt
+time_pair "chain" chain.txt
+time_pair "limits_0.1x" limits_0.1x.txt
+time_pair "limits_5x" limits_5x.txt
+time_pair "limits_10x" limits_10x.txt
 
 # Per workload: the median over the rounds of the ratio, of each median
 # time, and of md2script's time per input byte.
@@ -94,49 +94,47 @@ echo "Wall time: median of $rounds rounds of $runs runs each, md2script against 
 printf '%-28s %10s %9s %9s %7s %10s\n' workload bytes "cp ms" "run ms" ratio target
 awk '{
   target = "-"
-  if ($1 ~ /^a:md2:/) target = $5 <= 1.5 ? "<=1.5 ok" : "<=1.5 NO"
-  if ($1 == "b:limits") target = $5 <= 3 ? "<=3 ok" : "<=3 NO"
+  if ($1 ~ /^md2:/) target = $5 <= 1.5 ? "<=1.5 ok" : "<=1.5 NO"
+  if ($1 == "limits") target = $5 <= 3 ? "<=3 ok" : "<=3 NO"
   printf "%-28s %10d %9.3f %9.3f %7.2f %10s\n", $1, $2, $3 * 1000, $4 * 1000, $5, target
 }' "$summary"
 
 echo
-echo "Growth: md2script wall time per script byte (e), against the engine-limit script (b)"
-awk '$1 ~ /^(b:limits|e:)/ { per[$1] = $4 / $2; bytes[$1] = $2 }
-  END {
-    n = split("e:0.1x b:limits e:5x e:10x", order, " ")
-    for (i = 1; i <= n; ++i) {
-      k = order[i]
-      note = k == "e:10x" ? "  (refused: its GL list needs more than 65535 words)" : ""
-      printf "%-10s %9d bytes %7.1f ns/byte %6.2f x the 1x figure%s\n", k, bytes[k], per[k] * 1e9,
-        per[k] / per["b:limits"], note
-    }
-    printf "cost of the bytes beyond 1x, 1x to 5x: %.1f ns/byte (%.2f x the 1x figure)\n",
-      (bytes["e:5x"] * per["e:5x"] - bytes["b:limits"] * per["b:limits"]) / (bytes["e:5x"] - bytes["b:limits"]) * 1e9,
-      (bytes["e:5x"] * per["e:5x"] - bytes["b:limits"] * per["b:limits"]) / (bytes["e:5x"] - bytes["b:limits"]) / per["b:limits"]
-  }' "$summary"
-
-echo
-echo "Machine instructions (callgrind), compile of the engine-limit script"
+echo "Machine instructions (callgrind) per script byte, compiles of the torus at 0.1, 1, 5 and 10 times the engine limits"
 count_instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" "$@" 2>&1 >/dev/null |
     awk '/Collected/ { print $NF }'
 }
-instructions="$(count_instructions --no-wait limits.txt)"
 startup="$(count_instructions --version)"
-awk -v i="$instructions" -v s="$startup" -v b="$(size limits.txt)" 'BEGIN {
-  printf "%d instructions for %d bytes: %.1f per byte (target 100: %s); start-up alone (--version): %d\n",
-    i, b, i / b, i / b <= 100 ? "ok" : "NO", s
-}'
+for input in limits_0.1x.txt limits.txt limits_5x.txt limits_10x.txt; do
+  echo "${input%.txt} $(size "$input") $(count_instructions --no-wait "$input")"
+done >growth.txt
+awk -v s="$startup" '
+  { name[NR] = $1; bytes[NR] = $2; ins[NR] = $3; if ($1 == "limits") one = NR; if ($1 == "limits_5x") five = NR }
+  END {
+    for (i = 1; i <= NR; ++i) {
+      note = name[i] == "limits_10x" ? "  (refused: its GL list needs more than 65535 words)" : ""
+      target = name[i] == "limits" ? (ins[i] / bytes[i] <= 50 ? "  target 50: ok" : "  target 50: NO") : ""
+      printf "%-12s %9d bytes %11d instructions %6.1f per byte%s%s\n", name[i], bytes[i], ins[i], ins[i] / bytes[i], target, note
+    }
+    printf "bytes beyond 1x, 1x to 5x: %.1f instructions per byte; start-up alone (--version): %d\n",
+      (ins[five] - ins[one]) / (bytes[five] - bytes[one]), s
+  }' growth.txt
 
 # CPU cycles count only while a command runs, so a busy machine moves them
-# less than wall time; perf is optional.
-if command -v perf >/dev/null && perf stat -e cycles true >/dev/null 2>&1; then
-  echo
+# less than wall time; perf is optional, and a machine (or a virtual one)
+# without a cycle counter reports none.
+echo
+if ! command -v perf >/dev/null; then
+  echo "CPU cycles: perf is not installed"
+elif ! perf stat -x, -e cycles true 2>&1 >/dev/null | awk -F, '/cycles/ && $1 ~ /^[0-9]+$/ && $1 > 0 { found = 1 } END { exit !found }'; then
+  echo "CPU cycles: this machine has no cycle counter that perf can read"
+else
   echo "CPU cycles (perf stat, user and kernel, mean of $runs runs), md2script against cp"
   cycles() {
     perf stat -x, -r "$runs" -e cycles "$@" 2>&1 >/dev/null | awk -F, '/cycles/ { print $1 }'
   }
-  for pair in "a:md2:synthetic_limits synthetic_limits.md2" "b:limits limits.txt"; do
+  for pair in "md2:synthetic_limits synthetic_limits.md2" "limits limits.txt"; do
     set -- $pair
     awk -v n="$1" -v c="$(cycles cp "$2" copy_of_input)" -v r="$(cycles "$program" --no-wait "$2")" \
       'BEGIN { printf "%-28s cp %10d  md2script %10d  ratio %5.2f\n", n, c, r, r / c }'
@@ -154,12 +152,12 @@ peak() {
   awk -v n="$name" -v kb="$kb" -v io="$(( ($(size "$input") + out_bytes) / 1024 ))" \
     'BEGIN { printf "%-28s %10d %10d %8.1f\n", n, io, kb, kb / (io > 0 ? io : 1) }'
 }
-for input in "${md2_inputs[@]}"; do peak "a:md2:${input%.md2}" "$input" outscript.txt; done
-peak "b:limits" limits.txt torus.md2
-peak "c:parts (target 32768 KB)" parts.txt parts.md2
-peak "d:chain" chain.txt chain.md2
-peak "e:0.1x" limits_0.1x.txt torus.md2
-peak "e:5x" limits_5x.txt torus.md2
-peak "e:10x" limits_10x.txt torus.md2
+for input in "${md2_inputs[@]}"; do peak "md2:${input%.md2}" "$input" outscript.txt; done
+peak "limits" limits.txt torus.md2
+peak "parts (target 32768 KB)" parts.txt parts.md2
+peak "chain" chain.txt chain.md2
+peak "limits_0.1x" limits_0.1x.txt torus.md2
+peak "limits_5x" limits_5x.txt torus.md2
+peak "limits_10x" limits_10x.txt torus.md2
 echo "start-up alone (--version): $(/usr/bin/time -f %M "$program" --version 2>&1 >/dev/null | tail -n 1) KB;" \
   "cp of the 4 MB script: $(/usr/bin/time -f %M cp parts.txt copy_of_input 2>&1 | tail -n 1) KB"
