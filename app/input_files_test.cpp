@@ -72,7 +72,9 @@ TEST(InputFiles, AReadErrorFailsTheRunAndWritesNothing) {
     int status;
     if (c.inject) {
       if (!straceAvailable()) continue;
-      status = runUnderStrace(std::string("-e trace=pread64 -e inject=") + c.inject, {"--no-wait", c.input}, dir.path());
+      // -P: only the model's own reads count, not the dynamic loader's.
+      status = runUnderStrace("-P '" + dir.file(c.input) + "' -e trace=pread64 -e inject=" + c.inject,
+                              {"--no-wait", c.input}, dir.path());
       err = readFile(dir.file("err"));
     } else {
       const ProgramResult result = runProgram({"--no-wait", c.input}, dir.path());

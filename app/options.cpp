@@ -30,6 +30,21 @@ const OptionRow kOptionRows[] = {
     {nullptr, "--report", nullptr, &Options::report, nullptr,
      "print each written frame's largest quantisation error\n"
      "per axis and largest normal error on standard error"},
+    {nullptr, "--preview", "FILE", nullptr, &Options::previewName,
+     "draw the frame as a PNG picture: front, side, top\n"
+     "and three-quarter views, lit by its normals, back\n"
+     "faces magenta, textured by the skin when found"},
+    {nullptr, "--uv", "FILE", nullptr, &Options::uvName,
+     "draw the texture coordinates on the skin as a PNG\n"
+     "picture: overlaps tinted, coordinates off the skin\n"
+     "marked"},
+    {nullptr, "--wire", nullptr, &Options::wire, nullptr, "outline the triangles in the --preview picture"},
+    {nullptr, "--skin", "FILE", nullptr, &Options::skinName,
+     "the skin image (PCX, PNG, TGA or BMP) for the\n"
+     "pictures, in place of the model's first skin\n"
+     "found beside the input"},
+    {nullptr, "--scale", "N", nullptr, &Options::scaleText,
+     "N picture pixels per skin pixel in --uv (1 to 64)"},
     {nullptr, "--no-wait", nullptr, &Options::noWait, nullptr,
      "do not wait for a key press before exiting"},
     {"-h", "--help", nullptr, &Options::help, nullptr, "show this help and exit"},
@@ -134,6 +149,8 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
   }
   if (options.json && !options.check && !options.info) return usageError(error, "--json needs --check or --info");
 
+  options.pictures = !options.previewName.empty() || !options.uvName.empty() || !options.skinName.empty() ||
+                     !options.scaleText.empty() || options.wire;
   for (size_t i = 0; i < positional.size(); ++i) {
     const std::string& argument = positional[i];
     if (i == 0 || options.check || options.info) {
@@ -171,8 +188,10 @@ std::string usageText() {
       "       md2script [options] --into MODEL.md2 SCRIPT.txt FRAME\n"
       "       md2script --check [--profile NAME] [--json] [--werror] FILE...\n"
       "       md2script --info [--json] FILE...\n"
+      "       md2script --preview OUT.png|--uv OUT.png [options] INPUT [FRAME]\n"
       "\n"
-      "Converts MD2 models to and from an editable text script.\n"
+      "Converts MD2 models to and from an editable text script, and draws a\n"
+      "model, a model's frame or a script's model as pictures.\n"
       "\n"
       "  MODEL.md2, MODEL.mdx  write frame FRAME of the model as the script\n"
       "                        \"outscript.txt\" in the current directory\n"

@@ -19,6 +19,14 @@ struct Options {
   bool sharedBox = false;  // --shared-box
   bool report = false;     // --report
   bool noWait = false;
+  // Pictures: --preview FILE, --uv FILE, --wire, --skin FILE, --scale N;
+  // `pictures` is set when any of them is given.
+  std::string previewName;
+  std::string uvName;
+  std::string skinName;
+  std::string scaleText;
+  bool wire = false;
+  bool pictures = false;
   bool help = false;
   bool version = false;
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/check_command.h"
+#include "app/picture_command.h"
 #include "compiler/interpreter.h"
 #include "formats/md2_layout.h"
 #include "formats/md2_reader.h"
@@ -139,6 +140,7 @@ const Mode kModes[] = {
     {&Options::version, runVersion, false, false},
     {&Options::check, runCheck, true, false},
     {&Options::info, runInfo, true, false},
+    {&Options::pictures, runPictures, true, true},
     {nullptr, runConversion, true, true},
 };
 

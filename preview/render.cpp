@@ -50,7 +50,7 @@ Camera cameraOf(int panel) {
       return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, false, "TOP, FROM +Z   RIGHT +X, UP +Y"};
     default: {
       const Vec3 toward = normalised({1, -1, 0.8});
-      const Vec3 right = normalised({toward[1], -toward[0], 0});  // (0, 0, 1) x toward
+      const Vec3 right = normalised({-toward[1], toward[0], 0});  // (0, 0, 1) x toward
       const Vec3 up = {toward[1] * right[2] - toward[2] * right[1], toward[2] * right[0] - toward[0] * right[2],
                        toward[0] * right[1] - toward[1] * right[0]};  // toward x right
       return {right, up, toward, true, "3/4 PERSPECTIVE, FROM +X -Y +Z"};
@@ -145,7 +145,7 @@ Rgba scaled(Rgba c, double f) {
 // Brightness of a corner whose normal has table index `index`: ambient
 // plus diffuse light. An index past the table gets the ambient alone.
 double cornerLight(uint8_t index, const Vec3& light) {
-  constexpr double kAmbient = 0.3, kDiffuse = 0.75;
+  constexpr double kAmbient = 0.45, kDiffuse = 0.75;
   if (index >= kNumNormals) return kAmbient;
   const Vec3 n{kNormalTable[index][0], kNormalTable[index][1], kNormalTable[index][2]};
   return kAmbient + kDiffuse * std::max(0.0, dot(n, light));
@@ -166,6 +166,21 @@ void renderPanel(const ModelView& view, const PreviewOptions& options, int panel
   for (size_t i = 0; i < view.positions.size(); ++i)
     brightness[i] = cornerLight(i < view.normalIndices.size() ? view.normalIndices[i] : kNumNormals, light);
 
+  // A back face that lies in the plane of a front face is behind it: its
+  // depth is pushed away by a sliver of the model's depth range.
+  double nearest = std::numeric_limits<double>::infinity(), farthest = -nearest;
+  for (const Projected& p : corners) {
+    if (!p.valid) continue;
+    nearest = std::min(nearest, p.depth);
+    farthest = std::max(farthest, p.depth);
+  }
+  const double range = farthest > nearest ? farthest - nearest : 1e-5;
+  const double backBias = range * 1e-4;
+  // Faces in one plane that overlap (a wheel on a body's side) would take
+  // pixels from each other by the last bits of their interpolated depths;
+  // the one drawn first keeps them.
+  const double tie = range * 1e-7;
+
   const size_t stride = size_t(rect.width);
   std::vector<double> depth(size_t(rect.width) * size_t(rect.height), std::numeric_limits<double>::infinity());
   std::vector<int32_t> owner(options.wire ? depth.size() : 0, -1);
@@ -184,9 +199,9 @@ void renderPanel(const ModelView& view, const PreviewOptions& options, int panel
     double light3[3];
     for (int i = 0; i < 3; ++i) light3[i] = brightness[tri.vertex[i]];
     rasterTriangle(a.point, b.point, c.point, frame, [&](int x, int y, double w0, double w1, double w2) {
-      const double z = w0 * a.depth + w1 * b.depth + w2 * c.depth;
+      const double z = w0 * a.depth + w1 * b.depth + w2 * c.depth + (front ? 0 : backBias);
       const size_t at = size_t(y - rect.y) * stride + size_t(x - rect.x);
-      if (!(z < depth[at])) return;
+      if (!(z < depth[at] - tie)) return;
       depth[at] = z;
       if (!owner.empty()) owner[at] = int32_t(t);
       if (!front) {

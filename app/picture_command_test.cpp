@@ -1,0 +1,233 @@
+// The picture commands through the program: files written, skins found or
+// warned about, outputs that cannot be written, options that do not fit.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "preview/image.h"
+#include "preview/picture_files.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// A one-triangle script facing the front view, on a 64 x 32 skin.
+const std::vector<std::string> kTriangle = {
+    "MetaSkinSize 64 32",
+    "MetaSkinFile models/test/skin.pcx",
+    "mdlSub tri",
+    "{",
+    "  glMethod fan",
+    "  0 0 0   4 28",
+    "  0 0 8   4 4",
+    "  0 8 0   60 28",
+    "}",
+};
+
+struct PngSize {
+  bool valid = false;
+  uint32_t width = 0, height = 0;
+};
+
+// The size in a PNG file's header, read without a PNG library.
+PngSize pngSize(const std::string& bytes) {
+  PngSize size;
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return size;
+  auto word = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  size.valid = true;
+  size.width = word(16);
+  size.height = word(20);
+  return size;
+}
+
+// An 8-bit run-length encoded PCX image of one colour, as Quake II skins are.
+std::string pcxFile(int width, int height, Rgba colour) {
+  std::string header(128, '\0');
+  header[0] = 10, header[1] = 5, header[2] = 1, header[3] = 8;
+  header[8] = char((width - 1) & 0xff), header[9] = char((width - 1) >> 8);
+  header[10] = char((height - 1) & 0xff), header[11] = char((height - 1) >> 8);
+  header[65] = 1;
+  header[66] = char(width & 0xff), header[67] = char(width >> 8);
+  header[68] = 1;
+  std::string data;
+  for (int y = 0; y < height; ++y) {
+    for (int left = width; left > 0; left -= 63) {
+      data += char(0xC0 | std::min(left, 63));
+      data += char(7);  // palette entry 7 everywhere
+    }
+  }
+  std::string palette(768, '\0');
+  palette[21] = char(colour.r), palette[22] = char(colour.g), palette[23] = char(colour.b);
+  return header + data + '\x0c' + palette;
+}
+
+// An uncompressed 24-bit TGA image of one colour (stored blue, green, red).
+std::string tgaFile(int width, int height, Rgba colour) {
+  std::string header(18, '\0');
+  header[2] = 2;
+  header[12] = char(width & 0xff), header[13] = char(width >> 8);
+  header[14] = char(height & 0xff), header[15] = char(height >> 8);
+  header[16] = 24;
+  std::string data;
+  for (int i = 0; i < width * height; ++i) data += {char(colour.b), char(colour.g), char(colour.r)};
+  return header + data;
+}
+
+class Pictures : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pngWritingBuiltIn()) GTEST_SKIP() << "built without libpng: pictures are off";
+    writeFile(dir.file("tri.txt"), joinLines(kTriangle));
+  }
+  ProgramResult run(std::vector<std::string> arguments, bool honourPermissions = false) {
+    arguments.insert(arguments.begin(), "--no-wait");
+    return runProgram(arguments, dir.path(), 0, honourPermissions);
+  }
+  ScopedTempDir dir;
+};
+
+TEST_F(Pictures, PreviewAndLayoutOfAScriptHaveTheirSizes) {
+  const ProgramResult r = run({"--preview", "p.png", "--uv", "uv.png", "--scale", "3", "tri.txt"});
+  EXPECT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_EQ("", r.out);  // no header: no MD2 file is written
+  const PngSize preview = pngSize(readFile(dir.file("p.png")));
+  ASSERT_TRUE(preview.valid);
+  EXPECT_EQ(1024u, preview.width);
+  EXPECT_EQ(768u, preview.height);
+  const PngSize layout = pngSize(readFile(dir.file("uv.png")));
+  ASSERT_TRUE(layout.valid);
+  EXPECT_EQ(64u * 3, layout.width);
+  EXPECT_EQ(32u * 3, layout.height);
+  EXPECT_EQ("", readFile(dir.file("tris.md2")));
+}
+
+TEST_F(Pictures, AMissingOrUnreadableSkinIsOneWarning) {
+  struct Case {
+    const char* name;
+    const char* skinFile;  // written beside the script, or null
+    std::vector<std::string> extra;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"no skin file", nullptr, {}, "warning: no skin image beside tri.txt for \"models/test/skin.pcx\""},
+      {"not an image", "skin.pcx", {}, "warning: cannot read skin skin.pcx: "},
+      {"--skin missing", nullptr, {"--skin", "nothere.png"}, "warning: cannot read skin nothere.png: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(dir.file("skin.pcx").c_str());
+    if (c.skinFile) writeFile(dir.file(c.skinFile), "this is not a picture");
+    std::vector<std::string> arguments = c.extra;
+    for (const char* a : {"--preview", "p.png", "--uv", "uv.png", "tri.txt"}) arguments.push_back(a);
+    const ProgramResult r = run(arguments);
+    EXPECT_EQ(0, r.exitStatus);
+    EXPECT_EQ(0u, r.err.find(std::string("md2script: ") + c.warning)) << r.err;
+    EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
+    EXPECT_TRUE(pngSize(readFile(dir.file("p.png"))).valid);
+    EXPECT_TRUE(pngSize(readFile(dir.file("uv.png"))).valid);
+  }
+}
+
+TEST_F(Pictures, SkinBesideTheInputTexturesThePictures) {
+  if (!skinReadingBuiltIn()) GTEST_SKIP() << "built without an image reader";
+  struct Case {
+    const char* file;
+    std::string bytes;
+    Rgba colour;
+  };
+  const Case cases[] = {
+      {"skin.pcx", pcxFile(64, 32, {250, 20, 20, 255}), {250, 20, 20, 255}},
+      {"skin.tga", tgaFile(64, 32, {20, 20, 250, 255}), {20, 20, 250, 255}},  // the name's stem, another format
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::remove(dir.file("skin.pcx").c_str());
+    std::remove(dir.file("skin.tga").c_str());
+    writeFile(dir.file(c.file), c.bytes);
+    const ProgramResult r = run({"--preview", "p.png", "--uv", "uv.png", "tri.txt"});
+    EXPECT_EQ(0, r.exitStatus);
+    EXPECT_EQ("", r.err);
+    // Read the pictures back with the skin reader (it reads PNG too).
+    Image layout, preview;
+    std::string reason;
+    ASSERT_TRUE(decodeImage(readFile(dir.file("uv.png")), "PNG", layout, &reason)) << reason;
+    EXPECT_EQ(c.colour, layout.at(62, 2));  // outside the triangle: the skin as it is
+    ASSERT_TRUE(decodeImage(readFile(dir.file("p.png")), "PNG", preview, &reason)) << reason;
+    const Rgba lit = preview.at(256, 260);  // inside the triangle in the front view
+    const bool redSkin = c.colour.r > c.colour.b;
+    EXPECT_GT(redSkin ? lit.r : lit.b, 3 * (redSkin ? lit.b : lit.r) + 20)
+        << int(lit.r) << " " << int(lit.g) << " " << int(lit.b);
+  }
+}
+
+TEST_F(Pictures, AnOutputThatCannotBeWrittenFailsAndKeepsTheOldFile) {
+  ASSERT_EQ(0, mkdir(dir.file("locked").c_str(), 0755));
+  writeFile(dir.file("locked/p.png"), "old picture");
+  ASSERT_EQ(0, chmod(dir.file("locked").c_str(), 0555));
+  for (const char* option : {"--preview", "--uv"}) {
+    SCOPED_TRACE(option);
+    ProgramResult r = run({option, "locked/p.png", "tri.txt"}, true);
+    if (r.exitStatus == kCannotHonourPermissions) GTEST_SKIP() << "cannot drop root's power over permissions";
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_NE(std::string::npos, r.err.find("md2script: cannot write locked/p.png: ")) << r.err;
+    EXPECT_EQ("old picture", readFile(dir.file("locked/p.png")));
+    r = run({option, "no/such/dir/p.png", "tri.txt"});
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_NE(std::string::npos, r.err.find("cannot write no/such/dir/p.png")) << r.err;
+  }
+  // One picture that cannot be written does not stop the other.
+  const ProgramResult r = run({"--preview", "no/such/p.png", "--uv", "uv.png", "tri.txt"});
+  EXPECT_EQ(1, r.exitStatus);
+  EXPECT_TRUE(pngSize(readFile(dir.file("uv.png"))).valid);
+}
+
+TEST_F(Pictures, InputsThatCannotBeDrawn) {
+  writeFile(dir.file("bad.txt"), joinLines({"MetaSkinSize 64 32", "mdlSub a", "{", "  mxOffset 1 2", "}"}));
+  writeFile(dir.file("model.obj"), "v 0 0 0");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;
+    const char* err;  // the start of standard error
+  };
+  const Case cases[] = {
+      {{"--preview", "p.png", "bad.txt"}, 1, "LINE 4, \"mxOffset 1 2\"", ""},
+      {{"--preview", "p.png", "model.obj"}, 1, "Format unsupported", ""},
+      {{"--preview", "p.png", "missing.md2"}, 1, "", "md2script: missing.md2: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ProgramResult r = run(c.arguments);
+    EXPECT_EQ(c.status, r.exitStatus);
+    EXPECT_EQ(0u, r.out.find(c.out)) << r.out;
+    EXPECT_EQ(0u, r.err.find(c.err)) << r.err;
+    EXPECT_EQ("", readFile(dir.file("p.png")));
+  }
+}
+
+TEST_F(Pictures, OptionsThatDoNotFitAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--wire", "tri.txt"},
+      {"--scale", "2", "tri.txt"},
+      {"--uv", "uv.png", "--scale", "0", "tri.txt"},
+      {"--uv", "uv.png", "--scale", "65", "tri.txt"},
+      {"--uv", "uv.png", "--scale", "1.5", "tri.txt"},
+      {"--uv", "uv.png", "--scale", "two", "tri.txt"},
+      {"--preview", "p.png", "tri.txt", "tri.txt"},
+      {"--preview"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const ProgramResult r = run(arguments);
+    EXPECT_EQ(2, r.exitStatus);
+    EXPECT_NE(std::string::npos, r.err.find("usage: md2script")) << r.err;
+    EXPECT_EQ("", readFile(dir.file("uv.png")));
+  }
+}
+
+}  // namespace

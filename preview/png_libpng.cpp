@@ -1,0 +1,44 @@
+// PNG writing through libpng's simplified interface, which keeps libpng's
+// error handling (setjmp and longjmp) inside libpng.
+#include <png.h>
+
+#include <cstring>
+
+#include "preview/picture_files.h"
+
+bool pngWritingBuiltIn() { return true; }
+
+bool encodePng(const Image& image, std::string& bytes, std::string* reason) {
+  auto fail = [reason](const std::string& text) {
+    if (reason) *reason = text;
+    return false;
+  };
+  if (image.empty()) return fail("the picture is empty");
+  // RGBA to RGB: the pictures are opaque, and the file a quarter smaller.
+  std::vector<uint8_t> rgb(size_t(image.width) * size_t(image.height) * 3);
+  for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
+    rgb[o] = image.pixels[i];
+    rgb[o + 1] = image.pixels[i + 1];
+    rgb[o + 2] = image.pixels[i + 2];
+  }
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = png_uint_32(image.width);
+  png.height = png_uint_32(image.height);
+  png.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(png, size, 0, rgb.data(), 0, nullptr)) {
+    const std::string text = png.message;
+    png_image_free(&png);
+    return fail("PNG encoding failed: " + text);
+  }
+  bytes.resize(size);
+  if (!png_image_write_to_memory(&png, &bytes[0], &size, 0, rgb.data(), 0, nullptr)) {
+    const std::string text = png.message;
+    png_image_free(&png);
+    return fail("PNG encoding failed: " + text);
+  }
+  bytes.resize(size);
+  return true;
+}
