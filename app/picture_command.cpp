@@ -36,7 +36,11 @@ bool loadFrame(const Options& options, Model& model) {
   } else if (extension == "MDX") {
     status = readMdxFrame(inputName, frame, model, &reason);
   } else if (extension == "TXT") {
-    status = compileScript(inputName, model, &reason);
+    // The error line of a script goes to standard output, as in a compile.
+    status = compileScript(inputName, model, &reason, [](std::string_view piece) {
+      consoleWrite(piece);
+      return true;
+    });
     // A script error has printed its own line on standard output.
     if (status == kScriptError && reason.empty()) return false;
   } else {
