@@ -29,6 +29,17 @@ awk -v fan="$fan" 'BEGIN {
   printf '0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n'
 } > line.txt
 
+# Lines of 1 GB: blanks inside a vertex line, a number of 1 GB of digits,
+# and one unknown word; each compiles or fails in a few MB, the error line
+# quoted from the file.
+{
+  printf 'MetaSkinSize 8 8\nMetaOutput blanks.md2\nmdlSub a\n{\nglMethod fan\n0'
+  head -c 1000000000 /dev/zero | tr '\0' ' '
+  printf '0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n'
+} > blanks.txt
+{ printf 'MetaSkinSize 8 8\n'; head -c 1000000000 /dev/zero | tr '\0' '7'; printf '\n'; } > digits.txt
+{ printf 'MetaSkinSize 8 8\n'; head -c 1000000000 /dev/zero | tr '\0' 'w'; printf '\n'; } > word.txt
+
 # A chain of 30 recalls, each sub-model turning the previous one and adding
 # a fan: s29 holds 30 fans.
 awk -v fan="$fan" 'BEGIN {
@@ -73,13 +84,17 @@ measure() {
   wall="$(sed -n 's/^.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.log)"
   rss="$(sed -n 's/^.*Maximum resident set size (kbytes): //p' time.log)"
   local result="exit $status"
-  [ $status -ne 0 ] && result="$result: $(grep -m1 -v '^\s*$' out.log time.log | head -1 | tr -d '\r' | cut -d: -f2-)"
+  [ $status -ne 0 ] && result="$result: $({ head -c 120 out.log; echo; cat time.log; } | grep -a -m1 -v '^\s*$' | tr -d '\r' | cut -d: -f2-)"
   printf '%-44s %10s %9s KiB  %s\n' "$name" "$wall" "$rss" "$result"
 }
 
 printf '%-44s %10s %13s  %s\n' "case" "wall" "peak RSS" "result"
 measure "100,000 mdlSub blocks ($(du -h subs.txt | cut -f1))" subs.txt
 measure "one 100 MB line" line.txt
+measure "a line of 1 GB of blanks" blanks.txt
+measure "a 1 GB number alone on a line" digits.txt
+measure "a 1 GB unknown word" word.txt
+rm -f blanks.txt digits.txt word.txt
 measure "chain of 30 recalls" chain.txt
 measure "30 recalls doubling to the script limit" doubling.txt
 measure "torus, 2048 vertices, 4096 triangles" torus.txt
