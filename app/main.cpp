@@ -1,5 +1,6 @@
 // md2script's entry: the process's set-up, then one run of the command line.
 #include <csignal>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,12 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   holdStandardStreams();
-  return runCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // Running out of memory anywhere ends the run with one line; what the
+  // failed step held is freed by then, so the line can still be written.
+  try {
+    return runCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::bad_alloc&) {
+    printDiagnostic("out of memory");
+    return 1;
+  }
 }
