@@ -61,8 +61,7 @@ struct Md2File {
 Md2File decode(const std::string& bytes) {
   ByteReader r(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   Md2File f;
-  int32_t* fields = &f.header.ident;
-  for (int i = 0; i < 17; ++i) fields[i] = r.i32(4 * static_cast<size_t>(i));
+  f.header = readMd2Header(r);
   const Md2Header& h = f.header;
   for (int i = 0; i < h.numSt; ++i) {
     size_t at = static_cast<size_t>(h.ofsSt + 4 * i);

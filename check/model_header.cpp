@@ -2,30 +2,11 @@
 #include "check/model_header.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "formats/md2_layout.h"
 #include "formats/mdx_reader.h"
 
 namespace {
-
-// The MDX header: 23 words. Its first five and its counts and offsets of
-// skins, triangles, frames and GL commands match the MD2 fields in role;
-// it has no st records (texture coordinates live in the GL list), and it
-// adds sound effects, sub-objects and their bounding boxes.
-const char* const kMdxWordNames[] = {
-    "ident",         "version",        "skinWidth",     "skinHeight",    "frameSize",
-    "numSkins",      "numVertices",    "numTris",       "numGlCmds",     "numFrames",
-    "numSfxDefines", "numSfxEntries",  "numSubObjects", "ofsSkins",      "ofsTris",
-    "ofsFrames",     "ofsGlCmds",      "ofsVertexInfo", "ofsSfxDefines", "ofsSfxEntries",
-    "ofsBBoxFrames", "ofsDummyEnd",    "ofsEnd"};
-static_assert(std::size(kMdxWordNames) * 4 == kMdxHeaderSize, "one name per MDX header word");
-
-const char* const kMd2WordNames[] = {
-    "ident",     "version",  "skinWidth", "skinHeight", "frameSize", "numSkins",
-    "numVertices", "numSt",  "numTris",   "numGlCmds",  "numFrames", "ofsSkins",
-    "ofsSt",     "ofsTris",  "ofsFrames", "ofsGlCmds",  "ofsEnd"};
-static_assert(std::size(kMd2WordNames) * 4 == kMd2HeaderSize, "one name per MD2 header word");
 
 // ORDER FIELDS: the header word of each shared field, -1 when absent.
 constexpr int kMd2FieldWords[kHeaderFieldCount] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -53,8 +34,10 @@ bool readModelHeader(const unsigned char* data, size_t size, ModelHeader& header
   header.size = headerSize(header.format);
   if (size < static_cast<size_t>(header.size)) return false;
   const bool mdx = header.format == ModelFormat::kMdx;
-  const char* const* names = mdx ? kMdxWordNames : kMd2WordNames;
-  for (int32_t w = 0; w < header.size / 4; ++w) header.words.push_back({names[w], 4 * w, bytes.i32(4 * w)});
+  for (int32_t w = 0; w < header.size / 4; ++w) {
+    const char* name = mdx ? kMdxHeaderWords[w].name : kMd2HeaderWords[w].name;
+    header.words.push_back({name, 4 * w, bytes.i32(4 * w)});
+  }
   header.version = header.words[1].value;
   const int* fieldWords = mdx ? kMdxFieldWords : kMd2FieldWords;
   for (int f = 0; f < kHeaderFieldCount; ++f) {

@@ -280,6 +280,10 @@ int32_t readGlList(ByteSource& source, const FrameLayout& layout, GlListForm for
 
 }  // namespace
 
+namespace {
+
+// The chosen frames of a file whose header gave `layout`, its ident and
+// version already accepted.
 int32_t loadFrames(ByteSource& source, const FrameLayout& layout, GlListForm form, FrameChoice frames,
                    Model& model, std::string* reason) {
   int32_t status = checkLayout(layout, frames, reason);
@@ -301,13 +305,45 @@ int32_t loadFrames(ByteSource& source, const FrameLayout& layout, GlListForm for
   return status;
 }
 
-int32_t readModelFile(const std::string& fileName, FrameChoice frames, Model& model,
-                      std::string* reason, SourceReader read) {
+FrameLayout md2Layout(const ByteReader& header) { return frameLayout(readMd2Header(header)); }
+FrameLayout mdxLayout(const ByteReader& header) { return frameLayout(readMdxHeader(header)); }
+
+}  // namespace
+
+const FileFormat kMd2Format = {"MD2", kMd2Ident, kMd2Version, kMd2HeaderSize,
+                               kNotMd2, kBadMd2Version, GlListForm::kMd2, md2Layout};
+const FileFormat kMdxFormat = {"MDX", kMdxIdent, kMdxVersion, kMdxHeaderSize,
+                               kNotMdx, kBadMdxVersion, GlListForm::kMdx, mdxLayout};
+
+int32_t readModel(const FileFormat& format, ByteSource& source, FrameChoice frames, Model& model,
+                  std::string* reason) {
+  unsigned char bytes[kMdxHeaderSize];  // the larger of the two headers
+  const size_t size = static_cast<size_t>(format.headerSize);
+  if (!source.read(0, size, bytes, reason)) return kCannotOpen;
+  const ByteReader header(bytes, size);
+  if (header.i32(0) != format.ident) {
+    return fail(format.wrongIdent, reason, std::string("not an ") + format.name + " file");
+  }
+  if (header.i32(4) != format.version) {
+    return fail(format.wrongVersion, reason,
+                std::string("unsupported ") + format.name + " version " + std::to_string(header.i32(4)));
+  }
+  return loadFrames(source, format.layout(header), format.form, frames, model, reason);
+}
+
+int32_t readModelBytes(const FileFormat& format, const unsigned char* data, size_t size, FrameChoice frames,
+                       Model& model, std::string* reason) {
+  MemorySource source(data, size);
+  return readModel(format, source, frames, model, reason);
+}
+
+int32_t readModelFile(const FileFormat& format, const std::string& fileName, FrameChoice frames, Model& model,
+                      std::string* reason) {
   std::FILE* file = nullptr;
   int32_t status = openInputFile(fileName, file, reason);
   if (status != kOk) return status;
   FileSource source(file);
-  status = read(source, frames, model, reason);
+  status = readModel(format, source, frames, model, reason);
   std::fclose(file);
   return status;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/md2_layout.h"
 #include "model/model.h"
 
 // Bytes by position. Bytes before offset 0 or past the end read as zero.
@@ -45,20 +46,6 @@ class FileSource : public ByteSource {
   std::FILE* file_;
 };
 
-// The header fields both formats use, widened from their 32-bit words.
-struct FrameLayout {
-  int32_t skinWidth = 0;
-  int32_t skinHeight = 0;
-  int32_t frameSize = 0;
-  int32_t numSkins = 0;
-  int32_t numVertices = 0;
-  int32_t numGlCmds = 0;
-  int32_t numFrames = 0;
-  int32_t ofsSkins = 0;
-  int32_t ofsFrames = 0;
-  int32_t ofsGlCmds = 0;
-};
-
 enum class GlListForm {
   kMd2,  // count, then s t index per vertex; numGlCmds counts the final 0
   kMdx,  // count, one unused word, then s t index per vertex
@@ -72,25 +59,41 @@ struct FrameChoice {
   static FrameChoice every() { return {true, 0}; }
 };
 
-// Loads the chosen frames of a file whose header gave `layout` (its ID and
-// version already accepted) into `model`, which must be fresh: -5 for a
-// frame out of range (or, for every frame, a file without frames), then
-// kCorruptFile for counts, offsets, GL lists or values that cannot be real,
-// with `reason` naming the problem. On failure `model` is unchanged. The GL
-// command list is left in the Model's form (an MDX list converted, a list
-// without its 0 word given one, words after the 0 count dropped); MDX frames
-// get no name. Loading every frame also refuses frames that overlap or run
-// past the end of the source, so that what is held stays in proportion to
-// the file's size.
-int32_t loadFrames(ByteSource& source, const FrameLayout& layout, GlListForm form, FrameChoice frames,
-                   Model& model, std::string* reason);
+// What tells the two formats apart when they are read.
+struct FileFormat {
+  const char* name;  // "MD2", "MDX"
+  int32_t ident;
+  int32_t version;
+  int32_t headerSize;
+  int32_t wrongIdent;    // the status of a file without the ident
+  int32_t wrongVersion;  // the status of another version
+  GlListForm form;
+  FrameLayout (*layout)(const ByteReader& header);
+};
 
-// One format's reader over any byte source.
-using SourceReader = int32_t (*)(ByteSource& source, FrameChoice frames, Model& model,
-                                 std::string* reason);
+extern const FileFormat kMd2Format;
+extern const FileFormat kMdxFormat;
 
-// Opens `fileName` with the checks every reader makes first (-3 empty name,
-// -2 no regular file, -1 no file handle, -4 cannot open, with `reason` set),
-// reads it through `read` and closes it on every path.
-int32_t readModelFile(const std::string& fileName, FrameChoice frames, Model& model,
-                      std::string* reason, SourceReader read);
+// Reads the chosen frames of a file of `format` into `model`, which must be
+// fresh. The header's ident and version are tested first (the format's
+// wrongIdent and wrongVersion statuses, with "not an MD2 file" or
+// "unsupported MD2 version 7" as the reason); then -5 for a frame out of
+// range (or, for every frame, a file without frames), then kCorruptFile for
+// counts, offsets, GL lists or values that cannot be real, with `reason`
+// naming the problem. On failure `model` is unchanged. The GL command list
+// is left in the Model's form (an MDX list converted, a list without its 0
+// word given one, words after the 0 count dropped); MDX frames get no name.
+// Reading every frame also refuses frames that overlap or run past the end
+// of the source, so that what is held stays in proportion to the file.
+int32_t readModel(const FileFormat& format, ByteSource& source, FrameChoice frames, Model& model,
+                  std::string* reason);
+
+// The same on bytes in memory.
+int32_t readModelBytes(const FileFormat& format, const unsigned char* data, size_t size, FrameChoice frames,
+                       Model& model, std::string* reason);
+
+// The same on the file `fileName`, opened with the checks every input gets
+// first (-3 empty name, -2 no regular file, -1 no file handle, -4 cannot
+// open, with `reason` set) and closed on every path.
+int32_t readModelFile(const FileFormat& format, const std::string& fileName, FrameChoice frames, Model& model,
+                      std::string* reason);

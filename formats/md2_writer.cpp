@@ -65,54 +65,16 @@ std::string formatHeaderReport(const Md2Header& h) {
   std::string out = "         ID: ";
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(h.ident) >> (8 * i)) & 0xFF));
   out.append(kLineEnd);
-  auto line = [&](const char* label, int32_t value) { appendLine(out, label + consoleNumber(value)); };
-  line("    version:", h.version);
-  line("  skinWidth:", h.skinWidth);
-  line(" skinHeight:", h.skinHeight);
-  line("  frameSize:", h.frameSize);
-  appendLine(out, "");
-  line("   numSkins:", h.numSkins);
-  line("numVertices:", h.numVertices);
-  line("      numSt:", h.numSt);
-  line("    numTris:", h.numTris);
-  line("  numGlCmds:", h.numGlCmds);
-  line("  numFrames:", h.numFrames);
-  appendLine(out, "");
-  line("   ofsSkins:", h.ofsSkins);
-  line("      ofsSt:", h.ofsSt);
-  line("    ofsTris:", h.ofsTris);
-  line("  ofsFrames:", h.ofsFrames);
-  line("  ofsGlCmds:", h.ofsGlCmds);
-  line("     ofsEnd:", h.ofsEnd);
+  // Every other word by its name, right-aligned in 11 columns; a blank line
+  // after the sizes and after the counts.
+  for (size_t i = 1; i < kMd2HeaderWords.size(); ++i) {
+    const HeaderEntry<Md2Header>& word = kMd2HeaderWords[i];
+    const std::string name = word.name;
+    appendLine(out, std::string(11 - name.size(), ' ') + name + ":" + consoleNumber(h.*word.field));
+    if (word.field == &Md2Header::frameSize || word.field == &Md2Header::numFrames) appendLine(out, "");
+  }
   return out;
 }
-
-namespace {
-
-// Little-endian fields written into a buffer sized for them beforehand.
-struct FieldWriter {
-  char* at;
-  void u8(uint8_t value) { *at++ = static_cast<char>(value); }
-  void u16(uint16_t value) {
-    u8(static_cast<uint8_t>(value));
-    u8(static_cast<uint8_t>(value >> 8));
-  }
-  void u32(uint32_t value) {
-    u16(static_cast<uint16_t>(value));
-    u16(static_cast<uint16_t>(value >> 16));
-  }
-  void f32(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    u32(bits);
-  }
-  void bytes(const char* data, size_t size) {
-    std::memcpy(at, data, size);
-    at += size;
-  }
-};
-
-}  // namespace
 
 namespace {
 
@@ -126,12 +88,10 @@ uint64_t encodedSize(const Model& model, uint64_t frameSize) {
 
 // One frame record: the grid that spans the frame's box in 255 steps, its
 // name and each position packed onto the grid with its normal index.
-void encodeFrame(FieldWriter& w, const Frame& frame) {
+void encodeFrame(ByteWriter& w, const Frame& frame) {
   for (int a = 0; a < 3; ++a) w.f32(static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0));
   for (int a = 0; a < 3; ++a) w.f32(frame.boundsMin[a]);
-  char name[kFrameNameSize] = {};
-  if (frame.name) frame.name->copy(name, kFrameNameSize);
-  w.bytes(name, kFrameNameSize);
+  w.padded(frame.name.value_or(""), kFrameNameSize);
   for (const ModelVertex& v : frame.vertices) {
     const float p[3] = {v.x, v.y, v.z};
     for (int a = 0; a < 3; ++a) w.u8(compressCoordinate(p[a], frame.boundsMin[a], frame.extent[a]));
@@ -171,21 +131,18 @@ std::string md2SizeProblem(const Model& model) {
 
 std::string encodeMd2(const Model& model, const Md2Header& h) {
   const uint64_t frameSize = kMd2FrameHeaderSize + uint64_t{kMd2VertexRecordSize} * model.vertexCount();
-  std::string out(static_cast<size_t>(encodedSize(model, frameSize)), '\0');
-  FieldWriter w{out.data()};
-  for (int32_t field : {h.ident, h.version, h.skinWidth, h.skinHeight, h.frameSize, h.numSkins,
-                        h.numVertices, h.numSt, h.numTris, h.numGlCmds, h.numFrames, h.ofsSkins,
-                        h.ofsSt, h.ofsTris, h.ofsFrames, h.ofsGlCmds, h.ofsEnd}) {
-    w.u32(static_cast<uint32_t>(field));
-  }
+  std::string out;
+  out.reserve(static_cast<size_t>(encodedSize(model, frameSize)));
+  ByteWriter w(out);
+  writeHeader(w, h);
   for (int i = 0; i < model.numSkins; ++i) w.bytes(model.skins[i].data(), kSkinNameSize);
   for (const TexCoord& st : model.texCoords) {
-    w.u16(static_cast<uint16_t>(stField(st.s)));
-    w.u16(static_cast<uint16_t>(stField(st.t)));
+    w.i16(stField(st.s));
+    w.i16(stField(st.t));
   }
   for (const Triangle& tri : model.triangles) {
-    for (int16_t index : tri.vertexIndices) w.u16(static_cast<uint16_t>(index));
-    for (int16_t index : tri.texCoordIndices) w.u16(static_cast<uint16_t>(index));
+    for (int16_t index : tri.vertexIndices) w.i16(index);
+    for (int16_t index : tri.texCoordIndices) w.i16(index);
   }
   for (const Frame& frame : model.frames) encodeFrame(w, frame);
   for (uint32_t word : model.glCmds) w.u32(word);

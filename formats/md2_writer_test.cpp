@@ -18,14 +18,15 @@ namespace {
 // Little-endian bytes built field by field.
 struct Bytes {
   std::string data;
-  Bytes& i32(int32_t v) { appendU32(data, static_cast<uint32_t>(v)); return *this; }
-  Bytes& i16(int16_t v) { appendU16(data, static_cast<uint16_t>(v)); return *this; }
-  Bytes& f32(float v) { appendF32(data, v); return *this; }
-  Bytes& u8(uint8_t v) { appendU8(data, v); return *this; }
-  Bytes& text(const std::string& s, size_t width) {
-    std::string field = s.substr(0, width);
-    field.resize(width, '\0');
-    data += field;
+  Bytes& i32(int32_t v) { return with([v](ByteWriter& w) { w.i32(v); }); }
+  Bytes& i16(int16_t v) { return with([v](ByteWriter& w) { w.i16(v); }); }
+  Bytes& f32(float v) { return with([v](ByteWriter& w) { w.f32(v); }); }
+  Bytes& u8(uint8_t v) { return with([v](ByteWriter& w) { w.u8(v); }); }
+  Bytes& text(const std::string& s, size_t width) { return with([&](ByteWriter& w) { w.padded(s, width); }); }
+  template <typename Write>
+  Bytes& with(Write write) {
+    ByteWriter w(data);
+    write(w);
     return *this;
   }
 };
@@ -89,7 +90,8 @@ TEST(Md2Output, RoundsTexelsTiesToEvenAndFlattensAFlatAxis) {
   ASSERT_EQ(0, runProgram({"--no-wait", "t.txt"}, dir.path()).exitStatus);
   std::string file = readFile(dir.file("tris.md2"));
   ByteReader r(reinterpret_cast<const unsigned char*>(file.data()), file.size());
-  const int32_t ofsSt = r.i32(48), ofsFrames = r.i32(56);
+  const Md2Header header = readMd2Header(r);
+  const int32_t ofsSt = header.ofsSt, ofsFrames = header.ofsFrames;
   const int16_t texels[] = {2, 4, 2, 3, -2, -4};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(texels[i], static_cast<int16_t>(r.u32(ofsSt + 2 * i) & 0xFFFF)) << i;
   EXPECT_EQ(static_cast<float>(4 / 255.0), r.f32(ofsFrames));

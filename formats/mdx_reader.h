@@ -5,11 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/md2_layout.h"
 #include "model/model.h"
-
-constexpr int32_t kMdxIdent = 0x58504449;  // "IDPX" read as a little-endian word
-constexpr int32_t kMdxVersion = 4;
-constexpr int32_t kMdxHeaderSize = 92;  // 23 signed 32-bit words
 
 // As readMd2Frame, for an MDX file ("IDPX", version 4; -8 and -9 in place of
 // -6 and -7). Frames get no name: the format stores none. The GL command

@@ -89,7 +89,7 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
     change(words);
     return mdxFile(f, {}, &words);
   };
-  auto withHeader = [&](std::function<void(MdxWords&)> change) { return mdxFile(f, change); };
+  auto withHeader = [&](std::function<void(MdxHeader&)> change) { return mdxFile(f, change); };
   ModelFixture hugeScale = f;
   hugeScale.frames[0].scale[2] = 3e38f;  // 3 * 3e38 overflows a float
   struct Case {
@@ -102,15 +102,15 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
   const Case cases[] = {
       {"MD2 file", md2File(f), 0, kNotMdx, "not an MDX file"},
       {"empty file", "", 0, kNotMdx, "not an MDX file"},
-      {"version 8", withHeader([](MdxWords& h) { h[1] = 8; }), 3, kBadMdxVersion, "unsupported MDX version 8"},
+      {"version 8", withHeader([](MdxHeader& h) { h.version = 8; }), 3, kBadMdxVersion, "unsupported MDX version 8"},
       {"frame equal to numFrames", good, 1, kFrameOutOfRange, "frame 1 out of range, file has 1 frame (0)"},
-      {"numFrames in word 9", withHeader([](MdxWords& h) { h[9] = 3; }), 3, kFrameOutOfRange,
+      {"numFrames in word 9", withHeader([](MdxHeader& h) { h.numFrames = 3; }), 3, kFrameOutOfRange,
        "frame 3 out of range, file has 3 frames (0-2)"},
-      {"numGlCmds -1", withHeader([](MdxWords& h) { h[8] = -1; }), 0, kCorruptFile,
+      {"numGlCmds -1", withHeader([](MdxHeader& h) { h.numGlCmds = -1; }), 0, kCorruptFile,
        "GL command word count -1 cannot be real"},
-      {"numVertices huge", withHeader([](MdxWords& h) { h[6] = 0x7fffffff; }), 0, kCorruptFile,
+      {"numVertices huge", withHeader([](MdxHeader& h) { h.numVertices = 0x7fffffff; }), 0, kCorruptFile,
        "vertex count 2147483647 cannot be real"},
-      {"negative frame offset", withHeader([](MdxWords& h) { h[15] = -4; }), 0, kCorruptFile,
+      {"negative frame offset", withHeader([](MdxHeader& h) { h.ofsFrames = -4; }), 0, kCorruptFile,
        "frame offset -4 is negative"},
       {"count runs past the list", withList([](std::vector<uint32_t>& w) { w[0] = intWord(4); }), 0,
        kCorruptFile, "GL command 1 at word 0 (count 4) runs past the end of the list of 12 words"},
@@ -123,32 +123,32 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
        "GL command 1 has a texture coordinate that is not finite"},
       {"header cut after the version", good.substr(0, 8), 0, kFrameOutOfRange,
        "frame 0 out of range, file has no frames"},
-      {"numFrames 0", withHeader([](MdxWords& h) { h[9] = 0; }), 0, kFrameOutOfRange,
+      {"numFrames 0", withHeader([](MdxHeader& h) { h.numFrames = 0; }), 0, kFrameOutOfRange,
        "frame 0 out of range, file has no frames"},
-      {"numFrames huge", withHeader([](MdxWords& h) { h[9] = 0x7fffffff; }), 0, kCorruptFile,
+      {"numFrames huge", withHeader([](MdxHeader& h) { h.numFrames = 0x7fffffff; }), 0, kCorruptFile,
        "frame count 2147483647 cannot be real"},
-      {"numSkins -1", withHeader([](MdxWords& h) { h[5] = -1; }), 0, kCorruptFile, "skin count -1 cannot be real"},
-      {"numSkins 65536", withHeader([](MdxWords& h) { h[5] = 65536; }), 0, kCorruptFile,
+      {"numSkins -1", withHeader([](MdxHeader& h) { h.numSkins = -1; }), 0, kCorruptFile, "skin count -1 cannot be real"},
+      {"numSkins 65536", withHeader([](MdxHeader& h) { h.numSkins = 65536; }), 0, kCorruptFile,
        "skin count 65536 cannot be real"},
-      {"17 skins", withHeader([](MdxWords& h) { h[5] = 17; }), 0, kCorruptFile,
+      {"17 skins", withHeader([](MdxHeader& h) { h.numSkins = 17; }), 0, kCorruptFile,
        "file has 17 skins, a model holds at most 16"},
-      {"numVertices 65536", withHeader([](MdxWords& h) { h[6] = 65536; }), 0, kCorruptFile,
+      {"numVertices 65536", withHeader([](MdxHeader& h) { h.numVertices = 65536; }), 0, kCorruptFile,
        "vertex count 65536 cannot be real"},
-      {"numGlCmds huge", withHeader([](MdxWords& h) { h[8] = 0x7fffffff; }), 0, kCorruptFile,
+      {"numGlCmds huge", withHeader([](MdxHeader& h) { h.numGlCmds = 0x7fffffff; }), 0, kCorruptFile,
        "GL command word count 2147483647 cannot be real"},
-      {"skin width -1", withHeader([](MdxWords& h) { h[2] = -1; }), 0, kCorruptFile,
+      {"skin width -1", withHeader([](MdxHeader& h) { h.skinWidth = -1; }), 0, kCorruptFile,
        "skin size -1 x 128 cannot be real"},
-      {"negative skin offset", withHeader([](MdxWords& h) { h[13] = -1; }), 0, kCorruptFile,
+      {"negative skin offset", withHeader([](MdxHeader& h) { h.ofsSkins = -1; }), 0, kCorruptFile,
        "skin offset -1 is negative"},
-      {"negative GL offset", withHeader([](MdxWords& h) { h[16] = -8; }), 0, kCorruptFile,
+      {"negative GL offset", withHeader([](MdxHeader& h) { h.ofsGlCmds = -8; }), 0, kCorruptFile,
        "GL command offset -8 is negative"},
       {"negative frameSize, frame 1",
-       withHeader([](MdxWords& h) {
-         h[9] = 2;
-         h[4] = -0x7fffffff;
+       withHeader([](MdxHeader& h) {
+         h.numFrames = 2;
+         h.frameSize = -0x7fffffff;
        }),
        1, kCorruptFile, "frame offset -2147483491 is negative"},
-      {"no vertices", withHeader([](MdxWords& h) { h[6] = 0; }), 0, kCorruptFile,
+      {"no vertices", withHeader([](MdxHeader& h) { h.numVertices = 0; }), 0, kCorruptFile,
        "GL command 1 uses vertex 0, file has no vertices"},
       {"negative vertex index", withList([](std::vector<uint32_t>& w) { w[10] = intWord(-1); }), 0, kCorruptFile,
        "GL command 1 uses vertex -1, file has 3 vertices (0-2)"},
@@ -187,12 +187,12 @@ TEST(MdxReader, ReadsOddHeadersThatStillDescribeAFrame) {
   };
   const Case cases[] = {
       // Every frame at ofsFrames: frame 1 reads the bytes of frame 0.
-      {"frameSize 0, frame 1", mdxFile(twoFrames, [](MdxWords& h) { h[4] = 0; }), 1, 12.5f, 3, 11, "skin.pcx"},
-      {"negative frameSize, frame 0", mdxFile(twoFrames, [](MdxWords& h) { h[4] = -52; }), 0, 12.5f, 3, 11,
+      {"frameSize 0, frame 1", mdxFile(twoFrames, [](MdxHeader& h) { h.frameSize = 0; }), 1, 12.5f, 3, 11, "skin.pcx"},
+      {"negative frameSize, frame 0", mdxFile(twoFrames, [](MdxHeader& h) { h.frameSize = -52; }), 0, 12.5f, 3, 11,
        "skin.pcx"},
-      {"skins and GL list past the end", mdxFile(workedExample(), [](MdxWords& h) { h[13] = h[16] = 1 << 30; }),
+      {"skins and GL list past the end", mdxFile(workedExample(), [](MdxHeader& h) { h.ofsSkins = h.ofsGlCmds = 1 << 30; }),
        0, 12.5f, 3, 1, ""},
-      {"no skins", mdxFile(workedExample(), [](MdxWords& h) { h[5] = 0; }), 0, 12.5f, 3, 11, ""},
+      {"no skins", mdxFile(workedExample(), [](MdxHeader& h) { h.numSkins = 0; }), 0, 12.5f, 3, 11, ""},
       // Cut after vertex 1's x and y: its z reads 0; the list is gone.
       {"cut inside the vertices", good.substr(0, frameStart + 40 + 4 + 2), 0, 12.5f, 0, 1, "skin.pcx"},
       // Scale and translate cut to zeros: every vertex at the origin.
@@ -282,7 +282,7 @@ TEST(MdxReader, ReadsEveryFrame) {
   EXPECT_EQ(1013.0f, m.frames[1].vertices[0].x);
   EXPECT_FALSE(m.frames[1].name);
   Model none;
-  const std::string noFrames = mdxFile(f, [](MdxWords& h) { h[9] = 0; });
+  const std::string noFrames = mdxFile(f, [](MdxHeader& h) { h.numFrames = 0; });
   EXPECT_EQ(kFrameOutOfRange, readMdxFramesBytes(reinterpret_cast<const unsigned char*>(noFrames.data()),
                                                  noFrames.size(), none, &reason));
   EXPECT_EQ("file has no frames", reason);

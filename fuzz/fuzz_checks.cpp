@@ -29,9 +29,7 @@ std::string at(const char* what, size_t index) { return std::string(what) + " " 
 // the compression grid of its position.
 std::string checkEncodedFile(const Model& model, const std::string& bytes) {
   ByteReader r(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  Md2Header h;
-  int32_t* fields = &h.ident;
-  for (size_t i = 0; i < 17; ++i) fields[i] = r.i32(4 * i);
+  const Md2Header h = readMd2Header(r);
   if (h.ident != kMd2Ident || h.version != kMd2Version || h.numFrames != 1) return "header ID, version or frame count";
   if (h.ofsEnd < 0 || static_cast<size_t>(h.ofsEnd) != bytes.size()) return "file length is not ofsEnd";
   auto count = [](size_t n) { return static_cast<int32_t>(n); };

@@ -66,7 +66,8 @@ void roundTrip(const std::string& original, RoundTrip& t) {
   ASSERT_EQ(kOk, compileText(t.script1, compiled, report)) << report;
   t.md2 = encodeMd2(compiled, makeMd2Header(compiled));
   const ByteReader file(bytesOf(t.md2), t.md2.size());
-  for (int a = 0; a < 3; ++a) t.scale[a] = file.f32(static_cast<size_t>(file.i32(56)) + 4 * a);
+  const size_t frame = static_cast<size_t>(readMd2Header(file).ofsFrames);
+  for (int a = 0; a < 3; ++a) t.scale[a] = file.f32(frame + 4 * a);
   ASSERT_EQ(kOk, readMd2FrameBytes(bytesOf(t.md2), t.md2.size(), 0, t.second));
   t.script2 = scriptText(t.second);
 }
@@ -207,10 +208,10 @@ TEST(RoundTrip, KeepsAModelAtTheEngineLimits) {
   ASSERT_EQ(13171, t.first.glCmds.size());
   expectSameFrame(t);
   expectSameScriptShape(t.script1, t.script2);
-  const ByteReader header(bytesOf(t.md2), t.md2.size());
-  EXPECT_EQ(2048, header.i32(24));   // numVertices
-  EXPECT_EQ(4096, header.i32(32));   // numTris
-  EXPECT_EQ(13171, header.i32(36));  // numGlCmds
+  const Md2Header header = readMd2Header(ByteReader(bytesOf(t.md2), t.md2.size()));
+  EXPECT_EQ(2048, header.numVertices);
+  EXPECT_EQ(4096, header.numTris);
+  EXPECT_EQ(13171, header.numGlCmds);
 }
 
 // What a user does: convert, edit one vertex line, compile, and find the

@@ -7,12 +7,6 @@
 
 namespace {
 
-void appendPadded(std::string& out, const std::string& text, size_t size) {
-  std::string field = text.substr(0, size);
-  field.resize(size, '\0');
-  out += field;
-}
-
 uint32_t floatWord(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -103,24 +97,25 @@ std::string buildModel(const ModelParts& parts, ModelFormat format,
   }
   if (edit) edit(h);
   std::string out;
-  for (int32_t word : h) appendU32(out, static_cast<uint32_t>(word));
-  for (const std::string& skin : parts.skins) appendPadded(out, skin, 64);
+  ByteWriter w(out);
+  for (int32_t word : h) w.i32(word);
+  for (const std::string& skin : parts.skins) w.padded(skin, 64);
   if (!mdx) {
-    for (int16_t value : parts.st) appendU16(out, static_cast<uint16_t>(value));
+    for (int16_t value : parts.st) w.i16(value);
   }
   for (const PartsTriangle& t : parts.triangles) {
-    for (int16_t v : t.vertex) appendU16(out, static_cast<uint16_t>(v));
-    for (int16_t s : t.st) appendU16(out, static_cast<uint16_t>(s));
+    for (int16_t v : t.vertex) w.i16(v);
+    for (int16_t s : t.st) w.i16(s);
   }
   for (const PartsFrame& f : parts.frames) {
-    for (float v : f.scale) appendF32(out, v);
-    for (float v : f.translate) appendF32(out, v);
-    appendPadded(out, f.name, 16);
+    for (float v : f.scale) w.f32(v);
+    for (float v : f.translate) w.f32(v);
+    w.padded(f.name, 16);
     for (const PartsVertex& v : f.vertices) {
-      for (uint8_t b : {v.x, v.y, v.z, v.normal}) appendU8(out, b);
+      for (uint8_t b : {v.x, v.y, v.z, v.normal}) w.u8(b);
     }
   }
-  for (uint32_t w : gl) appendU32(out, w);
+  for (uint32_t word : gl) w.u32(word);
   if (layout) *layout = l;
   return out;
 }

@@ -28,26 +28,17 @@ namespace {
 
 size_t vertexCount(const ModelFixture& f) { return f.frames.empty() ? 0 : f.frames[0].vertices.size(); }
 
-void appendSkins(std::string& out, const ModelFixture& f) {
-  for (const std::string& skin : f.skins) {
-    std::string field = skin.substr(0, kSkinNameSize);
-    field.resize(kSkinNameSize, '\0');
-    out += field;
-  }
+void appendSkins(ByteWriter& out, const ModelFixture& f) {
+  for (const std::string& skin : f.skins) out.padded(skin, kSkinNameSize);
 }
 
-void appendFrames(std::string& out, const ModelFixture& f) {
+void appendFrames(ByteWriter& out, const ModelFixture& f) {
   for (const FixtureFrame& frame : f.frames) {
-    for (float v : frame.scale) appendF32(out, v);
-    for (float v : frame.translate) appendF32(out, v);
-    std::string name = frame.name.substr(0, kFrameNameSize);
-    name.resize(kFrameNameSize, '\0');
-    out += name;
+    for (float v : frame.scale) out.f32(v);
+    for (float v : frame.translate) out.f32(v);
+    out.padded(frame.name, kFrameNameSize);
     for (const FixtureVertex& v : frame.vertices) {
-      appendU8(out, v.x);
-      appendU8(out, v.y);
-      appendU8(out, v.z);
-      appendU8(out, v.normal);
+      for (uint8_t b : {v.x, v.y, v.z, v.normal}) out.u8(b);
     }
   }
 }
@@ -73,44 +64,38 @@ std::string md2File(const ModelFixture& f, const std::function<void(Md2Header&)>
   h.ofsEnd = h.ofsGlCmds + 4 * h.numGlCmds;
   if (edit) edit(h);
   std::string out;
-  for (int32_t field : {h.ident, h.version, h.skinWidth, h.skinHeight, h.frameSize, h.numSkins,
-                        h.numVertices, h.numSt, h.numTris, h.numGlCmds, h.numFrames, h.ofsSkins,
-                        h.ofsSt, h.ofsTris, h.ofsFrames, h.ofsGlCmds, h.ofsEnd}) {
-    appendU32(out, static_cast<uint32_t>(field));
-  }
-  appendSkins(out, f);
-  appendFrames(out, f);
-  for (uint32_t w : words) appendU32(out, w);
+  ByteWriter w(out);
+  writeHeader(w, h);
+  appendSkins(w, f);
+  appendFrames(w, f);
+  for (uint32_t word : words) w.u32(word);
   return out;
 }
 
-std::string mdxFile(const ModelFixture& f, const std::function<void(MdxWords&)>& edit,
+std::string mdxFile(const ModelFixture& f, const std::function<void(MdxHeader&)>& edit,
                     const std::vector<uint32_t>* glList) {
   const std::vector<uint32_t> words = glList ? *glList : glWords(f, true);
-  MdxWords h = {};
-  const int32_t numVertices = static_cast<int32_t>(vertexCount(f));
-  const int32_t frameSize = kMd2FrameHeaderSize + kMd2VertexRecordSize * numVertices;
-  const int32_t numSkins = static_cast<int32_t>(f.skins.size());
-  const int32_t numFrames = static_cast<int32_t>(f.frames.size());
-  h[0] = 0x58504449;  // "IDPX"
-  h[1] = 4;
-  h[2] = f.skinWidth;
-  h[3] = f.skinHeight;
-  h[4] = frameSize;
-  h[5] = numSkins;
-  h[6] = numVertices;
-  h[8] = static_cast<int32_t>(words.size());
-  h[9] = numFrames;
-  h[13] = 92;
-  h[15] = 92 + kMd2SkinRecordSize * numSkins;
-  h[16] = h[15] + frameSize * numFrames;
-  h[21] = h[16] + 4 * h[8];  // the end, as a writer would fill it
+  MdxHeader h;
+  h.ident = kMdxIdent;
+  h.version = kMdxVersion;
+  h.skinWidth = f.skinWidth;
+  h.skinHeight = f.skinHeight;
+  h.numVertices = static_cast<int32_t>(vertexCount(f));
+  h.frameSize = kMd2FrameHeaderSize + kMd2VertexRecordSize * h.numVertices;
+  h.numSkins = static_cast<int32_t>(f.skins.size());
+  h.numGlCmds = static_cast<int32_t>(words.size());
+  h.numFrames = static_cast<int32_t>(f.frames.size());
+  h.ofsSkins = kMdxHeaderSize;
+  h.ofsFrames = h.ofsSkins + kMd2SkinRecordSize * h.numSkins;
+  h.ofsGlCmds = h.ofsFrames + h.frameSize * h.numFrames;
+  h.ofsDummyEnd = h.ofsGlCmds + 4 * h.numGlCmds;  // the end, as a writer would fill it
   if (edit) edit(h);
   std::string out;
-  for (int32_t word : h) appendU32(out, static_cast<uint32_t>(word));
-  appendSkins(out, f);
-  appendFrames(out, f);
-  for (uint32_t w : words) appendU32(out, w);
+  ByteWriter w(out);
+  writeHeader(w, h);
+  appendSkins(w, f);
+  appendFrames(w, f);
+  for (uint32_t word : words) w.u32(word);
   return out;
 }
 

@@ -50,9 +50,8 @@ std::vector<uint32_t> glWords(const ModelFixture& fixture, bool mdx);
 std::string md2File(const ModelFixture& fixture, const std::function<void(Md2Header&)>& edit = {},
                     const std::vector<uint32_t>* glList = nullptr);
 
-// The header words of an MDX file by index (23 of them).
-using MdxWords = int32_t[23];
-std::string mdxFile(const ModelFixture& fixture, const std::function<void(MdxWords&)>& edit = {},
+// An MDX file laid out the same way, its list in the MDX form.
+std::string mdxFile(const ModelFixture& fixture, const std::function<void(MdxHeader&)>& edit = {},
                     const std::vector<uint32_t>* glList = nullptr);
 
 // One frame with vertices (12.5, -3.25, 0), (1, 2, 3), (-0.5, 16, 255) named

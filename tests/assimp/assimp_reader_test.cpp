@@ -136,7 +136,7 @@ TEST(AssimpReader, SeesWhatTheCompiledModelMeant) {
 
     // One quantisation step per axis, as the file's frame holds it.
     const ByteReader file(bytesOf(p.bytes), p.bytes.size());
-    const size_t frame = static_cast<size_t>(file.i32(56));
+    const size_t frame = static_cast<size_t>(readMd2Header(file).ofsFrames);
     const float scale[3] = {file.f32(frame), file.f32(frame + 4), file.f32(frame + 8)};
     const float translate[3] = {file.f32(frame + 12), file.f32(frame + 16), file.f32(frame + 20)};
     int misplaced = 0, wrongUv = 0, wrongNormal = 0, wrongFace = 0;
@@ -193,8 +193,8 @@ TEST(AssimpReader, DecodesRealModelsAsOurReaderDoes) {
     // Our reader goes by the GL commands; the triangle records, which
     // Assimp goes by, are read here.
     const ByteReader file(bytesOf(bytes), bytes.size());
-    const int32_t numTris = file.i32(32), ofsTris = file.i32(52);
-    const size_t frame = static_cast<size_t>(file.i32(56));
+    const int32_t numTris = readMd2Header(file).numTris, ofsTris = readMd2Header(file).ofsTris;
+    const size_t frame = static_cast<size_t>(readMd2Header(file).ofsFrames);
     const float scale[3] = {file.f32(frame), file.f32(frame + 4), file.f32(frame + 8)};
     const float translate[3] = {file.f32(frame + 12), file.f32(frame + 16), file.f32(frame + 20)};
     ASSERT_EQ(static_cast<unsigned>(numTris), mesh->mNumFaces);
