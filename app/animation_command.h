@@ -17,15 +17,6 @@
 // number alone ("007.txt").
 std::string frameScriptName(size_t index, size_t frameCount, const std::optional<std::string>& frameName);
 
-// Writes every frame of the MD2 or MDX file `modelName` as the script that
-// converting that frame alone writes, named by frameScriptName, into
-// `directory` (the current one when empty), each file replaced atomically.
-// Every frame is read and checked before the first script is written.
-// Prints one line on standard error with the number of scripts written,
-// and the script writer's warnings. Returns the exit status: 0, or 1 with
-// one line on standard error.
-int runAllFrames(const std::string& modelName, const std::string& directory);
-
 // True when `options` ask for one of these commands: --all-frames, --into,
 // several scripts, or --shared-box or --report with a compile.
 bool isAnimationRun(const Options& options);
@@ -33,4 +24,15 @@ bool isAnimationRun(const Options& options);
 // Runs that command (isAnimationRun true, inputs not empty) and returns the
 // exit status: 0, 1 for a failed run with one line on standard error, 2 for
 // a usage error.
+//  - --all-frames: every frame of the MD2 or MDX model, each written as
+//    converting that frame alone writes it, named by frameScriptName, into
+//    the current directory or the one -o names; every frame is read and
+//    checked before the first script is written, and one line on standard
+//    error says how many were.
+//  - several scripts: one animated MD2 file of one frame per script, named
+//    by -o, the first script's MetaOutput or "tris.md2"; the header report
+//    on standard output, and with --report one line per frame on standard
+//    error.
+//  - --into: frame FRAME of the MD2 model replaced by the script's
+//    positions, every other byte of the file kept.
 int runAnimation(const Options& options);

@@ -111,7 +111,7 @@ TEST(AllFrames, RefusesBeforeWritingAnything) {
     std::string message;
   };
   const Case cases[] = {
-      {{"damaged.md2"}, "md2script: damaged.md2: frame 2: "},
+      {{"damaged.md2"}, "md2script: damaged.md2: frame 2 "},
       {{"missing.md2"}, "md2script: missing.md2: "},
       {{"-o", "nowhere", "good.md2"}, "md2script: nowhere: not a directory"},
       {{"notes.obj"}, "md2script: notes.obj: --all-frames reads MD2 and MDX models only"},
@@ -461,7 +461,7 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
        "md2script: torn.txt line 17: vertex 0 of m.md2 at 12.5 -3.25 5 where line 12 puts it at 40 -3.25 5\n"},
       {{"m.md2", "good.txt", "3"}, "md2script: m.md2: no frame 3 among its 3 frames\n"},
       {{"m.md2", "good.txt", "run"}, "md2script: m.md2: no frame named \"run\" among its 3 frames\n"},
-      {{"damaged.md2", "good.txt", "1"}, "md2script: damaged.md2: frame 2: "},
+      {{"damaged.md2", "good.txt", "1"}, "md2script: damaged.md2: frame 2 "},
       {{"m.mdx", "good.txt", "1"}, "md2script: m.mdx: --into replaces frames of MD2 files only\n"},
       {{"m.md2", "none.txt", "1"}, "md2script: none.txt: no such file, or not a regular file\n"},
   };

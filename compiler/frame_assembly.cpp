@@ -13,6 +13,7 @@
 #include "compiler/assembly.h"
 #include "compiler/interpreter.h"
 #include "formats/normal_table.h"
+#include "model/gl_commands.h"
 #include "model/status.h"
 #include "platform/files.h"
 
@@ -146,28 +147,18 @@ double frameNormals(const std::vector<Triangle>& triangles, std::vector<ModelVer
 
 }  // namespace
 
-bool frameBox(const std::vector<ModelVertex>& vertices, float low[3], float high[3], float extent[3]) {
-  for (int a = 0; a < 3; ++a) low[a] = high[a] = (&vertices[0].x)[a];
-  for (const ModelVertex& vertex : vertices) {
-    const float* p = &vertex.x;
-    for (int a = 0; a < 3; ++a) {
-      if (p[a] < low[a]) low[a] = p[a];
-      if (p[a] > high[a]) high[a] = p[a];
-    }
-  }
-  subtract(high, low, extent);
-  return std::isfinite(extent[0]) && std::isfinite(extent[1]) && std::isfinite(extent[2]);
+bool setFiniteBounds(Frame& frame) {
+  setBounds(frame);
+  return std::isfinite(frame.extent[0]) && std::isfinite(frame.extent[1]) && std::isfinite(frame.extent[2]);
 }
 
 double normalsFromGlList(const std::vector<uint32_t>& glCmds, std::vector<ModelVertex>& vertices) {
   std::vector<int32_t> counts;
   std::vector<uint32_t> vertexOf;
-  for (size_t i = 0; i < glCmds.size() && glCmds[i] != 0;) {
-    const int32_t count = static_cast<int32_t>(glCmds[i]);
-    counts.push_back(count);
-    const size_t n = static_cast<size_t>(std::llabs(int64_t{count}));
-    for (size_t k = 0; k < n; ++k) vertexOf.push_back(glCmds[i + 3 + 3 * k]);
-    i += 1 + 3 * n;
+  GlCommandWalker walk(glCmds);
+  for (GlCommand c; walk.next(c);) {
+    counts.push_back(c.count);
+    for (size_t k = 0; k < c.corners; ++k) vertexOf.push_back(static_cast<uint32_t>(c.vertex(k)));
   }
   std::vector<Triangle> triangles;
   triangulate(counts, [&](size_t a, size_t b, size_t c) {
@@ -180,29 +171,27 @@ double normalsFromGlList(const std::vector<uint32_t>& glCmds, std::vector<ModelV
   return frameNormals(triangles, vertices);
 }
 
-ScriptPose poseOfFrame(const Model& model) {
+ScriptPose poseOfFrame(const Model& model, size_t frame) {
   ScriptPose pose;
   pose.meta.skinWidth = model.skinWidth;
   pose.meta.skinHeight = model.skinHeight;
   pose.meta.skins = model.skins;
   pose.meta.numSkins = model.numSkins;
-  if (!model.frames.empty()) firstFrame(pose.meta).name = model.frames[0].name;
+  firstFrame(pose.meta).name = model.frames[frame].name;
   // Skin pixels as the script writer writes them: the exact product,
   // rounded to the nearest whole number, ties to even.
-  auto pixels = [](uint16_t size, uint32_t bits) {
-    return floatBits(static_cast<float>(std::nearbyint(static_cast<double>(size) * bitsFloat(bits)) + 0.0));
+  auto pixels = [](uint16_t size, float normalised) {
+    return floatBits(static_cast<float>(std::nearbyint(static_cast<double>(size) * normalised) + 0.0));
   };
-  const std::vector<uint32_t>& gl = model.glCmds;
-  for (size_t i = 0; i < gl.size() && gl[i] != 0;) {
-    pose.commands.push_back(gl[i]);
-    const size_t n = static_cast<size_t>(std::llabs(static_cast<int64_t>(static_cast<int32_t>(gl[i]))));
-    for (size_t k = 0; k < n; ++k) {
-      const uint32_t* entry = &gl[i + 1 + 3 * k];
-      const ModelVertex& v = model.frames[0].vertices[entry[2]];
+  const std::vector<ModelVertex>& vertices = model.frames[frame].vertices;
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    pose.commands.push_back(static_cast<uint32_t>(c.count));
+    for (size_t k = 0; k < c.corners; ++k) {
+      const ModelVertex& v = vertices[static_cast<size_t>(c.vertex(k))];
       pose.commands.insert(pose.commands.end(), {floatBits(v.x), floatBits(v.y), floatBits(v.z), floatBits(1.0f),
-                                                 pixels(model.skinWidth, entry[0]), pixels(model.skinHeight, entry[1])});
+                                                 pixels(model.skinWidth, c.s(k)), pixels(model.skinHeight, c.t(k))});
     }
-    i += 1 + 3 * n;
   }
   return pose;
 }
@@ -325,8 +314,7 @@ void PoseAssembler::add(const ScriptPose& pose) {
   vertexCount_ = next;
 }
 
-bool PoseAssembler::finish(bool sharedBox, AssembledAnimation& out, std::string& error) {
-  Model& model = out.shared;
+bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity, std::string& error) {
   model = meta_;
   const size_t corners = vertexOf_.size();
   const size_t frameCount = frameNames_.size();
@@ -385,9 +373,10 @@ bool PoseAssembler::finish(bool sharedBox, AssembledAnimation& out, std::string&
 
   // Each frame: its positions of the shared vertices (those of each
   // vertex's first corner), its box, and its normals.
-  out.frames.assign(frameCount, AssembledFrame{});
+  model.frames.assign(frameCount, Frame{});
+  if (fidelity) fidelity->assign(frameCount, FrameFidelity{});
   for (size_t f = 0; f < frameCount; ++f) {
-    AssembledFrame& frame = out.frames[f];
+    Frame& frame = model.frames[f];
     frame.name = frameNames_[f];
     frame.vertices.resize(vertexCount_);
     const float* framePositions = positions_.data() + 3 * corners * f;
@@ -395,44 +384,35 @@ bool PoseAssembler::finish(bool sharedBox, AssembledAnimation& out, std::string&
       const float* p = framePositions + 3 * size_t{firstCorner[v]};
       frame.vertices[v] = {p[0], p[1], p[2], 0};
     }
-    if (!frameBox(frame.vertices, frame.boundsMin, frame.boundsMax, frame.extent)) return false;
-    for (int a = 0; a < 3; ++a) frame.ownMin[a] = frame.boundsMin[a], frame.ownExtent[a] = frame.extent[a];
-    frame.largestNormalAngle = frameNormals(triangles, frame.vertices);
+    if (!setFiniteBounds(frame)) return false;
+    const double angle = frameNormals(triangles, frame.vertices);
+    if (fidelity) {
+      FrameFidelity& own = (*fidelity)[f];
+      for (int a = 0; a < 3; ++a) own.ownMin[a] = frame.boundsMin[a], own.ownExtent[a] = frame.extent[a];
+      own.largestNormalAngle = angle;
+    }
   }
   if (sharedBox) {
     // One box over every frame, its ends found in frame order.
-    float low[3], high[3];
-    for (int a = 0; a < 3; ++a) low[a] = out.frames[0].boundsMin[a], high[a] = out.frames[0].boundsMax[a];
-    for (const AssembledFrame& frame : out.frames) {
+    Frame box;
+    for (int a = 0; a < 3; ++a) box.boundsMin[a] = model.frames[0].boundsMin[a], box.boundsMax[a] = model.frames[0].boundsMax[a];
+    for (const Frame& frame : model.frames) {
       for (int a = 0; a < 3; ++a) {
-        if (frame.boundsMin[a] < low[a]) low[a] = frame.boundsMin[a];
-        if (frame.boundsMax[a] > high[a]) high[a] = frame.boundsMax[a];
+        if (frame.boundsMin[a] < box.boundsMin[a]) box.boundsMin[a] = frame.boundsMin[a];
+        if (frame.boundsMax[a] > box.boundsMax[a]) box.boundsMax[a] = frame.boundsMax[a];
       }
     }
     float extent[3];
-    subtract(high, low, extent);
-    for (int a = 0; a < 3; ++a) {
-      if (!std::isfinite(extent[a])) return false;
-    }
-    for (AssembledFrame& frame : out.frames) {
+    subtract(box.boundsMax, box.boundsMin, extent);
+    if (!std::isfinite(extent[0]) || !std::isfinite(extent[1]) || !std::isfinite(extent[2])) return false;
+    for (Frame& frame : model.frames) {
       for (int a = 0; a < 3; ++a) {
-        frame.boundsMin[a] = low[a];
-        frame.boundsMax[a] = high[a];
+        frame.boundsMin[a] = box.boundsMin[a];
+        frame.boundsMax[a] = box.boundsMax[a];
         frame.extent[a] = extent[a];
       }
     }
   }
-
-  // The shared model carries frame 0 as a one-frame model does.
-  const AssembledFrame& frame0 = out.frames[0];
-  Frame& shared = firstFrame(model);
-  shared.vertices = frame0.vertices;
-  for (int a = 0; a < 3; ++a) {
-    shared.boundsMin[a] = frame0.boundsMin[a];
-    shared.extent[a] = frame0.extent[a];
-    shared.boundsMax[a] = frame0.boundsMax[a];
-  }
-  shared.name = frame0.name;
   if (!model.outputName) model.outputName = "tris.md2";
   error.clear();
   return true;

@@ -46,16 +46,15 @@ struct PoseDifference {
 PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
                             bool compareSkins = true);
 
-// The pose a script written from `model` (one frame, its GL command list
-// in MD2 form) would compile to: its skin size and skins, and per GL entry
-// the vertex's position and the skin pixels the script writer writes.
-// Records carry no lines.
-ScriptPose poseOfFrame(const Model& model);
+// The pose a script written from frame `frame` of `model` would compile
+// to: its skin size, skins and frame name, and per GL command corner the
+// vertex's position and the skin pixels the script writer writes. Records
+// carry no lines.
+ScriptPose poseOfFrame(const Model& model, size_t frame);
 
-// The box of `vertices` (not empty): per axis the smallest and largest
-// coordinate, among equal values the first seen, and their difference.
-// False when a difference is not finite.
-bool frameBox(const std::vector<ModelVertex>& vertices, float low[3], float high[3], float extent[3]);
+// setBounds, and false when the box is wider than a float can span (its
+// extent not finite), so the frame has no grid to be stored on.
+bool setFiniteBounds(Frame& frame);
 
 // Normal indices of `vertices` from the faces of the fans and strips of an
 // MD2 GL command list over them (vertex indices below vertices.size()),
@@ -63,25 +62,14 @@ bool frameBox(const std::vector<ModelVertex>& vertices, float low[3], float high
 // its table entry, in degrees.
 double normalsFromGlList(const std::vector<uint32_t>& glCmds, std::vector<ModelVertex>& vertices);
 
-// The frame a pose becomes.
-struct AssembledFrame {
-  std::string name;
-  std::vector<ModelVertex> vertices;  // positions and normal indices
-  float boundsMin[3] = {0, 0, 0};  // the box the frame is quantised on
-  float boundsMax[3] = {0, 0, 0};
-  float extent[3] = {0, 0, 0};
-  float ownMin[3] = {0, 0, 0};  // the frame's own box, shared or not
+// How closely a frame of an assembled model can hold its poses: its own
+// box (the one it is quantised on unless a shared box is), and the largest
+// angle, in degrees, between a vertex's exact normal and the table normal
+// chosen for it (vertices without a normal left out).
+struct FrameFidelity {
+  float ownMin[3] = {0, 0, 0};
   float ownExtent[3] = {0, 0, 0};
-  // The largest angle, in degrees, between a vertex's exact normal and the
-  // table normal chosen for it (vertices without a normal left out).
   double largestNormalAngle = 0;
-};
-
-// The parts every frame shares, as one assembled script holds them (its
-// `vertices` are those of frame 0), and the frames.
-struct AssembledAnimation {
-  Model shared;
-  std::vector<AssembledFrame> frames;
 };
 
 // Collects poses one at a time (each checked with comparePoses against
@@ -96,9 +84,10 @@ class PoseAssembler {
   // appearance; every frame quantised on its own box (or, with `sharedBox`,
   // on one box holding every frame) and its normals from its own faces,
   // with the arithmetic of a one-script compile, so that one pose gives
-  // exactly the model that compiling its script gives. Returns false with
-  // `error` set when the model does not fit an MD2 file.
-  bool finish(bool sharedBox, AssembledAnimation& out, std::string& error);
+  // exactly the model that compiling its script gives (its frames' faces
+  // left empty). `fidelity`, when given, receives one entry per frame.
+  // Returns false with `error` set when the model does not fit an MD2 file.
+  bool finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity, std::string& error);
 
  private:
   Model meta_;                       // of the first pose

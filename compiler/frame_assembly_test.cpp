@@ -12,6 +12,7 @@
 
 #include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
+#include "model/gl_commands.h"
 #include "model/status.h"
 #include "scriptout/script_writer.h"
 #include "tests/compile_support.h"
@@ -32,13 +33,18 @@ ScriptPose poseOf(const std::string& script) {
   return pose;
 }
 
-AssembledAnimation assemble(const std::vector<std::string>& scripts, bool sharedBox = false) {
+struct Assembled {
+  Model model;
+  std::vector<FrameFidelity> fidelity;
+};
+
+Assembled assemble(const std::vector<std::string>& scripts, bool sharedBox = false) {
   PoseAssembler assembler;
   for (const std::string& script : scripts) assembler.add(poseOf(script));
-  AssembledAnimation animation;
+  Assembled out;
   std::string error;
-  EXPECT_TRUE(assembler.finish(sharedBox, animation, error)) << error;
-  return animation;
+  EXPECT_TRUE(assembler.finish(sharedBox, out.model, &out.fidelity, error)) << error;
+  return out;
 }
 
 std::string fileOf(const Model& model) { return encodeMd2(model, makeMd2Header(model)); }
@@ -71,10 +77,10 @@ TEST(PoseAssembly, OnePoseGivesTheFileOfOneScript) {
     Model single;
     const CompileOutcome compiled = compileText(script, single);
     ASSERT_EQ(0, compiled.status) << compiled.report;
-    const AssembledAnimation animation = assemble({script});
+    const Model animation = assemble({script}).model;
     ASSERT_EQ(1u, animation.frames.size());
-    EXPECT_EQ(fileOf(single), fileOf(animation.shared));
-    EXPECT_EQ(single.outputName, animation.shared.outputName);
+    EXPECT_EQ(fileOf(single), fileOf(animation));
+    EXPECT_EQ(single.outputName, animation.outputName);
   }
 }
 
@@ -86,18 +92,16 @@ std::string twoFans(const std::string& sharedCorner) {
 // Corners that touch in one pose but part in another stay two vertices;
 // corners that agree in every pose share one, numbered by first appearance.
 TEST(PoseAssembly, SharesAVertexOnlyWhereEveryPoseAgrees) {
-  const AssembledAnimation together = assemble({twoFans("1 0 0"), twoFans("1 0 0")});
-  EXPECT_EQ(4u, together.shared.vertexCount());
-  const AssembledAnimation parted = assemble({twoFans("1 0 0"), twoFans("2 0 0")});
-  ASSERT_EQ(5u, parted.shared.vertexCount());
+  EXPECT_EQ(4u, assemble({twoFans("1 0 0"), twoFans("1 0 0")}).model.vertexCount());
+  const Model parted = assemble({twoFans("1 0 0"), twoFans("2 0 0")}).model;
+  ASSERT_EQ(5u, parted.vertexCount());
   // The GL list names vertex 1 for the first fan's corner and vertex 3 for
   // the second fan's: 0 1 2 | 3 4 2.
   const std::vector<uint32_t> expected = {0, 1, 2, 3, 4, 2};
   std::vector<uint32_t> used;
-  for (size_t i = 0; parted.shared.glCmds[i] != 0;) {
-    const int32_t n = std::abs(static_cast<int32_t>(parted.shared.glCmds[i]));
-    for (int32_t k = 0; k < n; ++k) used.push_back(parted.shared.glCmds[i + 3 + 3 * k]);
-    i += 1 + 3 * static_cast<size_t>(n);
+  GlCommandWalker walk(parted.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    for (size_t k = 0; k < c.corners; ++k) used.push_back(static_cast<uint32_t>(c.vertex(k)));
   }
   EXPECT_EQ(expected, used);
   EXPECT_EQ(1.0f, parted.frames[0].vertices[3].x);
@@ -109,12 +113,17 @@ TEST(PoseAssembly, SharesAVertexOnlyWhereEveryPoseAgrees) {
 }
 
 TEST(PoseAssembly, SharedBoxHoldsEveryFrame) {
-  const AssembledAnimation a = assemble({twoFans("1 0 0"), twoFans("-3 0 0"), twoFans("5 0 0")}, true);
-  for (const AssembledFrame& frame : a.frames) {
+  const Assembled a = assemble({twoFans("1 0 0"), twoFans("-3 0 0"), twoFans("5 0 0")}, true);
+  const float ownMinX[] = {0, -3, 0}, ownExtentX[] = {1, 4, 5};
+  for (size_t f = 0; f < 3; ++f) {
+    const Frame& frame = a.model.frames[f];
     EXPECT_EQ(-3.0f, frame.boundsMin[0]);
     EXPECT_EQ(8.0f, frame.extent[0]);
     EXPECT_EQ(0.0f, frame.boundsMin[1]);
     EXPECT_EQ(1.0f, frame.extent[1]);
+    // What the frame's own box would have been, for the report.
+    EXPECT_EQ(ownMinX[f], a.fidelity[f].ownMin[0]);
+    EXPECT_EQ(ownExtentX[f], a.fidelity[f].ownExtent[0]);
   }
 }
 
@@ -123,10 +132,10 @@ TEST(PoseAssembly, SharedBoxHoldsEveryFrame) {
 TEST(PoseAssembly, NormalsFollowEachFramesFaces) {
   const std::string flat = "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n";
   const std::string turned = "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 -1 0 0 8\n}\n";
-  const AssembledAnimation a = assemble({flat, turned});
-  EXPECT_EQ(84, a.frames[0].vertices[0].normalIndex);  // (0, 0, -1)
-  EXPECT_EQ(5, a.frames[1].vertices[0].normalIndex);   // (0, 0, 1)
-  EXPECT_EQ(0.0, a.frames[0].largestNormalAngle);
+  const Assembled a = assemble({flat, turned});
+  EXPECT_EQ(84, a.model.frames[0].vertices[0].normalIndex);  // (0, 0, -1)
+  EXPECT_EQ(5, a.model.frames[1].vertices[0].normalIndex);   // (0, 0, 1)
+  EXPECT_EQ(0.0, a.fidelity[0].largestNormalAngle);
 }
 
 TEST(PoseAssembly, RefusesPosesOfAnotherStructureAtTheLineThatDiffers) {
