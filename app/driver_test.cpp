@@ -202,6 +202,36 @@ TEST(Driver, FrameByNumberOrName) {
   }
 }
 
+// What a write cannot keep is told on standard error, once, and the file is
+// still written.
+TEST(Driver, LossyWritesAreTold) {
+  ScopedTempDir dir;
+  // Four vertices a tenth of a millionth apart: one text, one vertex back.
+  ModelFixture tiny = workedExample();
+  tiny.frames[0].scale[0] = 1e-7f;
+  tiny.frames[0].translate[0] = tiny.frames[0].translate[1] = tiny.frames[0].translate[2] = 0;
+  tiny.frames[0].vertices = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}};
+  tiny.commands = {{true, {{0, 0, 0}, {0.5f, 0, 1}, {0.5f, 0.5f, 2}, {0, 0.5f, 3}}}};
+  writeFile(dir.file("tiny.md2"), md2File(tiny));
+  ProgramResult result = runProgram({"--no-wait", "tiny.md2"}, dir.path());
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ("md2script: outscript.txt: 4 vertices at different positions are written as the same text "
+            "(5 decimals), so compiled back they merge into 1\n",
+            result.err);
+  result = runProgram({"--no-wait", "outscript.txt"}, dir.path());
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_NE(std::string::npos, result.out.find("numVertices: 1\r\n")) << result.out;
+
+  writeFile(dir.file("wide.txt"), "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 32767.4 -32768\n"
+                                  "1 0 0 32767.5 0\n0 1 0 0 -40000\n}\n");
+  result = runProgram({"--no-wait", "wide.txt"}, dir.path());
+  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ("md2script: tris.md2: 2 texture points lie outside the MD2 range of -32768 to 32767 pixels; they are "
+            "clamped to it\n",
+            result.err);
+  EXPECT_EQ(0u, readFile(dir.file("tris.md2")).find("IDP2"));
+}
+
 // Standard output that takes no bytes fails the run, whatever printed them;
 // the conversion's own file is still written.
 TEST(Driver, StandardOutputFailuresFailTheRun) {

@@ -4,6 +4,7 @@
 
 #include "app/animation_command.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "app/check_command.h"
@@ -39,7 +40,13 @@ int32_t compileProducer(const std::string& name, int32_t, Model& model, std::str
 }
 
 int32_t md2Consumer(const std::string& name, const Model& model, std::string* reason,
-                    std::vector<std::string>*) {
+                    std::vector<std::string>* warnings) {
+  const size_t clamped = texCoordsOutsideStRange(model);
+  if (clamped > 0 && warnings) {
+    warnings->push_back(std::to_string(clamped) + (clamped == 1 ? " texture point lies" : " texture points lie") +
+                        " outside the MD2 range of -32768 to 32767 pixels; " +
+                        (clamped == 1 ? "it is" : "they are") + " clamped to it");
+  }
   return writeMd2(name, model, reason);
 }
 
@@ -180,6 +187,18 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   }
   if (mode.waits && !options.noWait && !noWaitFromEnvironment()) waitForKey();
   return status;
+}
+
+size_t texCoordsOutsideStRange(const Model& model) {
+  auto outside = [](float pixels) {
+    const double whole = std::nearbyint(static_cast<double>(pixels));
+    return !(whole >= -32768.0 && whole <= 32767.0);
+  };
+  size_t count = 0;
+  for (const TexCoord& st : model.texCoords) {
+    if (outside(st.s) || outside(st.t)) ++count;
+  }
+  return count;
 }
 
 bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,

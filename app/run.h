@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "model/model.h"
 
 // Reads the command line, runs the chosen mode, waits for a key where the
 // mode and the terminal call for it, and returns the exit status: 0 success,
@@ -19,6 +20,11 @@ int runCommandLine(const std::vector<std::string>& arguments);
 // false with `problem` set to the one line that says why and the ways out.
 bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
                       bool force, std::string& problem);
+
+// The texture points of `model` whose s or t, rounded to whole pixels, lie
+// outside the signed 16-bit range of the MD2 st table; the MD2 writer holds
+// them at its ends.
+size_t texCoordsOutsideStRange(const Model& model);
 
 // Runs the conversion of options.inputs.front() (not empty). Returns the
 // exit status: 0 when the file was written, 1 when the conversion failed.

@@ -65,9 +65,10 @@ void appendNameLine(std::string& out, const std::string& keyword, const std::str
 }
 
 // Skin pixels of a normalised coordinate: the exact product, rounded to the
-// nearest whole number, ties to even (never negative zero).
+// nearest whole number, ties to even. A negative coordinate that rounds to
+// zero stays negative zero, which the formatter writes as "-0".
 float toPixels(uint16_t size, float normalised) {
-  return static_cast<float>(std::nearbyint(static_cast<double>(size) * normalised) + 0.0);
+  return static_cast<float>(std::nearbyint(static_cast<double>(size) * normalised));
 }
 
 // Appends a number of a vertex line; a value the script cannot carry is
@@ -176,12 +177,58 @@ void appendHead(std::string& out, const Model& model, const Frame* frame, std::v
   appendLine(out, "");
 }
 
+// Vertices at different positions whose position text is the same compile
+// back as one vertex: how many of the `used` ones do (`merging`), and into
+// how many vertices (`into`).
+void countMergingVertices(const std::vector<ModelVertex>& vertices, const std::vector<bool>& used, size_t& merging,
+                          size_t& into) {
+  struct Written {
+    std::string text;
+    uint32_t bits[3];
+  };
+  std::vector<Written> written;
+  for (size_t k = 0; k < vertices.size(); ++k) {
+    const ModelVertex& v = vertices[k];
+    if (!used[k] || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) continue;
+    Written w;
+    appendScriptNumber(w.text, v.x, 5, 5);
+    w.text += ' ';
+    appendScriptNumber(w.text, v.y, 5, 5);
+    w.text += ' ';
+    appendScriptNumber(w.text, v.z, 5, 5);
+    w.bits[0] = floatBits(v.x);
+    w.bits[1] = floatBits(v.y);
+    w.bits[2] = floatBits(v.z);
+    written.push_back(std::move(w));
+  }
+  auto samePosition = [](const Written& a, const Written& b) {
+    return std::equal(a.bits, a.bits + 3, b.bits);
+  };
+  std::sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
+    if (a.text != b.text) return a.text < b.text;
+    return std::lexicographical_compare(a.bits, a.bits + 3, b.bits, b.bits + 3);
+  });
+  merging = into = 0;
+  for (size_t i = 0; i < written.size();) {
+    size_t end = i + 1, positions = 1;
+    for (; end < written.size() && written[end].text == written[i].text; ++end) {
+      if (!samePosition(written[end], written[end - 1])) ++positions;
+    }
+    if (positions > 1) {
+      merging += positions;
+      ++into;
+    }
+    i = end;
+  }
+}
+
 // One glMethod block per GL command, a blank line between blocks. A list
 // is written up to its 0 count or the end of its words; a command whose
 // corners run past the words is left out with those after it.
 void appendCommands(std::string& out, const Model& model, const std::vector<ModelVertex>& vertices,
                     std::vector<std::string>* warnings) {
   PositionTexts positions(vertices.size());
+  std::vector<bool> used(vertices.size());
   bool badNumbers = false;
   GlCommandWalker walk(model.glCmds);
   for (GlCommand c; walk.next(c);) {
@@ -198,6 +245,7 @@ void appendCommands(std::string& out, const Model& model, const std::vector<Mode
       const bool held = k >= 0 && static_cast<size_t>(k) < vertices.size();
       if (held) {
         v = vertices[static_cast<size_t>(k)];
+        used[static_cast<size_t>(k)] = true;
       } else {
         warn(warnings, "GL command " + number + " uses vertex " + std::to_string(k) +
                            ", which the model does not hold; written at 0 0 0");
@@ -214,6 +262,14 @@ void appendCommands(std::string& out, const Model& model, const std::vector<Mode
     warn(warnings, "the model has no GL commands; the script compiles back only with at least one");
   }
   if (badNumbers) warn(warnings, "numbers that are not finite are written as 0");
+  if (warnings) {
+    size_t merging = 0, into = 0;
+    countMergingVertices(vertices, used, merging, into);
+    if (merging > 0) {
+      warn(warnings, std::to_string(merging) + " vertices at different positions are written as the same text " +
+                         "(5 decimals), so compiled back they merge into " + std::to_string(into));
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+
 #include "formats/md2_reader.h"
 #include "formats/mdx_reader.h"
 #include "model/status.h"
@@ -197,14 +199,16 @@ TEST(ScriptText, WalksTheCommandList) {
   }
 }
 
-// u = skinWidth * s rounded to nearest, ties to even; never "-0".
+// u = skinWidth * s rounded to nearest, ties to even; a negative zero is
+// written "-0", as the formatter writes any negative zero.
 TEST(ScriptText, RoundsTextureCoordinatesToPixelsTiesToEven) {
   struct Case {
     float s;
     const char* u;
   };
   const Case cases[] = {{1.5f / 256, "  2"}, {2.5f / 256, "  2"}, {3.5f / 256, "  4"},
-                        {2.4f / 256, "  2"}, {2.6f / 256, "  3"}, {-0.3f / 256, "  0"},
+                        {2.4f / 256, "  2"}, {2.6f / 256, "  3"}, {-0.3f / 256, " -0"},
+                        {-0.0f, " -0"},        {0.3f / 256, "  0"},
                         {-1.5f / 256, " -2"}, {1.0f, "256"},     {4.0f, "1024"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.u);
@@ -213,6 +217,47 @@ TEST(ScriptText, RoundsTextureCoordinatesToPixelsTiesToEven) {
     const std::string lines = body(scriptText(m));
     const std::string first = lines.substr(16, lines.find("\r\n", 16) - 16);  // after "  glMethod fan"
     EXPECT_EQ("     12.50000    -3.25000     0.00000    " + std::string(c.u) + "   0", first);
+  }
+}
+
+// Positions are written to 5 decimals: vertices that differ by less write
+// the same text and merge when the script is compiled back, which one
+// warning tells with their number. Only vertices the commands use count,
+// and equal positions at two indices lose nothing.
+TEST(ScriptText, WarnsOfVerticesThatMergeWhenWrittenAsTheSameText) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<float, 3>> positions;
+    std::vector<int32_t> corners;  // one fan over these vertex indices
+    const char* warning;           // null: none
+  };
+  const Case cases[] = {
+      {"a scale of 1e-7", {{0, 0, 0}, {1e-7f, 0, 0}, {2e-7f, 0, 0}, {3e-7f, 0, 0}}, {0, 1, 2, 3},
+       "4 vertices at different positions are written as the same text (5 decimals), so compiled back they merge "
+       "into 1"},
+      {"two groups", {{5, 1, 1}, {5.000001f, 1, 1}, {0, 2e-6f, 0}, {0, 0, 0}, {7, 7, 7}}, {0, 1, 2, 3, 4},
+       "4 vertices at different positions are written as the same text (5 decimals), so compiled back they merge "
+       "into 2"},
+      {"the same position twice", {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}}, {0, 1, 2}, nullptr},
+      {"negative and positive zero", {{0, 0, 0}, {-0.0f, 0, 0}, {1, 1, 1}}, {0, 1, 2}, nullptr},
+      {"a colliding vertex no command uses", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {1e-7f, 0, 0}}, {0, 1, 2}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m = workedModel();
+    m.frames[0].vertices.resize(c.positions.size());
+    for (size_t i = 0; i < c.positions.size(); ++i) {
+      m.frames[0].vertices[i].x = c.positions[i][0];
+      m.frames[0].vertices[i].y = c.positions[i][1];
+      m.frames[0].vertices[i].z = c.positions[i][2];
+    }
+    std::vector<uint32_t> words = {intWord(-static_cast<int32_t>(c.corners.size()))};
+    for (int32_t k : c.corners) words.insert(words.end(), {floatBits(0), floatBits(0), intWord(k)});
+    words.push_back(0);
+    setGlList(m, words, words.size());
+    std::vector<std::string> warnings;
+    scriptText(m, &warnings);
+    EXPECT_EQ(c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}, warnings);
   }
 }
 
