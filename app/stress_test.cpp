@@ -110,7 +110,7 @@ TEST(Stress, ADoublingRecallChainStopsAtTheScriptLimit) {
   writeFile(dir.file("doubling.txt"), script);
   const TimedRun run = timedRun("doubling.txt", dir.path());
   EXPECT_EQ(1, run.result.exitStatus);
-  EXPECT_EQ("LINE 158, \"mdlRecall s18\": Script too large\r\n", run.result.out);
+  EXPECT_EQ("LINE 134, \"mdlRecall s15\": Script too large\r\n", run.result.out);
   EXPECT_LT(run.seconds, kSecondsAllowed);
   EXPECT_LT(run.result.maxRssKiB, 128 * 1024 * kMemoryFactor);
 }

@@ -29,6 +29,14 @@ awk -v fan="$fan" 'BEGIN {
   printf '0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n'
 } > line.txt
 
+# Ten million sub-models with names of 21 characters: 300 MB of mdlSub
+# lines, which must stay under 1.5 times their size and 32 MB.
+awk -v fan="$fan" 'BEGIN {
+  print "MetaSkinSize 8 8\nMetaOutput many.md2"
+  for (i = 0; i < 10000000; i++) printf "mdlSub name_of_parts_%08d\n", i
+  printf "{\n%s\n}\n", fan
+}' > many.txt
+
 # Lines of 1 GB: blanks inside a vertex line, a number of 1 GB of digits,
 # and one unknown word; each compiles or fails in a few MB, the error line
 # quoted from the file.
@@ -91,6 +99,8 @@ measure() {
 printf '%-44s %10s %13s  %s\n' "case" "wall" "peak RSS" "result"
 measure "100,000 mdlSub blocks ($(du -h subs.txt | cut -f1))" subs.txt
 measure "one 100 MB line" line.txt
+measure "10,000,000 mdlSub lines ($(du -h many.txt | cut -f1))" many.txt
+rm -f many.txt
 measure "a line of 1 GB of blanks" blanks.txt
 measure "a 1 GB number alone on a line" digits.txt
 measure "a 1 GB unknown word" word.txt

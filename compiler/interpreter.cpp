@@ -11,6 +11,7 @@
 #include "compiler/matrix_stack.h"
 #include "compiler/script_error.h"
 #include "compiler/script_lines.h"
+#include "compiler/sub_model_list.h"
 #include "model/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -21,70 +22,6 @@ namespace {
 
 constexpr int kMaxDepth = 31;
 
-uint64_t nameHash(std::string_view name) {
-  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  return h ^ (h >> 29);
-}
-
-// The oldest sub-model of each name: open addressing with linear probing
-// over sub-model indices and their names' hashes, the names themselves read
-// from the list only when the hashes agree. It doubles before it is half
-// full.
-class NameIndex {
- public:
-  static constexpr size_t kNone = SIZE_MAX;
-
-  size_t find(std::string_view name, const std::vector<SubModel>& subModels) const {
-    if (slots_.empty()) return kNone;
-    const uint64_t hash = nameHash(name);
-    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-      const Slot& held = slots_[slot];
-      if (held.index == kNone) return kNone;
-      if (held.hash == hash && subModels[held.index].name == name) return held.index;
-    }
-  }
-
-  // Records sub-model `index` under its name unless an older one has it.
-  void add(size_t index, const std::vector<SubModel>& subModels) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    const std::string& name = subModels[index].name;
-    const uint64_t hash = nameHash(name);
-    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-      Slot& held = slots_[slot];
-      if (held.index == kNone) {
-        held = {hash, index};
-        ++count_;
-        return;
-      }
-      if (held.hash == hash && subModels[held.index].name == name) return;
-    }
-  }
-
- private:
-  struct Slot {
-    uint64_t hash = 0;
-    size_t index = kNone;
-  };
-
-  void grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
-    mask_ = slots_.size() - 1;
-    for (const Slot& entry : old) {
-      if (entry.index == kNone) continue;
-      size_t slot = entry.hash & mask_;
-      while (slots_[slot].index != kNone) slot = (slot + 1) & mask_;
-      slots_[slot] = entry;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  size_t mask_ = 0;
-  size_t count_ = 0;
-};
-
 struct Interpreter {
   Interpreter(Model& m, ScriptSource& s) : model(m), source(s), stack(createMatrixStack()) {}
 
@@ -92,15 +29,14 @@ struct Interpreter {
   ScriptSource& source;  // to read long tokens again
   MatrixStack stack;
   int depth = 0;
-  std::vector<SubModel> subModels;
-  NameIndex firstByName;  // name -> oldest sub-model
-  size_t totalWords = 0;                                // in all buffers
+  SubModelList subModels;
+  size_t totalWords = 0;  // in all sub-models
   bool hasCurrent = false;
   size_t current = 0;  // index of the current sub-model
   int currentMethod = 0;  // -1 fan, +1 strip, 0 none
   // The count word that vertex lines extend, as a position: the sub-model's
-  // index and the word's index in its buffer. Positions stay valid when
-  // buffers grow.
+  // index and the word's index among all words. Positions stay valid when
+  // the words grow.
   bool hasCount = false;
   size_t countSubModel = 0;
   size_t countWord = 0;
@@ -146,8 +82,6 @@ struct Interpreter {
     return out;
   }
 
-  SubModel* currentSubModel() { return hasCurrent ? &subModels[current] : nullptr; }
-
   // Reserves room for `words` more words in the script; false (with the
   // error set) when the script would grow past kMaxScriptWords.
   bool reserveWords(size_t words) {
@@ -160,12 +94,12 @@ struct Interpreter {
   }
 
   void beginCommand(int method) {
-    SubModel& sub = subModels[current];
+    std::vector<uint32_t>& words = subModels.words();
     currentMethod = method;
     hasCount = true;
     countSubModel = current;
-    countWord = sub.buffer.size();
-    sub.buffer.push_back(0);
+    countWord = words.size();
+    words.push_back(0);
     noteRecord();
   }
 };
@@ -199,7 +133,7 @@ void closeScope(Interpreter& in, ScriptLine&) {
     return;
   }
   --in.depth;
-  if (in.depth == 0 && in.hasCurrent) in.subModels[in.current].complete = true;
+  if (in.depth == 0 && in.hasCurrent) in.subModels.setComplete(in.current);
 }
 
 // MetaSkinSize WIDTH HEIGHT
@@ -304,13 +238,14 @@ void mxRotate(Interpreter& in, ScriptLine& t) {
 
 // mdlSub NAME
 void mdlSub(Interpreter& in, ScriptLine& t) {
-  SubModel sub;
-  sub.name = upperAscii(t.tokens[1].view().substr(0, kMaxSubModelName));
-  in.subModels.push_back(std::move(sub));
+  const size_t index = in.subModels.add(upperAscii(t.tokens[1].view().substr(0, kMaxSubModelName)));
+  if (index == SubModelList::kNone) {
+    in.fail(ScriptErrorKind::kScriptTooLarge);
+    return;
+  }
   if (in.keepLines) in.recordLines.emplace_back();
-  in.firstByName.add(in.subModels.size() - 1, in.subModels);
   in.hasCurrent = true;
-  in.current = in.subModels.size() - 1;
+  in.current = index;
 }
 
 // mdlRecall NAME: appends the commands of a finished sub-model, through the
@@ -321,21 +256,23 @@ void mdlRecall(Interpreter& in, ScriptLine& t) {
   // ever found.
   const Token& name = t.tokens[1];
   const size_t sourceIndex = name.length <= kMaxSubModelName
-                                 ? in.firstByName.find(upperAscii(name.view()), in.subModels)
-                                 : NameIndex::kNone;
-  if (sourceIndex == NameIndex::kNone) {
+                                 ? in.subModels.find(upperAscii(name.view()))
+                                 : SubModelList::kNone;
+  if (sourceIndex == SubModelList::kNone) {
     in.failAbout(ScriptErrorKind::kSubModelUndefined, name);
     return;
   }
-  if (!in.subModels[sourceIndex].complete) {
+  if (!in.subModels.complete(sourceIndex)) {
     in.fail(ScriptErrorKind::kSubModelIncomplete);
     return;
   }
   // Any sub-model found is complete, so one exists and is current.
-  const size_t sourceUsed = in.subModels[sourceIndex].buffer.size();
+  const size_t sourceFirst = in.subModels.firstWord(sourceIndex);
+  const size_t sourceUsed = in.subModels.endWord(sourceIndex) - sourceFirst;
   // An empty source still yields one command: its zero count word.
   if (!in.reserveWords(sourceUsed == 0 ? 1 : sourceUsed)) return;
-  std::vector<uint32_t>& target = in.subModels[in.current].buffer;
+  // The current sub-model's words end the list's.
+  std::vector<uint32_t>& target = in.subModels.words();
   const size_t start = target.size();
   if (sourceUsed == 0) {
     in.currentMethod = 0;
@@ -346,11 +283,11 @@ void mdlRecall(Interpreter& in, ScriptLine& t) {
     in.noteRecord();
     return;
   }
-  // The source may be the target itself; its first sourceUsed words do not
-  // overlap the words appended after them.
+  // The source may be the target itself; its words as they were when the
+  // recall began do not overlap the words appended after them.
   target.resize(start + sourceUsed);
-  const std::vector<uint32_t>& source = in.subModels[sourceIndex].buffer;
-  std::copy(source.begin(), source.begin() + static_cast<ptrdiff_t>(sourceUsed),
+  std::copy(target.begin() + static_cast<ptrdiff_t>(sourceFirst),
+            target.begin() + static_cast<ptrdiff_t>(sourceFirst + sourceUsed),
             target.begin() + static_cast<ptrdiff_t>(start));
   if (in.keepLines) {
     // The source's records are all of its lines (it may be the target).
@@ -438,7 +375,7 @@ void vertexLine(Interpreter& in, ScriptLine& t) {
     return;
   }
   if (!in.reserveWords(kVertexWords)) return;
-  std::vector<uint32_t>& buffer = in.subModels[in.current].buffer;
+  std::vector<uint32_t>& buffer = in.subModels.words();
   buffer.insert(buffer.end(), {floatBits(v.x), floatBits(v.y), floatBits(v.z), floatBits(v.w),
                                floatBits(value[3]), floatBits(value[4])});
   buffer[in.countWord] = static_cast<uint32_t>(static_cast<int32_t>(buffer[in.countWord]) +
@@ -550,10 +487,15 @@ int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& err
     return kCannotOpen;
   }
 
-  const SubModel* last = in.currentSubModel();
+  SubModel lastSubModel;
+  const SubModel* last = nullptr;
+  if (in.hasCurrent) {
+    in.subModels.takeLast(lastSubModel);
+    last = &lastSubModel;
+  }
   if (!in.error) postParseChecks(last, model, in.error);
   if (!in.error && capture && capture->commands) {
-    capture->commands->swap(in.subModels[in.current].buffer);
+    capture->commands->swap(lastSubModel.buffer);
     if (capture->recordLines) capture->recordLines->swap(in.recordLines[in.current]);
     return kOk;
   }

@@ -12,10 +12,13 @@
 #include "compiler/sub_model.h"
 #include "model/model.h"
 
-// Words all sub-models of one script may hold together (64 MiB). It is far
-// above what one MD2 file can hold, and bounds what a chain of recalls that
-// doubles at every step can make of a small script.
-constexpr size_t kMaxScriptWords = size_t{1} << 24;
+// Words all sub-models of one script may hold together (8 MiB). That is
+// sixteen times the largest last sub-model an MD2 file can take (65535 GL
+// words hold at most 21,845 vertex records of six words), it bounds what a
+// chain of recalls that doubles at every step can make of a small script,
+// and it keeps the words, with the room a growing table keeps spare, within
+// a fixed 24 MB: vertex lines can hold more bytes of words than of text.
+constexpr size_t kMaxScriptWords = size_t{1} << 21;
 
 // Compiles the script `fileName` into `model`, which must be fresh.
 // Returns 0 with the model complete; -3, -2 or -4 (see model/status.h) when

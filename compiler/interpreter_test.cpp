@@ -165,9 +165,9 @@ TEST(Interpreter, RecallChainsThatDoubleStopAtTheScriptLimit) {
   Model model;
   CompileOutcome outcome = compileText(script, model);
   EXPECT_EQ(kScriptError, outcome.status);
-  // s0 holds 19 words and s<k> 19 * 2^k: the second recall into s19 would
-  // take all buffers together past 2^24 words.
-  EXPECT_EQ("LINE 102, \"mdlRecall s18\": Script too large\r\n", outcome.report);
+  // s0 holds 19 words and s<k> 19 * 2^k: the second recall into s16 would
+  // take all words together past 2^21.
+  EXPECT_EQ("LINE 87, \"mdlRecall s15\": Script too large\r\n", outcome.report);
 }
 
 TEST(Interpreter, ManySubModelsAndLongLinesCompile) {

@@ -2,6 +2,7 @@
 // run through the built program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -161,6 +162,28 @@ TEST(ScriptReadErrors, FailTheRunAndWriteNothing) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ("", readFile(dir.file("out.txt")));
   EXPECT_EQ("md2script: big.txt: read error: Input/output error\n", readFile(dir.file("err.txt")));
+  EXPECT_FALSE(fileExists(dir.file("tris.md2")));
+}
+
+// Memory that runs out, here under a 40 MB address-space limit with two
+// million sub-models to hold, ends the run with one line and writes
+// nothing.
+TEST(ScriptMemory, RunningOutEndsTheRunWithOneLine) {
+  if (kMemoryFactor != 1) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space";
+  ScopedTempDir dir;
+  std::string script = "MetaSkinSize 8 8\n";
+  char line[40];
+  for (int i = 0; i < 2000000; ++i) {
+    std::snprintf(line, sizeof line, "mdlSub name_of_parts_%08d\n", i);
+    script += line;
+  }
+  writeFile(dir.file("s.txt"), script + "{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n");
+  const std::string command = "cd '" + dir.path() + "' && ulimit -v 40000 && " + MD2SCRIPT_BINARY +
+                              " --no-wait s.txt >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ("", readFile(dir.file("out.txt")));
+  EXPECT_EQ("md2script: out of memory\n", readFile(dir.file("err.txt")));
   EXPECT_FALSE(fileExists(dir.file("tris.md2")));
 }
 
