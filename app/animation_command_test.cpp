@@ -10,6 +10,7 @@
 
 #include "formats/md2_layout.h"
 #include "formats/md2_reader.h"
+#include "model/gl_commands.h"
 #include "model/status.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
@@ -157,14 +158,13 @@ struct Corner {
 // word in front of each command: what a script of the frame shows.
 std::vector<std::pair<int32_t, std::vector<Corner>>> cornersOf(const Model& m) {
   std::vector<std::pair<int32_t, std::vector<Corner>>> commands;
-  for (size_t i = 0; i < m.glCmds.size() && glInt(m, i) != 0;) {
-    const int32_t count = glInt(m, i++);
-    commands.push_back({count, {}});
-    for (int32_t e = 0; e < std::abs(count); ++e, i += 3) {
-      const ModelVertex& p = m.frames[0].vertices.at(static_cast<size_t>(glInt(m, i + 2)));
-      commands.back().second.push_back({std::nearbyint(double{m.skinWidth} * glFloat(m, i)),
-                                        std::nearbyint(double{m.skinHeight} * glFloat(m, i + 1)),
-                                        {p.x, p.y, p.z}});
+  GlCommandWalker walk(m.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    commands.push_back({c.count, {}});
+    for (size_t k = 0; k < c.corners; ++k) {
+      const ModelVertex& p = m.frames[0].vertices.at(static_cast<size_t>(c.vertex(k)));
+      commands.back().second.push_back({std::nearbyint(static_cast<double>(m.skinWidth) * c.s(k)),
+                                        std::nearbyint(static_cast<double>(m.skinHeight) * c.t(k)), {p.x, p.y, p.z}});
     }
   }
   return commands;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compiler/nearest_normal.h"
-
+#include "model/gl_commands.h"
 
 namespace {
 
@@ -114,33 +114,39 @@ float triangleArea(const float a[3], const float b[3], const float c[3]) {
   return static_cast<float>(0.5L * std::sqrt(static_cast<long double>(sum)));
 }
 
-bool assembleModel(const SubModel& last, Model& model) {
-  const std::vector<uint32_t>& buffer = last.buffer;
+namespace {
 
-  // 1. GL command list with first-appearance vertex and texture tables. The
-  // entry's first word holds the texture coordinate index until step 4.
-  Frame& frame = firstFrame(model);
+// Words of the GL list the buffer's commands make (the final 0 included)
+// and the number of their corners.
+void countBuffer(const std::vector<uint32_t>& buffer, size_t& glWords, size_t& corners) {
+  glWords = 1;
+  corners = 0;
+  for (size_t p = 0; p < buffer.size();) {
+    const size_t n = static_cast<size_t>(std::llabs(static_cast<int32_t>(buffer[p])));
+    glWords += 1 + 3 * n;
+    corners += n;
+    p += 1 + kVertexWords * n;
+  }
+}
+
+// Step 1: the GL list of the buffer's commands with first-appearance vertex
+// and texture coordinate tables. Each corner's first word holds its texture
+// coordinate index until skinFractions replaces it.
+bool collectCorners(const std::vector<uint32_t>& buffer, Model& model, Frame& frame) {
+  size_t glWords, corners;
+  countBuffer(buffer, glWords, corners);
+  if (glWords > kMaxGlCmds) return false;
   std::vector<uint32_t>& gl = model.glCmds;
   std::vector<ModelVertex>& vertices = frame.vertices;
   std::vector<TexCoord>& texCoords = model.texCoords;
-  size_t glWords = 1;
-  size_t records = 0;
-  for (size_t p = 0; p < buffer.size();) {
-    const int64_t n = std::llabs(static_cast<int32_t>(buffer[p]));
-    glWords += 1 + 3 * static_cast<size_t>(n);
-    records += static_cast<size_t>(n);
-    p += 1 + kVertexWords * static_cast<size_t>(n);
-  }
-  if (glWords > kMaxGlCmds) return false;
   gl.reserve(glWords);
-  FirstAppearance vertexIndex(records), texIndex(records);
+  FirstAppearance vertexIndex(corners), texIndex(corners);
   for (size_t p = 0; p < buffer.size();) {
     const int32_t count = static_cast<int32_t>(buffer[p++]);
     gl.push_back(static_cast<uint32_t>(count));
     const int64_t n = std::llabs(count);
     for (int64_t j = 0; j < n; ++j, p += kVertexWords) {
-      const float x = bitsFloat(buffer[p]), y = bitsFloat(buffer[p + 1]),
-                  z = bitsFloat(buffer[p + 2]);
+      const float x = bitsFloat(buffer[p]), y = bitsFloat(buffer[p + 1]), z = bitsFloat(buffer[p + 2]);
       const float u = bitsFloat(buffer[p + 4]), v = bitsFloat(buffer[p + 5]);
       const float position[3] = {x, y, z}, uv[2] = {u, v};
       bool added;
@@ -164,36 +170,36 @@ bool assembleModel(const SubModel& last, Model& model) {
     }
   }
   gl.push_back(0);
-  if (vertices.size() > kMaxVertices || texCoords.size() > kMaxTexCoords) return false;
+  return vertices.size() <= kMaxVertices && texCoords.size() <= kMaxTexCoords;
+}
 
-  // 2. Triangles: fans around entry 0; strips alternate their winding.
-  std::vector<Triangle>& triangles = model.triangles;
+// Step 2: the triangles of the list, while each corner's first word holds
+// its texture coordinate index: fans around corner 0, strips alternating
+// their winding.
+bool buildTriangles(Model& model) {
   size_t triangleCount = 0;
-  for (size_t i = 0; gl[i] != 0; ) {
-    const int64_t n = std::llabs(static_cast<int32_t>(gl[i]));
-    triangleCount += static_cast<size_t>(n - 2);
-    i += 1 + 3 * static_cast<size_t>(n);
-  }
+  GlCommandWalker counting(model.glCmds);
+  for (GlCommand c; counting.next(c);) triangleCount += c.corners - 2;
   if (triangleCount > kMaxTriangles) return false;
   // Filled in place: a Triangle built aside and copied in stalls on its
   // narrow fields.
+  std::vector<Triangle>& triangles = model.triangles;
   triangles.resize(triangleCount);
-  size_t nextTriangle = 0;
-  for (size_t i = 0; gl[i] != 0;) {
-    const int32_t count = static_cast<int32_t>(gl[i]);
-    const int64_t n = std::llabs(count);
-    const uint32_t* entry = &gl[i + 1];
-    auto V = [&](int64_t k) { return static_cast<int16_t>(entry[3 * k + 2]); };
-    auto T = [&](int64_t k) { return static_cast<int16_t>(entry[3 * k]); };
-    auto add = [&](int64_t a, int64_t b, int64_t c) {
-      Triangle& tri = triangles[nextTriangle++];
-      tri.vertexIndices[0] = V(a), tri.vertexIndices[1] = V(b), tri.vertexIndices[2] = V(c);
-      tri.texCoordIndices[0] = T(a), tri.texCoordIndices[1] = T(b), tri.texCoordIndices[2] = T(c);
+  size_t next = 0;
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    auto add = [&](size_t a, size_t b, size_t d) {
+      Triangle& tri = triangles[next++];
+      const size_t corner[3] = {a, b, d};
+      for (int k = 0; k < 3; ++k) {
+        tri.vertexIndices[k] = static_cast<int16_t>(c.vertex(corner[k]));
+        tri.texCoordIndices[k] = static_cast<int16_t>(c.corner0[3 * corner[k]]);
+      }
     };
-    if (count < 0) {
-      for (int64_t h = 1; h <= n - 2; ++h) add(0, h, h + 1);
+    if (c.fan()) {
+      for (size_t h = 1; h + 1 < c.corners; ++h) add(0, h, h + 1);
     } else {
-      for (int64_t h = 0; h <= n - 3; ++h) {
+      for (size_t h = 0; h + 2 < c.corners; ++h) {
         if (h % 2 == 0) {
           add(h, h + 1, h + 2);
         } else {
@@ -201,48 +207,34 @@ bool assembleModel(const SubModel& last, Model& model) {
         }
       }
     }
-    i += 1 + 3 * static_cast<size_t>(n);
   }
+  return true;
+}
 
-  // 3. Face normals and areas.
-  std::vector<Face>& faces = frame.faces;
-  faces.resize(triangles.size());
-  for (size_t f = 0; f < triangles.size(); ++f) {
-    float corner[3][3];
-    for (int k = 0; k < 3; ++k) {
-      const ModelVertex& v = vertices[static_cast<size_t>(triangles[f].vertexIndices[k])];
-      corner[k][0] = v.x, corner[k][1] = v.y, corner[k][2] = v.z;
+// Step 4: each corner's texture coordinate, from its index into skin
+// pixels to fractions of the skin.
+void skinFractions(Model& model) {
+  std::vector<uint32_t>& gl = model.glCmds;
+  GlCommandWalker walk(gl);
+  for (GlCommand c; walk.next(c);) {
+    for (size_t k = 0; k < c.corners; ++k) {
+      uint32_t* corner = &gl[c.at + 1 + 3 * k];
+      const TexCoord& tc = model.texCoords[corner[0]];
+      corner[0] = floatBits(static_cast<float>(static_cast<long double>(tc.s) / model.skinWidth));
+      corner[1] = floatBits(static_cast<float>(static_cast<long double>(tc.t) / model.skinHeight));
     }
-    triangleNormal(corner[0], corner[1], corner[2], faces[f].normal);
-    faces[f].area = triangleArea(corner[0], corner[1], corner[2]);
   }
+}
 
-  // 4. Texture coordinates of the GL list, from pixels to fractions of the skin.
-  for (size_t i = 0; gl[i] != 0;) {
-    const int64_t n = std::llabs(static_cast<int32_t>(gl[i]));
-    for (int64_t j = 0; j < n; ++j) {
-      uint32_t* entry = &gl[i + 1 + 3 * static_cast<size_t>(j)];
-      const TexCoord& tc = texCoords[entry[0]];
-      entry[0] = floatBits(static_cast<float>(static_cast<long double>(tc.s) / model.skinWidth));
-      entry[1] = floatBits(static_cast<float>(static_cast<long double>(tc.t) / model.skinHeight));
-    }
-    i += 1 + 3 * static_cast<size_t>(n);
-  }
+// The faces that use each vertex, in triangle order, each face once, among
+// those that carry a direction (some area and a finite normal).
+struct VertexFaces {
+  std::vector<uint32_t> first;  // per vertex, into faces; one more at the end
+  std::vector<uint32_t> faces;
+};
 
-  // 5. Bounds; among equal values the first seen stays.
-  setBounds(frame);
-  // A span wider than the largest float leaves no finite frame scale: the
-  // file could not place any vertex.
-  for (int a = 0; a < 3; ++a) {
-    if (!std::isfinite(frame.extent[a])) return false;
-  }
-
-  // 6. Vertex normals: the area-weighted sum of the faces that use the
-  // vertex, in table order, each face once. Faces with no area or no finite
-  // normal carry no direction and are left out; a vertex left with a zero or
-  // non-finite sum gets index 0.
-  std::vector<uint32_t> firstFace(vertices.size() + 1, 0);
-  std::vector<uint32_t> uses;
+VertexFaces facesOfVertices(const std::vector<Triangle>& triangles, const std::vector<Face>& faces,
+                            size_t vertexCount) {
   auto usable = [](const Face& face) {
     return face.area != 0 && std::isfinite(face.normal[0]) && std::isfinite(face.normal[1]) &&
            std::isfinite(face.normal[2]);
@@ -256,16 +248,39 @@ bool assembleModel(const SubModel& last, Model& model) {
       if (v[2] != v[0] && v[2] != v[1]) visit(v[2], f);
     }
   };
-  forEachUse([&](int16_t v, size_t) { ++firstFace[static_cast<size_t>(v) + 1]; });
-  for (size_t i = 1; i < firstFace.size(); ++i) firstFace[i] += firstFace[i - 1];
-  uses.resize(firstFace.back());
-  std::vector<uint32_t> fill(firstFace.begin(), firstFace.end() - 1);
-  forEachUse([&](int16_t v, size_t f) { uses[fill[static_cast<size_t>(v)]++] = static_cast<uint32_t>(f); });
+  VertexFaces uses;
+  uses.first.assign(vertexCount + 1, 0);
+  forEachUse([&](int16_t v, size_t) { ++uses.first[static_cast<size_t>(v) + 1]; });
+  for (size_t i = 1; i < uses.first.size(); ++i) uses.first[i] += uses.first[i - 1];
+  uses.faces.resize(uses.first.back());
+  std::vector<uint32_t> fill(uses.first.begin(), uses.first.end() - 1);
+  forEachUse([&](int16_t v, size_t f) { uses.faces[fill[static_cast<size_t>(v)]++] = static_cast<uint32_t>(f); });
+  return uses;
+}
 
+}  // namespace
+
+void setFaces(const std::vector<Triangle>& triangles, Frame& frame) {
+  std::vector<Face>& faces = frame.faces;
+  faces.resize(triangles.size());
+  for (size_t f = 0; f < triangles.size(); ++f) {
+    float corner[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const ModelVertex& v = frame.vertices[static_cast<size_t>(triangles[f].vertexIndices[k])];
+      corner[k][0] = v.x, corner[k][1] = v.y, corner[k][2] = v.z;
+    }
+    triangleNormal(corner[0], corner[1], corner[2], faces[f].normal);
+    faces[f].area = triangleArea(corner[0], corner[1], corner[2]);
+  }
+}
+
+void setVertexNormals(const std::vector<Triangle>& triangles, Frame& frame) {
+  std::vector<ModelVertex>& vertices = frame.vertices;
+  const VertexFaces uses = facesOfVertices(triangles, frame.faces, vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
     float sum[3] = {0, 0, 0};
-    for (uint32_t k = firstFace[i]; k < firstFace[i + 1]; ++k) {
-      const Face& face = faces[uses[k]];
+    for (uint32_t k = uses.first[i]; k < uses.first[i + 1]; ++k) {
+      const Face& face = frame.faces[uses.faces[k]];
       for (int a = 0; a < 3; ++a) {
         sum[a] = static_cast<float>(static_cast<long double>(face.area) * face.normal[a] + sum[a]);
       }
@@ -278,8 +293,20 @@ bool assembleModel(const SubModel& last, Model& model) {
     normalizeVector(sum);
     vertices[i].normalIndex = static_cast<uint8_t>(nearestNormalIndex(sum));
   }
+}
 
-  // 7. Names.
+bool assembleModel(const SubModel& last, Model& model) {
+  Frame& frame = firstFrame(model);
+  if (!collectCorners(last.buffer, model, frame) || !buildTriangles(model)) return false;
+  setFaces(model.triangles, frame);
+  skinFractions(model);
+  setBounds(frame);
+  // A span wider than the largest float leaves no finite frame scale: the
+  // file could not place any vertex.
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(frame.extent[a])) return false;
+  }
+  setVertexNormals(model.triangles, frame);
   if (!model.outputName) model.outputName = "tris.md2";
   if (!frame.name) frame.name = "default";
   return true;

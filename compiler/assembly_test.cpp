@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/normal_table.h"
+#include "model/gl_commands.h"
 #include "tests/compile_support.h"
 
 namespace {
@@ -32,13 +33,12 @@ std::string dump(const Model& m) {
         << t.texCoordIndices[0] << " " << t.texCoordIndices[1] << " " << t.texCoordIndices[2] << "\n";
   }
   out << "gl";
-  for (size_t i = 0; i < m.glCmds.size();) {
-    int32_t n = glInt(m, i++);
-    out << " " << n;
-    for (int32_t j = 0; j < std::abs(n); ++j, i += 3) {
-      out << " (" << glFloat(m, i) << " " << glFloat(m, i + 1) << " " << glInt(m, i + 2) << ")";
-    }
+  GlCommandWalker walk(m.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    out << " " << c.count;
+    for (size_t k = 0; k < c.corners; ++k) out << " (" << c.s(k) << " " << c.t(k) << " " << c.vertex(k) << ")";
   }
+  if (walk.end() == GlListEnd::kZero) out << " 0";
   out << "\n";
   return out.str();
 }

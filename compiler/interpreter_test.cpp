@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "model/gl_commands.h"
 #include "model/status.h"
 #include "tests/compile_support.h"
 
@@ -24,13 +25,13 @@ std::string repeat(const std::string& text, int times) {
 // the vertex table and texel coordinates in skin pixels.
 std::string commands(const Model& m) {
   std::ostringstream out;
-  for (size_t i = 0; glInt(m, i) != 0;) {
-    int32_t n = glInt(m, i++);
-    out << (n < 0 ? "fan(" : "strip(");
-    for (int32_t j = 0; j < std::abs(n); ++j, i += 3) {
-      const ModelVertex& v = m.frames[0].vertices[static_cast<size_t>(glInt(m, i + 2))];
-      out << (j ? ", " : "") << v.x << " " << v.y << " " << v.z << "|" << glFloat(m, i) * m.skinWidth << " "
-          << glFloat(m, i + 1) * m.skinHeight;
+  GlCommandWalker walk(m.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    out << (c.fan() ? "fan(" : "strip(");
+    for (size_t k = 0; k < c.corners; ++k) {
+      const ModelVertex& v = m.frames[0].vertices.at(static_cast<size_t>(c.vertex(k)));
+      out << (k ? ", " : "") << v.x << " " << v.y << " " << v.z << "|" << c.s(k) * m.skinWidth << " "
+          << c.t(k) * m.skinHeight;
     }
     out << ") ";
   }

@@ -9,6 +9,7 @@
 
 #include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
+#include "model/gl_commands.h"
 #include "model/status.h"
 #include "scriptout/script_writer.h"
 #include "tests/model_files.h"
@@ -32,15 +33,13 @@ struct Command {
 // The commands of a loaded frame, each vertex looked up by its index.
 std::vector<Command> commandsOf(const Model& m) {
   std::vector<Command> commands;
-  size_t i = 0;
-  while (i < m.glCmds.size()) {
-    const int32_t count = glInt(m, i++);
-    if (count == 0) break;
-    Command c{count, {}};
-    for (int32_t e = 0; e < std::abs(count); ++e, i += 3) {
-      const ModelVertex& p = m.frames[0].vertices.at(static_cast<size_t>(glInt(m, i + 2)));
-      c.entries.push_back({std::nearbyint(static_cast<double>(m.skinWidth) * glFloat(m, i)),
-                           std::nearbyint(static_cast<double>(m.skinHeight) * glFloat(m, i + 1)),
+  GlCommandWalker walk(m.glCmds);
+  for (GlCommand g; walk.next(g);) {
+    Command c{g.count, {}};
+    for (size_t k = 0; k < g.corners; ++k) {
+      const ModelVertex& p = m.frames[0].vertices.at(static_cast<size_t>(g.vertex(k)));
+      c.entries.push_back({std::nearbyint(static_cast<double>(m.skinWidth) * g.s(k)),
+                           std::nearbyint(static_cast<double>(m.skinHeight) * g.t(k)),
                            {p.x, p.y, p.z}});
     }
     commands.push_back(c);
