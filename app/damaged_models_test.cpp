@@ -1,11 +1,19 @@
 // Damaged and hostile MD2 and MDX files through the built program: each run
 // converts or ends with one line on standard error, never crashes or hangs,
-// and stays within a few megabytes whatever the header claims.
+// and stays within a few megabytes whatever the header claims; and all of
+// them through one --check run, which finds a fault in each file the
+// readers refuse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
+
+#include "formats/md2_reader.h"
+#include "formats/mdx_reader.h"
+#include "model/model.h"
+#include "model/status.h"
 
 #include "tests/model_files.h"
 #include "tests/test_support.h"
@@ -66,6 +74,77 @@ TEST(DamagedModels, Md2FilesEndCleanlyInLittleMemory) {
 
 TEST(DamagedModels, MdxFilesEndCleanlyInLittleMemory) {
   expectEveryRunEndsCleanly("model.mdx", mdxFile(twoFrameModel()), 22);
+}
+
+using BytesReader = int32_t (*)(const unsigned char*, size_t, int32_t, Model&, std::string*);
+
+// Every damaged copy of `good` checked in one run of --check: each file's
+// lines come in the order named, its findings then its summary; a cut file
+// has an error, and so has every file whose frame 0 `read` refuses, with a
+// finding the undamaged file does not have.
+void expectOneCheckRunFindsEachFault(const std::string& extension, const std::string& good, size_t lastHeaderWord,
+                                     BytesReader read) {
+  const std::vector<std::string> files = damagedCopies(good, 2, lastHeaderWord);
+  ScopedTempDir dir;
+  std::vector<std::string> arguments = {"--check", "good" + extension};
+  writeFile(dir.file(arguments.back()), good);
+  for (size_t i = 0; i < files.size(); ++i) {
+    arguments.push_back("copy" + std::to_string(i) + extension);
+    writeFile(dir.file(arguments.back()), files[i]);
+  }
+  const ProgramResult r = runProgram(arguments, dir.path());
+  ASSERT_EQ(1, r.exitStatus) << r.err;
+  EXPECT_EQ("", r.err);
+
+  // The findings of each file, without its name, and whether it has an error.
+  std::map<std::string, std::string> findings;
+  std::map<std::string, bool> hasError;
+  size_t next = 1;  // the argument whose lines come now
+  for (size_t at = 0; at < r.out.size();) {
+    const size_t end = r.out.find("\r\n", at);
+    ASSERT_NE(std::string::npos, end);
+    const std::string line = r.out.substr(at, end - at);
+    at = end + 2;
+    ASSERT_LT(next, arguments.size()) << line;
+    const std::string& name = arguments[next];
+    ASSERT_EQ(0u, line.compare(0, name.size() + 1, name + ":")) << "expected " << name << ": " << line;
+    if (line.compare(name.size(), 2, ": ") == 0) {  // the summary line
+      hasError[name] = line.compare(name.size() + 2, 9, "0 errors,") != 0;
+      ++next;
+    } else {
+      findings[name] += line.substr(name.size()) + "\n";
+    }
+  }
+  ASSERT_EQ(arguments.size(), next) << "a file without its summary line";
+  size_t refused = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& name = arguments[2 + i];
+    SCOPED_TRACE(name + "\n" + findings[name]);
+    if (i < good.size()) {
+      EXPECT_TRUE(hasError[name]);
+    }
+    Model model;
+    std::string reason;
+    const auto* data = reinterpret_cast<const unsigned char*>(files[i].data());
+    const int32_t status = read(data, files[i].size(), 0, model, &reason);
+    // A file without frames has no frame 0 to convert, which the MDX
+    // profile does not count against a file; and a skin size past 16 bits
+    // is past what the converter's model holds, not past what an engine
+    // takes. Every other refusal is a fault the checker must see.
+    if (status == kOk || status == kFrameOutOfRange || reason.find("skin size") == 0) continue;
+    ++refused;
+    EXPECT_TRUE(hasError[name]) << reason;
+    EXPECT_NE(findings[arguments[1]], findings[name]) << reason;
+  }
+  EXPECT_GT(refused, 50u);
+}
+
+TEST(DamagedModels, OneCheckRunFindsAFaultInEveryRefusedMd2File) {
+  expectOneCheckRunFindsEachFault(".md2", md2File(twoFrameModel()), 16, readMd2FrameBytes);
+}
+
+TEST(DamagedModels, OneCheckRunFindsAFaultInEveryRefusedMdxFile) {
+  expectOneCheckRunFindsEachFault(".mdx", mdxFile(twoFrameModel()), 22, readMdxFrameBytes);
 }
 
 }  // namespace

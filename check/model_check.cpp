@@ -229,7 +229,9 @@ void Checker::checkBlocks() {
   struct Candidate {
     const char* name;
     HeaderField offsetField;
+    HeaderField countField;
     int64_t count;
+    int64_t record;  // bytes of one record
     int64_t start, end;
     bool* inside;
   };
@@ -242,12 +244,15 @@ void Checker::checkBlocks() {
   const auto gl = span(kOfsGlCmds, field(kNumGlCmds), 4);
   bool framesInside = false;
   Candidate candidates[] = {
-      {"skin", kOfsSkins, field(kNumSkins), skins.first, skins.second, &skinsInside_},
-      {"texture coordinate", kOfsSt, fieldAt(kNumSt) < 0 ? 0 : field(kNumSt), st.first, st.second, &stInside_},
-      {"triangle", kOfsTris, field(kNumTris), tris.first, tris.second, &trisInside_},
-      {"frame", kOfsFrames, frames, std::min<int64_t>(field(kOfsFrames), lastFrame),
+      {"skin", kOfsSkins, kNumSkins, field(kNumSkins), kMd2SkinRecordSize, skins.first, skins.second,
+       &skinsInside_},
+      {"texture coordinate", kOfsSt, kNumSt, fieldAt(kNumSt) < 0 ? 0 : field(kNumSt), kMd2StRecordSize, st.first,
+       st.second, &stInside_},
+      {"triangle", kOfsTris, kNumTris, field(kNumTris), kMd2TriangleRecordSize, tris.first, tris.second,
+       &trisInside_},
+      {"frame", kOfsFrames, kNumFrames, frames, frameRecord, std::min<int64_t>(field(kOfsFrames), lastFrame),
        std::max<int64_t>(field(kOfsFrames), lastFrame) + frameRecord, &framesInside},
-      {"GL command", kOfsGlCmds, field(kNumGlCmds), gl.first, gl.second, &glInside_},
+      {"GL command", kOfsGlCmds, kNumGlCmds, field(kNumGlCmds), 4, gl.first, gl.second, &glInside_},
   };
   std::vector<Block> placed;
   for (const Candidate& c : candidates) {
@@ -258,7 +263,11 @@ void Checker::checkBlocks() {
       add(at, Severity::kError, "block-bounds",
           what + (c.start < 0 ? " starts before the file" : " overlaps the header"));
     } else if (c.end > size_) {
-      add(at, Severity::kError, "block-bounds",
+      // A block too large for the whole file is its count's fault (a frame
+      // too large, its vertex count's); one that would fit is misplaced.
+      const int64_t room = size_ - header_.size;
+      const HeaderField blamed = c.record > room ? kNumVertices : c.count * c.record > room ? c.countField : c.offsetField;
+      add(fieldAt(blamed), Severity::kError, "block-bounds",
           what + " ends at " + num(c.end) + ", past the end of the file (" + num(size_) + " bytes)");
     } else {
       *c.inside = true;
@@ -320,8 +329,9 @@ void Checker::checkTexCoords() {
     const int64_t at = int64_t{field(kOfsSt)} + int64_t{kMd2StRecordSize} * i;
     const int16_t s = static_cast<int16_t>(bytes_.u8(at) | bytes_.u8(at + 1) << 8);
     const int16_t t = static_cast<int16_t>(bytes_.u8(at + 2) | bytes_.u8(at + 3) << 8);
-    if (s < 0 || s > width || t < 0 || t > height) {
-      add(at, Severity::kWarning, "texcoord-range",
+    const bool sInside = s >= 0 && s <= width;
+    if (!sInside || t < 0 || t > height) {
+      add(sInside ? at + 2 : at, Severity::kWarning, "texcoord-range",
           "texture coordinate " + num(i) + " (" + num(s) + ", " + num(t) + ") lies outside the " + num(width) +
               " x " + num(height) + " skin");
     }
@@ -401,6 +411,10 @@ void Checker::checkFrame(int64_t number, int64_t at, std::unordered_set<std::str
     if (!std::isfinite(value)) {
       add(at + 4 * a, Severity::kError, "frame-not-finite",
           frame + " " + what + " " + "xyz"[a % 3] + " is not finite: every vertex decodes to nothing");
+    } else if (a < 3 && std::isfinite(bytes_.f32(at + 12 + 4 * a)) &&
+               !std::isfinite(255.0f * value + bytes_.f32(at + 12 + 4 * a))) {
+      add(at + 4 * a, Severity::kError, "frame-not-finite",
+          frame + " scale " + "xyz"[a] + " takes a vertex byte of 255 past the float range");
     } else if (a < 3 && value <= 0) {
       char text[32];
       std::snprintf(text, sizeof text, "%g", value);
@@ -439,10 +453,12 @@ void Checker::checkGlCorner(int64_t at, float s, float t, int32_t vertex) {
     add(at + 8, profile_.glList, "gl-index",
         "GL command uses vertex " + num(vertex) + " of " + num(numVertices()) + " (" + profile_.glListEffect + ")");
   }
-  if (!std::isfinite(s) || !std::isfinite(t) || s < 0 || s > 1 || t < 0 || t > 1) {
+  // NaN fails both comparisons, so it counts as outside.
+  const bool sInside = s >= 0 && s <= 1, tInside = t >= 0 && t <= 1;
+  if (!sInside || !tInside) {
     char text[64];
     std::snprintf(text, sizeof text, "(%g, %g)", s, t);
-    add(at, Severity::kWarning, "texcoord-range",
+    add(sInside ? at + 4 : at, Severity::kWarning, "texcoord-range",
         std::string("GL command texture coordinate ") + text + " lies outside the skin (0 to 1)");
   }
 }

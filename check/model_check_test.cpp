@@ -98,6 +98,9 @@ TEST(ModelCheck, FindsEachPlantedFaultAtItsOffsetUnderEachProfile) {
        kWarn, kErr},
       {"a GL list without its 0 word", "gl-end", [](ModelParts& p) { p.glWords.pop_back(); }, {}, {},
        [](const PartsLayout& l) { return l.size; }, kErr, kWarn, kWarn, kErr},
+      {"a GL count larger than the file", "block-bounds", {},
+       [&](std::vector<int32_t>& h, const PartsLayout& l) { h[wordOf(l, "numGlCmds")] = l.size; }, {},
+       header("numGlCmds"), kErr, kErr, kErr, kErr},
       {"the GL block past the end", "block-bounds", {},
        [&](std::vector<int32_t>& h, const PartsLayout& l) { h[wordOf(l, "ofsGlCmds")] = l.size - 8; }, {},
        header("ofsGlCmds"), kErr, kErr, kErr, kErr},
@@ -196,9 +199,9 @@ TEST(ModelCheck, MakesTheStructuralChecks) {
       {"a control byte in a skin name", [](ModelParts& p) { p.skins[0][3] = '\t'; }, {}, "skin-name-chars",
        Severity::kWarning, l.ofsSkins + 3},
       {"a texture coordinate past the skin", [](ModelParts& p) { p.st[5] = 65; }, {}, "texcoord-range",
-       Severity::kWarning, l.ofsSt + 8},
+       Severity::kWarning, l.ofsSt + 8 + 2},
       {"a GL coordinate past the skin", [](ModelParts& p) { p.glWords[5] = 0x3fc00000; /* 1.5 */ }, {},
-       "texcoord-range", Severity::kWarning, l.ofsGlCmds + 16},
+       "texcoord-range", Severity::kWarning, l.ofsGlCmds + 20},
       {"a triangle index past the st records", [](ModelParts& p) { p.triangles[0].st[1] = 4; }, {},
        "triangle-index", Severity::kError, l.ofsTris + 8},
       {"a GL count past the list", [](ModelParts& p) { p.glWords[0] = static_cast<uint32_t>(-5); }, {}, "gl-count",
@@ -222,6 +225,8 @@ TEST(ModelCheck, MakesTheStructuralChecks) {
        l.ofsFrames},
       {"a translate that is not a number", [&](ModelParts& p) { p.frames[0].translate[1] = nan; }, {},
        "frame-not-finite", Severity::kError, l.ofsFrames + 16},
+      {"a scale that overflows at 255", [&](ModelParts& p) { p.frames[1].scale[2] = 3e38f; }, {},
+       "frame-not-finite", Severity::kError, l.ofsFrames + l.frameSize + 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -10,6 +10,7 @@
 
 #include "model/gl_commands.h"
 #include "model/status.h"
+#include "tests/check_models.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
 
@@ -133,6 +134,9 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
   ModelFixture hugeScale = f;
   hugeScale.frames[0].scale[2] = 3e38f;  // 255 * 3e38 overflows a float
   const float inf = std::numeric_limits<float>::infinity();
+  // Where the checker finds what a row plants: the frame and the GL list
+  // of the worked example, after its header and one skin.
+  constexpr int64_t kFrame = 68 + 64, kList = kFrame + 40 + 4 * 3;
 
   struct Case {
     const char* what;
@@ -140,80 +144,117 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
     int32_t frame;
     int32_t status;
     std::string reason;
+    PlantedFault fault;  // as the checker reports it
   };
   const Case cases[] = {
-      {"empty file", "", 0, kNotMd2, "not an MD2 file"},
-      {"three bytes", "IDP", 0, kNotMd2, "not an MD2 file"},
-      {"MDX file", "IDPX" + good.substr(4), 0, kNotMd2, "not an MD2 file"},
+      {"empty file", "", 0, kNotMd2, "not an MD2 file",
+       {"ident", 0}},
+      {"three bytes", "IDP", 0, kNotMd2, "not an MD2 file",
+       {"ident", 0}},
+      {"MDX file", "IDPX" + good.substr(4), 0, kNotMd2, "not an MD2 file",
+       {"ident", 0}},
       {"version 7, frame out of range too", withHeader([](Md2Header& h) { h.version = 7; }), 5,
-       kBadMd2Version, "unsupported MD2 version 7"},
+       kBadMd2Version, "unsupported MD2 version 7",
+       {"version", 4}},
       {"header only up to the version", good.substr(0, 8), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames"},
-      {"frame equal to numFrames", good, 1, kFrameOutOfRange, "frame 1 out of range, file has 1 frame (0)"},
-      {"frame -1", good, -1, kFrameOutOfRange, "frame -1 out of range, file has 1 frame (0)"},
+       "frame 0 out of range, file has no frames",
+       {"header", 8}},
+      {"frame equal to numFrames", good, 1, kFrameOutOfRange, "frame 1 out of range, file has 1 frame (0)",
+       kNoPlantedFault},
+      {"frame -1", good, -1, kFrameOutOfRange, "frame -1 out of range, file has 1 frame (0)",
+       kNoPlantedFault},
       {"ten frames", withHeader([](Md2Header& h) { h.numFrames = 10; }), 12, kFrameOutOfRange,
-       "frame 12 out of range, file has 10 frames (0-9)"},
+       "frame 12 out of range, file has 10 frames (0-9)",
+       {"block-bounds", 40}},
       {"numFrames -1", withHeader([](Md2Header& h) { h.numFrames = -1; }), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames"},
+       "frame 0 out of range, file has no frames",
+       {"count", 40}},
       {"numFrames 0", withHeader([](Md2Header& h) { h.numFrames = 0; }), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames"},
+       "frame 0 out of range, file has no frames",
+       {"num-frames", 40}},
       {"header cut before numFrames", good.substr(0, 40), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames"},
+       "frame 0 out of range, file has no frames",
+       {"header", 40}},
       {"numSkins 65536", withHeader([](Md2Header& h) { h.numSkins = 65536; }), 0, kCorruptFile,
-       "skin count 65536 cannot be real"},
+       "skin count 65536 cannot be real",
+       {"num-skins", 20}},
       {"numGlCmds -1", withHeader([](Md2Header& h) { h.numGlCmds = -1; }), 0, kCorruptFile,
-       "GL command word count -1 cannot be real"},
+       "GL command word count -1 cannot be real",
+       {"count", 36}},
       {"numGlCmds 65536", withHeader([](Md2Header& h) { h.numGlCmds = 65536; }), 0, kCorruptFile,
-       "GL command word count 65536 cannot be real"},
+       "GL command word count 65536 cannot be real",
+       {"block-bounds", 36}},
       {"numFrames huge", withHeader([](Md2Header& h) { h.numFrames = 0x7fffffff; }), 0, kCorruptFile,
-       "frame count 2147483647 cannot be real"},
+       "frame count 2147483647 cannot be real",
+       {"num-frames", 40}},
       {"numVertices -1", withHeader([](Md2Header& h) { h.numVertices = -1; }), 0, kCorruptFile,
-       "vertex count -1 cannot be real"},
+       "vertex count -1 cannot be real",
+       {"count", 24}},
       {"numVertices 65536", withHeader([](Md2Header& h) { h.numVertices = 65536; }), 0, kCorruptFile,
-       "vertex count 65536 cannot be real"},
+       "vertex count 65536 cannot be real",
+       {"num-vertices", 24}},
       {"numGlCmds huge", withHeader([](Md2Header& h) { h.numGlCmds = 0x7fffffff; }), 0, kCorruptFile,
-       "GL command word count 2147483647 cannot be real"},
+       "GL command word count 2147483647 cannot be real",
+       {"block-bounds", 36}},
       {"numSkins -1", withHeader([](Md2Header& h) { h.numSkins = -1; }), 0, kCorruptFile,
-       "skin count -1 cannot be real"},
+       "skin count -1 cannot be real",
+       {"count", 20}},
       {"17 skins", withHeader([](Md2Header& h) { h.numSkins = 17; }), 0, kCorruptFile,
-       "file has 17 skins, a model holds at most 16"},
+       "file has 17 skins, a model holds at most 16",
+       {"block-bounds", 20}},
       {"skin width 65536", withHeader([](Md2Header& h) { h.skinWidth = 65536; }), 0, kCorruptFile,
-       "skin size 65536 x 128 cannot be real"},
+       "skin size 65536 x 128 cannot be real",
+       kNoPlantedFault},
       {"negative skin height", withHeader([](Md2Header& h) { h.skinHeight = -2; }), 0, kCorruptFile,
-       "skin size 256 x -2 cannot be real"},
+       "skin size 256 x -2 cannot be real",
+       {"skin-size", 12}},
       {"negative frame offset", withHeader([](Md2Header& h) { h.ofsFrames = -40; }), 0, kCorruptFile,
-       "frame offset -40 is negative"},
+       "frame offset -40 is negative",
+       {"block-bounds", 56}},
       {"negative frameSize, frame 1",
        withHeader([](Md2Header& h) {
          h.numFrames = 2;
          h.frameSize = -0x7fffffff;
        }),
-       1, kCorruptFile, "frame offset -2147483515 is negative"},
+       1, kCorruptFile, "frame offset -2147483515 is negative",
+       {"frame-size", 16}},
       {"negative skin offset", withHeader([](Md2Header& h) { h.ofsSkins = -1; }), 0, kCorruptFile,
-       "skin offset -1 is negative"},
+       "skin offset -1 is negative",
+       {"block-bounds", 44}},
       {"negative GL offset", withHeader([](Md2Header& h) { h.ofsGlCmds = -8; }), 0, kCorruptFile,
-       "GL command offset -8 is negative"},
+       "GL command offset -8 is negative",
+       {"block-bounds", 60}},
       {"count runs past the list", withList([](std::vector<uint32_t>& w) { w[0] = intWord(-4); }), 0,
-       kCorruptFile, "GL command 1 at word 0 (count -4) runs past the end of the list of 11 words"},
+       kCorruptFile, "GL command 1 at word 0 (count -4) runs past the end of the list of 11 words",
+       {"gl-count", kList}},
       {"smallest count", withList([](std::vector<uint32_t>& w) { w[0] = intWord(INT32_MIN); }), 0,
-       kCorruptFile, "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 11 words"},
+       kCorruptFile, "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 11 words",
+       {"gl-count", kList}},
       {"second command runs past",
        withList([](std::vector<uint32_t>& w) { w.insert(w.end() - 1, {intWord(3), 0, 0, 0}); }), 0,
-       kCorruptFile, "GL command 2 at word 10 (count 3) runs past the end of the list of 15 words"},
+       kCorruptFile, "GL command 2 at word 10 (count 3) runs past the end of the list of 15 words",
+       {"gl-count", kList + 4 * 10}},
       {"vertex index 3 of 3", withList([](std::vector<uint32_t>& w) { w[9] = 3; }), 0, kCorruptFile,
-       "GL command 1 uses vertex 3, file has 3 vertices (0-2)"},
+       "GL command 1 uses vertex 3, file has 3 vertices (0-2)",
+       {"gl-index", kList + 4 * 9}},
       {"negative vertex index", withList([](std::vector<uint32_t>& w) { w[3] = intWord(-1); }), 0,
-       kCorruptFile, "GL command 1 uses vertex -1, file has 3 vertices (0-2)"},
+       kCorruptFile, "GL command 1 uses vertex -1, file has 3 vertices (0-2)",
+       {"gl-index", kList + 4 * 3}},
       {"no vertices", withHeader([](Md2Header& h) { h.numVertices = 0; }), 0, kCorruptFile,
-       "GL command 1 uses vertex 0, file has no vertices"},
+       "GL command 1 uses vertex 0, file has no vertices",
+       {"num-vertices", 24}},
       {"infinite s", withList([&](std::vector<uint32_t>& w) { w[4] = floatBits(inf); }), 0, kCorruptFile,
-       "GL command 1 has a texture coordinate that is not finite"},
+       "GL command 1 has a texture coordinate that is not finite",
+       {"texcoord-range", kList + 4 * 4}},
       {"NaN t", withList([](std::vector<uint32_t>& w) { w[2] = 0x7fc00000; }), 0, kCorruptFile,
-       "GL command 1 has a texture coordinate that is not finite"},
+       "GL command 1 has a texture coordinate that is not finite",
+       {"texcoord-range", kList + 4 * 2}},
       {"NaN scale", md2File(nanScale), 0, kCorruptFile,
-       "frame 0 decodes vertex 0 to a position that is not finite (corrupt scale or translate)"},
+       "frame 0 decodes vertex 0 to a position that is not finite (corrupt scale or translate)",
+       {"frame-not-finite", kFrame + 4}},
       {"overflowing scale", md2File(hugeScale), 0, kCorruptFile,
-       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)"},
+       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)",
+       {"frame-not-finite", kFrame + 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,6 +262,7 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
     std::string reason;
     EXPECT_EQ(c.status, readBytes(c.bytes, c.frame, m, &reason));
     EXPECT_EQ(c.reason, reason);
+    EXPECT_EQ("", plantedFaultProblem(c.bytes, good, c.fault, "quake2"));
     // A failed read leaves the model as it was.
     EXPECT_TRUE(m.frames.empty());
     EXPECT_TRUE(m.glCmds.empty());

@@ -9,6 +9,7 @@
 
 #include "model/gl_commands.h"
 #include "model/status.h"
+#include "tests/check_models.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
 
@@ -92,70 +93,102 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
   auto withHeader = [&](std::function<void(MdxHeader&)> change) { return mdxFile(f, change); };
   ModelFixture hugeScale = f;
   hugeScale.frames[0].scale[2] = 3e38f;  // 3 * 3e38 overflows a float
+  // Where the checker finds what a row plants: the frame and the GL list
+  // of the worked example, after its header and one skin.
+  constexpr int64_t kFrame = 92 + 64, kList = kFrame + 40 + 4 * 3;
   struct Case {
     const char* what;
     std::string bytes;
     int32_t frame;
     int32_t status;
     std::string reason;
+    PlantedFault fault;  // as the checker reports it
   };
   const Case cases[] = {
-      {"MD2 file", md2File(f), 0, kNotMdx, "not an MDX file"},
-      {"empty file", "", 0, kNotMdx, "not an MDX file"},
-      {"version 8", withHeader([](MdxHeader& h) { h.version = 8; }), 3, kBadMdxVersion, "unsupported MDX version 8"},
-      {"frame equal to numFrames", good, 1, kFrameOutOfRange, "frame 1 out of range, file has 1 frame (0)"},
+      {"MD2 file", md2File(f), 0, kNotMdx, "not an MDX file",
+       {"ident", 0}},
+      {"empty file", "", 0, kNotMdx, "not an MDX file",
+       {"ident", 0}},
+      {"version 8", withHeader([](MdxHeader& h) { h.version = 8; }), 3, kBadMdxVersion, "unsupported MDX version 8",
+       {"version", 4}},
+      {"frame equal to numFrames", good, 1, kFrameOutOfRange, "frame 1 out of range, file has 1 frame (0)",
+       kNoPlantedFault},
       {"numFrames in word 9", withHeader([](MdxHeader& h) { h.numFrames = 3; }), 3, kFrameOutOfRange,
-       "frame 3 out of range, file has 3 frames (0-2)"},
+       "frame 3 out of range, file has 3 frames (0-2)",
+       {"block-bounds", 60}},
       {"numGlCmds -1", withHeader([](MdxHeader& h) { h.numGlCmds = -1; }), 0, kCorruptFile,
-       "GL command word count -1 cannot be real"},
+       "GL command word count -1 cannot be real",
+       {"count", 32}},
       {"numVertices huge", withHeader([](MdxHeader& h) { h.numVertices = 0x7fffffff; }), 0, kCorruptFile,
-       "vertex count 2147483647 cannot be real"},
+       "vertex count 2147483647 cannot be real",
+       {"block-bounds", 24}},
       {"negative frame offset", withHeader([](MdxHeader& h) { h.ofsFrames = -4; }), 0, kCorruptFile,
-       "frame offset -4 is negative"},
+       "frame offset -4 is negative",
+       {"block-bounds", 60}},
       {"count runs past the list", withList([](std::vector<uint32_t>& w) { w[0] = intWord(4); }), 0,
-       kCorruptFile, "GL command 1 at word 0 (count 4) runs past the end of the list of 12 words"},
+       kCorruptFile, "GL command 1 at word 0 (count 4) runs past the end of the list of 12 words",
+       {"gl-count", kList}},
       {"count and no room for the unused word",
        withList([](std::vector<uint32_t>& w) { w.back() = intWord(-3); }), 0, kCorruptFile,
-       "GL command 2 at word 11 (count -3) runs past the end of the list of 12 words"},
+       "GL command 2 at word 11 (count -3) runs past the end of the list of 12 words",
+       {"gl-count", kList + 4 * 11}},
       {"vertex index past numVertices", withList([](std::vector<uint32_t>& w) { w[4] = 3; }), 0, kCorruptFile,
-       "GL command 1 uses vertex 3, file has 3 vertices (0-2)"},
+       "GL command 1 uses vertex 3, file has 3 vertices (0-2)",
+       {"gl-index", kList + 4 * 4}},
       {"NaN s", withList([](std::vector<uint32_t>& w) { w[8] = 0xffc00000; }), 0, kCorruptFile,
-       "GL command 1 has a texture coordinate that is not finite"},
+       "GL command 1 has a texture coordinate that is not finite",
+       {"texcoord-range", kList + 4 * 8}},
       {"header cut after the version", good.substr(0, 8), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames"},
+       "frame 0 out of range, file has no frames",
+       {"header", 8}},
       {"numFrames 0", withHeader([](MdxHeader& h) { h.numFrames = 0; }), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames"},
+       "frame 0 out of range, file has no frames",
+       kNoPlantedFault},
       {"numFrames huge", withHeader([](MdxHeader& h) { h.numFrames = 0x7fffffff; }), 0, kCorruptFile,
-       "frame count 2147483647 cannot be real"},
-      {"numSkins -1", withHeader([](MdxHeader& h) { h.numSkins = -1; }), 0, kCorruptFile, "skin count -1 cannot be real"},
+       "frame count 2147483647 cannot be real",
+       {"block-bounds", 36}},
+      {"numSkins -1", withHeader([](MdxHeader& h) { h.numSkins = -1; }), 0, kCorruptFile, "skin count -1 cannot be real",
+       {"count", 20}},
       {"numSkins 65536", withHeader([](MdxHeader& h) { h.numSkins = 65536; }), 0, kCorruptFile,
-       "skin count 65536 cannot be real"},
+       "skin count 65536 cannot be real",
+       {"block-bounds", 20}},
       {"17 skins", withHeader([](MdxHeader& h) { h.numSkins = 17; }), 0, kCorruptFile,
-       "file has 17 skins, a model holds at most 16"},
+       "file has 17 skins, a model holds at most 16",
+       {"block-bounds", 20}},
       {"numVertices 65536", withHeader([](MdxHeader& h) { h.numVertices = 65536; }), 0, kCorruptFile,
-       "vertex count 65536 cannot be real"},
+       "vertex count 65536 cannot be real",
+       {"block-bounds", 24}},
       {"numGlCmds huge", withHeader([](MdxHeader& h) { h.numGlCmds = 0x7fffffff; }), 0, kCorruptFile,
-       "GL command word count 2147483647 cannot be real"},
+       "GL command word count 2147483647 cannot be real",
+       {"block-bounds", 32}},
       {"skin width -1", withHeader([](MdxHeader& h) { h.skinWidth = -1; }), 0, kCorruptFile,
-       "skin size -1 x 128 cannot be real"},
+       "skin size -1 x 128 cannot be real",
+       {"skin-size", 8}},
       {"negative skin offset", withHeader([](MdxHeader& h) { h.ofsSkins = -1; }), 0, kCorruptFile,
-       "skin offset -1 is negative"},
+       "skin offset -1 is negative",
+       {"block-bounds", 52}},
       {"negative GL offset", withHeader([](MdxHeader& h) { h.ofsGlCmds = -8; }), 0, kCorruptFile,
-       "GL command offset -8 is negative"},
+       "GL command offset -8 is negative",
+       {"block-bounds", 64}},
       {"negative frameSize, frame 1",
        withHeader([](MdxHeader& h) {
          h.numFrames = 2;
          h.frameSize = -0x7fffffff;
        }),
-       1, kCorruptFile, "frame offset -2147483491 is negative"},
+       1, kCorruptFile, "frame offset -2147483491 is negative",
+       {"frame-size", 16}},
       {"no vertices", withHeader([](MdxHeader& h) { h.numVertices = 0; }), 0, kCorruptFile,
-       "GL command 1 uses vertex 0, file has no vertices"},
+       "GL command 1 uses vertex 0, file has no vertices",
+       {"frame-size", 16}},
       {"negative vertex index", withList([](std::vector<uint32_t>& w) { w[10] = intWord(-1); }), 0, kCorruptFile,
-       "GL command 1 uses vertex -1, file has 3 vertices (0-2)"},
+       "GL command 1 uses vertex -1, file has 3 vertices (0-2)",
+       {"gl-index", kList + 4 * 10}},
       {"smallest count", withList([](std::vector<uint32_t>& w) { w[0] = intWord(INT32_MIN); }), 0, kCorruptFile,
-       "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 12 words"},
+       "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 12 words",
+       {"gl-count", kList}},
       {"overflowing scale", mdxFile(hugeScale), 0, kCorruptFile,
-       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)"},
+       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)",
+       {"frame-not-finite", kFrame + 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,6 +196,7 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
     std::string reason;
     EXPECT_EQ(c.status, readBytes(c.bytes, c.frame, m, &reason));
     EXPECT_EQ(c.reason, reason);
+    EXPECT_EQ("", plantedFaultProblem(c.bytes, good, c.fault, "mdx"));
     EXPECT_TRUE(m.glCmds.empty());
     EXPECT_TRUE(m.frames.empty());
   }

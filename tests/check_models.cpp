@@ -2,6 +2,9 @@
 #include "tests/check_models.h"
 
 #include <cstring>
+#include <utility>
+
+#include "check/model_check.h"
 
 #include "formats/md2_layout.h"
 
@@ -118,4 +121,32 @@ std::string buildModel(const ModelParts& parts, ModelFormat format,
   for (uint32_t word : gl) w.u32(word);
   if (layout) *layout = l;
   return out;
+}
+
+namespace {
+
+std::vector<std::pair<std::string, int64_t>> rulesAndOffsets(const std::string& bytes, const char* profile) {
+  const CheckResult r = checkModel(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                   findProfile(profile));
+  std::vector<std::pair<std::string, int64_t>> found;
+  for (const Finding& f : r.findings) found.emplace_back(f.rule, f.offset);
+  return found;
+}
+
+}  // namespace
+
+std::string plantedFaultProblem(const std::string& bytes, const std::string& good, const PlantedFault& fault,
+                                const char* profile) {
+  const auto found = rulesAndOffsets(bytes, profile);
+  if (fault.rule) {
+    for (const auto& f : found) {
+      if (f.first == fault.rule && f.second == fault.offset) return "";
+    }
+  } else if (found == rulesAndOffsets(good, profile)) {
+    return "";
+  }
+  std::string text = std::string("expected ") + (fault.rule ? fault.rule : "the undamaged file's findings") +
+                     (fault.rule ? " at " + std::to_string(fault.offset) : "") + ", found:";
+  for (const auto& f : found) text += " " + f.first + "@" + std::to_string(f.second);
+  return text;
 }

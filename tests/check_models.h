@@ -54,3 +54,19 @@ ModelParts squareModel();
 std::string buildModel(const ModelParts& parts, ModelFormat format,
                        const std::function<void(std::vector<int32_t>&)>& edit = {},
                        PartsLayout* layout = nullptr);
+
+// The fault a damaged file plants, as the checker must report it: a
+// finding of `rule` at `offset`. A null rule stands for a file the engines
+// see no fault in (the readers may still refuse it): it must check exactly
+// as the undamaged file does.
+struct PlantedFault {
+  const char* rule;
+  int64_t offset;
+};
+constexpr PlantedFault kNoPlantedFault{nullptr, -1};
+
+// "" when checking `bytes` under `profile` reports `fault` (for
+// kNoPlantedFault: the findings of `good`, by rule and offset); otherwise
+// a text listing what it did report.
+std::string plantedFaultProblem(const std::string& bytes, const std::string& good, const PlantedFault& fault,
+                                const char* profile);
