@@ -4,13 +4,47 @@
 #include <algorithm>
 
 #include "formats/md2_layout.h"
-#include "formats/mdx_reader.h"
 
 namespace {
 
-// ORDER FIELDS: the header word of each shared field, -1 when absent.
-constexpr int kMd2FieldWords[kHeaderFieldCount] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-constexpr int kMdxFieldWords[kHeaderFieldCount] = {2, 3, 4, 5, 6, -1, 7, 8, 9, 13, -1, 14, 15, 16, 22};
+// ORDER FIELDS: each shared field as the codec names it in either header;
+// MDX files have no st records.
+struct SharedField {
+  int32_t Md2Header::*md2;
+  int32_t MdxHeader::*mdx;  // null when the MDX header has no such field
+};
+const SharedField kSharedFields[kHeaderFieldCount] = {
+    {&Md2Header::skinWidth, &MdxHeader::skinWidth},     {&Md2Header::skinHeight, &MdxHeader::skinHeight},
+    {&Md2Header::frameSize, &MdxHeader::frameSize},     {&Md2Header::numSkins, &MdxHeader::numSkins},
+    {&Md2Header::numVertices, &MdxHeader::numVertices}, {&Md2Header::numSt, nullptr},
+    {&Md2Header::numTris, &MdxHeader::numTris},         {&Md2Header::numGlCmds, &MdxHeader::numGlCmds},
+    {&Md2Header::numFrames, &MdxHeader::numFrames},     {&Md2Header::ofsSkins, &MdxHeader::ofsSkins},
+    {&Md2Header::ofsSt, nullptr},                       {&Md2Header::ofsTris, &MdxHeader::ofsTris},
+    {&Md2Header::ofsFrames, &MdxHeader::ofsFrames},     {&Md2Header::ofsGlCmds, &MdxHeader::ofsGlCmds},
+    {&Md2Header::ofsEnd, &MdxHeader::ofsEnd},
+};
+
+// The word of `table` that holds `field`, or -1.
+template <typename Header, size_t N>
+int wordOf(const std::array<HeaderEntry<Header>, N>& table, int32_t Header::*field) {
+  for (size_t w = 0; w < N; ++w) {
+    if (field && table[w].field == field) return static_cast<int>(w);
+  }
+  return -1;
+}
+
+template <typename Header, size_t N>
+void readHeaderWords(const ByteReader& bytes, const std::array<HeaderEntry<Header>, N>& table,
+               int32_t Header::*SharedField::*member, ModelHeader& header) {
+  for (size_t w = 0; w < N; ++w) {
+    const int32_t at = static_cast<int32_t>(4 * w);
+    header.words.push_back({table[w].name, at, bytes.i32(static_cast<size_t>(at))});
+  }
+  for (int f = 0; f < kHeaderFieldCount; ++f) {
+    const int w = wordOf(table, kSharedFields[f].*member);
+    header.fields[f] = w < 0 ? HeaderWord{"", -1, 0} : header.words[static_cast<size_t>(w)];
+  }
+}
 
 }  // namespace
 
@@ -33,16 +67,12 @@ bool readModelHeader(const unsigned char* data, size_t size, ModelHeader& header
   }
   header.size = headerSize(header.format);
   if (size < static_cast<size_t>(header.size)) return false;
-  const bool mdx = header.format == ModelFormat::kMdx;
-  for (int32_t w = 0; w < header.size / 4; ++w) {
-    const char* name = mdx ? kMdxHeaderWords[w].name : kMd2HeaderWords[w].name;
-    header.words.push_back({name, 4 * w, bytes.i32(4 * w)});
+  if (header.format == ModelFormat::kMdx) {
+    readHeaderWords(bytes, kMdxHeaderWords, &SharedField::mdx, header);
+  } else {
+    readHeaderWords(bytes, kMd2HeaderWords, &SharedField::md2, header);
   }
   header.version = header.words[1].value;
-  const int* fieldWords = mdx ? kMdxFieldWords : kMd2FieldWords;
-  for (int f = 0; f < kHeaderFieldCount; ++f) {
-    header.fields[f] = fieldWords[f] < 0 ? HeaderWord{"", -1, 0} : header.words[fieldWords[f]];
-  }
   return true;
 }
 
