@@ -1,5 +1,6 @@
-// `cmake --install` into a fresh prefix: the program and its manual page
-// land there, and the installed program runs on its own.
+// `cmake --install` into a fresh prefix: the program, its manual page, the
+// language reference and the examples land there, and the installed program
+// runs on its own. A configure step without GoogleTest still builds it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -45,6 +46,13 @@ TEST(Install, InstalledProgramAndManualPageWork) {
   ASSERT_EQ(0, stat(program.c_str(), &info)) << program;
   EXPECT_TRUE(info.st_mode & S_IXUSR);
   EXPECT_EQ(readFile(MD2SCRIPT_SOURCE_DIR "/md2script.1"), readFile(manual));
+  const std::string docs = prefix.path() + "/" MD2SCRIPT_INSTALL_DOCDIR;
+  EXPECT_EQ(readFile(MD2SCRIPT_SOURCE_DIR "/docs/script-language.md"), readFile(docs + "/script-language.md"));
+  for (const char* example : {"box.txt", "cart.txt", "cylinder.txt", "pillars.txt"}) {
+    EXPECT_EQ(readFile(std::string(MD2SCRIPT_SOURCE_DIR "/examples/") + example),
+              readFile(docs + "/examples/" + example))
+        << example;
+  }
 
   ScopedTempDir work;
   Shell version = runShell(quoted(program) + " --version", work);
@@ -71,6 +79,25 @@ TEST(Install, InstalledProgramAndManualPageWork) {
     EXPECT_EQ(0, lint.status);
     EXPECT_EQ("", lint.err);
   }
+}
+
+// The README's first command on a machine with only cmake and a compiler:
+// the configure step says the tests are skipped, the build type defaults to
+// Release, and the program builds and runs.
+TEST(Install, WithoutGoogleTestTheProgramStillBuilds) {
+  ScopedTempDir build;
+  Shell configure = runShell(quoted(MD2SCRIPT_CMAKE) + " -S " + quoted(MD2SCRIPT_SOURCE_DIR) + " -B " +
+                                 quoted(build.path()) + " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+                             build);
+  ASSERT_EQ(0, configure.status) << configure.out << configure.err;
+  EXPECT_NE(std::string::npos, configure.out.find("GoogleTest not found (install libgtest-dev): the tests are skipped"))
+      << configure.out;
+  EXPECT_NE(std::string::npos, readFile(build.file("CMakeCache.txt")).find("CMAKE_BUILD_TYPE:STRING=Release\n"));
+  Shell make = runShell(quoted(MD2SCRIPT_CMAKE) + " --build " + quoted(build.path()) + " --target md2script -j4", build);
+  ASSERT_EQ(0, make.status) << make.out << make.err;
+  Shell version = runShell(quoted(build.file("md2script")) + " --version", build);
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ("md2script 1.0.0\n", version.out);
 }
 
 }  // namespace
