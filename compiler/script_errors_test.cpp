@@ -138,7 +138,8 @@ TEST(ScriptErrors, PrintOneLineAndFail) {
 // A script that cannot be read to its end writes nothing: one line on
 // standard error names it and the system's reason. The failing reads are a
 // file that refuses every read, and the third read of a large script made
-// to fail by strace where strace can trace the program.
+// to fail by strace where strace can trace the program (the leak check of
+// a sanitizer build cannot run under a tracer, so it is left out there).
 TEST(ScriptReadErrors, FailTheRunAndWriteNothing) {
   ScopedTempDir dir;
   std::string big = "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n";
@@ -152,7 +153,7 @@ TEST(ScriptReadErrors, FailTheRunAndWriteNothing) {
   EXPECT_EQ("md2script: mem.txt: read error: Input/output error\n", mem.err);
   EXPECT_FALSE(fileExists(dir.file("tris.md2")));
 
-  const std::string command = "cd '" + dir.path() + "' && strace -o /dev/null -P '" + dir.file("big.txt") + "' -e trace=read " +
+  const std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -o /dev/null -P '" + dir.file("big.txt") + "' -e trace=read " +
                               "-e inject=read:error=EIO:when=3 " + MD2SCRIPT_BINARY +
                               " --no-wait big.txt >out.txt 2>err.txt";
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
