@@ -2,7 +2,6 @@
 #include "app/check_command.h"
 
 #include <string>
-#include <vector>
 
 #include "check/check_report.h"
 #include "check/model_check.h"
@@ -15,7 +14,7 @@ namespace {
 
 // Reads `name` whole; on failure reports it on standard error (and, for
 // tools, as a JSON object with its "error") and returns false.
-bool readInput(const std::string& name, bool json, std::vector<unsigned char>& bytes) {
+bool readInput(const std::string& name, bool json, ModelBytes& bytes) {
   std::string reason;
   if (readModelBytes(name, bytes, reason) == kOk) return true;
   printDiagnostic(name + ": " + reason);
@@ -40,13 +39,13 @@ int runCheck(const Options& options) {
     }
   }
   bool failed = false;
-  std::vector<unsigned char> bytes;
+  ModelBytes bytes;
   for (const std::string& name : options.inputs) {
     if (!readInput(name, options.json, bytes)) {
       failed = true;
       continue;
     }
-    const CheckResult result = checkModel(bytes.data(), bytes.size(), profile);
+    const CheckResult result = checkModel(bytes.data.get(), bytes.size, profile);
     consoleWrite(options.json ? checkJson(name, result) : checkText(name, result));
     if (result.errors > 0 || (options.werror && result.warnings > 0)) failed = true;
   }
@@ -55,13 +54,13 @@ int runCheck(const Options& options) {
 
 int runInfo(const Options& options) {
   bool failed = false;
-  std::vector<unsigned char> bytes;
+  ModelBytes bytes;
   for (const std::string& name : options.inputs) {
     if (!readInput(name, options.json, bytes)) {
       failed = true;
       continue;
     }
-    const ModelInfo info = describeModel(bytes.data(), bytes.size());
+    const ModelInfo info = describeModel(bytes.data.get(), bytes.size);
     consoleWrite(options.json ? infoJson(name, info) : infoText(name, info));
     if (!info.known) failed = true;
   }

@@ -438,13 +438,17 @@ void Checker::checkFrame(int64_t number, int64_t at, std::unordered_set<std::str
       break;
     }
   }
-  for (int64_t v = 0; v < numVertices(); ++v) {
-    const int64_t normal = at + kMd2FrameHeaderSize + kMd2VertexRecordSize * v + 3;
-    if (data_[normal] >= kNormalCount) {
-      add(normal, profile_.normalIndex, "normal-index",
-          frame + " vertex " + num(v) + " has normal index " + num(data_[normal]) + ", past the table of 162 (" +
-              profile_.normalIndexEffect + ")");
-    }
+  // The normal byte of every vertex: the one loop that runs over the
+  // whole file, kept to a byte test per vertex.
+  const unsigned char* normals = data_ + at + kMd2FrameHeaderSize + 3;
+  const int64_t count = numVertices();
+  for (int64_t v = 0;; ++v) {
+    while (v < count && normals[kMd2VertexRecordSize * v] < kNormalCount) ++v;
+    if (v == count) break;
+    const unsigned char normal = normals[kMd2VertexRecordSize * v];
+    add(at + kMd2FrameHeaderSize + kMd2VertexRecordSize * v + 3, profile_.normalIndex, "normal-index",
+        frame + " vertex " + num(v) + " has normal index " + num(normal) + ", past the table of 162 (" +
+            profile_.normalIndexEffect + ")");
   }
 }
 

@@ -1,6 +1,7 @@
 // Reading a model file whole, up to a cap.
 #include "check/model_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,28 +9,48 @@
 #include "model/status.h"
 #include "platform/files.h"
 
-int32_t readModelBytes(const std::string& name, std::vector<unsigned char>& bytes, std::string& reason) {
-  bytes.clear();
+namespace {
+
+// Reads `file` to its end into `bytes`, first into room for `expected`
+// bytes and one more, so that a file grown since its size was taken is
+// seen to; stops one byte past the cap. False on a read error.
+bool readToEnd(std::FILE* file, size_t expected, ModelBytes& bytes) {
+  size_t room = expected + 1;
+  bytes.data.reset(new unsigned char[room]);
+  bytes.size = 0;
+  for (;;) {
+    bytes.size += std::fread(bytes.data.get() + bytes.size, 1, room - bytes.size, file);
+    if (bytes.size < room || bytes.size > kMaxModelFileBytes) return !std::ferror(file);
+    room = std::min(2 * room, kMaxModelFileBytes + 1);
+    std::unique_ptr<unsigned char[]> larger(new unsigned char[room]);
+    std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+    bytes.data = std::move(larger);
+  }
+}
+
+}  // namespace
+
+int32_t readModelBytes(const std::string& name, ModelBytes& bytes, std::string& reason) {
+  bytes = ModelBytes{};
   std::FILE* file = nullptr;
   const int32_t status = openInputFile(name, file, &reason);
   if (status != kOk) return status;
-  // Chunks until the end, one byte past the cap at most.
-  constexpr size_t kChunk = 1 << 16;
-  size_t got = 0;
-  do {
-    bytes.resize(got + kChunk);
-    got += std::fread(bytes.data() + got, 1, kChunk, file);
-  } while (got == bytes.size() && got <= kMaxModelFileBytes);
-  const bool failed = std::ferror(file) != 0;
+  size_t expected = 0;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long length = std::ftell(file);
+    if (length > 0) expected = std::min(static_cast<size_t>(length), kMaxModelFileBytes);
+  }
+  std::rewind(file);
+  const bool read = readToEnd(file, expected, bytes);
   const int error = errno;
   std::fclose(file);
-  bytes.resize(got);
-  if (failed) {
+  if (!read) {
+    bytes = ModelBytes{};
     reason = std::string("read error: ") + std::strerror(error);
     return kCannotOpen;
   }
-  if (got > kMaxModelFileBytes) {
-    bytes.clear();
+  if (bytes.size > kMaxModelFileBytes) {
+    bytes = ModelBytes{};
     reason = "file is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB, more than any model holds";
     return kCorruptFile;
   }

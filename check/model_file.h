@@ -2,15 +2,21 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 // The largest file read: many times any model an engine loads (1024
 // frames of 2048 vertices take 8.4 MB), small enough to hold in memory.
 constexpr size_t kMaxModelFileBytes = size_t{64} << 20;
 
+// A file's bytes; the buffer is not cleared before the read fills it.
+struct ModelBytes {
+  std::unique_ptr<unsigned char[]> data;
+  size_t size = 0;
+};
+
 // Reads the input `name` whole into `bytes`, opened as every reader opens
 // its input. Returns kOk, or a negative status with `reason` set: the
 // statuses of openInputFile, kCannotOpen for a read error, kCorruptFile
 // for a file larger than kMaxModelFileBytes.
-int32_t readModelBytes(const std::string& name, std::vector<unsigned char>& bytes, std::string& reason);
+int32_t readModelBytes(const std::string& name, ModelBytes& bytes, std::string& reason);
