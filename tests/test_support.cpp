@@ -115,8 +115,11 @@ int runUnderStrace(const std::string& straceOptions, const std::vector<std::stri
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
   };
-  std::string command = "cd " + quoted(cwd) + " && exec strace -qq -o trace " + straceOptions + " " +
-                        quoted(MD2SCRIPT_BINARY);
+  // LeakSanitizer cannot run under ptrace: in a sanitizer build it would end
+  // the traced program with its own failure, so it is turned off for these runs.
+  std::string command = "cd " + quoted(cwd) +
+                        " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" exec strace -qq -o trace " +
+                        straceOptions + " " + quoted(MD2SCRIPT_BINARY);
   for (const std::string& argument : arguments) command += " " + quoted(argument);
   command += " </dev/null >/dev/null 2>err";
   const int status = std::system(command.c_str());
