@@ -47,7 +47,14 @@ int32_t md2Consumer(const std::string& name, const Model& model, std::string* re
                         " outside the MD2 range of -32768 to 32767 pixels; " +
                         (clamped == 1 ? "it is" : "they are") + " clamped to it");
   }
+  consoleWrite(formatHeaderReport(makeMd2Header(model)));
   return writeMd2(name, model, reason);
+}
+
+int32_t scriptConsumer(const std::string& name, const Model& model, std::string* reason,
+                       std::vector<std::string>* warnings) {
+  consoleLine("Writing script file...");
+  return writeScript(name, model, reason, warnings);
 }
 
 using AllFramesReader = int32_t (*)(const std::string& name, Model& model, std::string* reason);
@@ -62,8 +69,8 @@ struct Conversion {
 
 // Tried in this order; the extension must match whole.
 const Conversion kConversions[] = {
-    {"MD2", readMd2Frame, writeScript, true, readMd2Frames},
-    {"MDX", readMdxFrame, writeScript, true, readMdxFrames},
+    {"MD2", readMd2Frame, scriptConsumer, true, readMd2Frames},
+    {"MDX", readMdxFrame, scriptConsumer, true, readMdxFrames},
     {"TXT", compileProducer, md2Consumer, false, nullptr},
 };
 

@@ -156,6 +156,5 @@ int32_t writeMd2(const std::string& fileName, const Model& model, std::string* r
     return kWriteFailed;
   }
   const Md2Header header = makeMd2Header(model);
-  consoleWrite(formatHeaderReport(header));
   return writeFileAtomically(fileName, encodeMd2(model, header), reason);
 }

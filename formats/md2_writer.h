@@ -28,8 +28,9 @@ std::string md2SizeProblem(const Model& model);
 // setBounds).
 std::string encodeMd2(const Model& model, const Md2Header& header);
 
-// Prints the header report, then replaces `fileName` with the file. Returns
-// 0, or kCannotCreate / kWriteFailed with `reason` (if given) set (also for
-// a model md2SizeProblem refuses, before anything is printed); an old file
-// of that name is then left as it was.
+// Replaces `fileName` with the file of `model`. Returns 0, or kCannotCreate
+// / kWriteFailed with `reason` (if given) set (also for a model
+// md2SizeProblem refuses); an old file of that name is then left as it
+// was. Nothing is printed: the caller prints the header report
+// (formatHeaderReport of makeMd2Header) when it wants one.
 int32_t writeMd2(const std::string& fileName, const Model& model, std::string* reason = nullptr);

@@ -292,7 +292,6 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings, s
 
 int32_t writeScript(const std::string& fileName, const Model& model, std::string* reason,
                     std::vector<std::string>* warnings) {
-  consoleLine("Writing script file...");
   const std::string text = scriptText(model, warnings);
   return writeFileAtomically(fileName, text, reason);
 }

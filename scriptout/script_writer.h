@@ -17,8 +17,8 @@
 // add one line each to `warnings` (if given).
 std::string scriptText(const Model& model, std::vector<std::string>* warnings = nullptr, size_t frame = 0);
 
-// Prints "Writing script file...", then replaces `fileName` with the script
-// of frame 0 of `model`. Returns 0, or kCannotCreate / kWriteFailed with `reason` set;
+// Replaces `fileName` with the script of frame 0 of `model`; nothing is
+// printed. Returns 0, or kCannotCreate / kWriteFailed with `reason` set;
 // an old file of that name is then left as it was. `warnings` as above.
 int32_t writeScript(const std::string& fileName, const Model& model, std::string* reason = nullptr,
                     std::vector<std::string>* warnings = nullptr);
