@@ -19,7 +19,7 @@
 #include "formats/mdx_reader.h"
 #include "model/gl_commands.h"
 #include "model/model.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"

@@ -11,7 +11,7 @@
 #include "formats/md2_layout.h"
 #include "formats/md2_reader.h"
 #include "model/gl_commands.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
 

@@ -7,7 +7,7 @@
 #include "check/model_check.h"
 #include "check/model_file.h"
 #include "check/model_info.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/console.h"
 
 namespace {

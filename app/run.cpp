@@ -15,7 +15,7 @@
 #include "formats/md2_writer.h"
 #include "formats/mdx_reader.h"
 #include "model/model.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text_to_number.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/files.h"
 
 namespace {

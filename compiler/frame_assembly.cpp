@@ -14,7 +14,7 @@
 #include "compiler/interpreter.h"
 #include "formats/normal_table.h"
 #include "model/gl_commands.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/files.h"
 
 namespace {

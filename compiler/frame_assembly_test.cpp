@@ -13,7 +13,7 @@
 #include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
 #include "model/gl_commands.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "scriptout/script_writer.h"
 #include "tests/compile_support.h"
 #include "tests/test_support.h"

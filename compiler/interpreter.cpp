@@ -12,7 +12,7 @@
 #include "compiler/script_error.h"
 #include "compiler/script_lines.h"
 #include "compiler/sub_model_list.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"

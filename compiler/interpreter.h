@@ -21,7 +21,7 @@
 constexpr size_t kMaxScriptWords = size_t{1} << 21;
 
 // Compiles the script `fileName` into `model`, which must be fresh.
-// Returns 0 with the model complete; -3, -2 or -4 (see model/status.h) when
+// Returns 0 with the model complete; -3, -2 or -4 (see platform/status.h) when
 // the file name is empty, names no regular file, or cannot be opened or
 // read to its end, with `reason` (if given) set to the system's text; or
 // kScriptError after handing the one error line of a script error to

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "model/gl_commands.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "tests/compile_support.h"
 
 namespace {

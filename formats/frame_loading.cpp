@@ -10,7 +10,7 @@
 
 #include "formats/md2_layout.h"
 #include "model/gl_commands.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // Reads frame `frameNumber` of the MD2 file `fileName` into `model`, which
 // must be fresh: the skins and skin size, the GL command list and one frame
 // (its name, grid and positions; normal bytes are not kept). Returns 0, or
-// a negative status (model/status.h) with `reason` (if given) set to a
+// a negative status (platform/status.h) with `reason` (if given) set to a
 // message naming the problem; the model is then unchanged. Statuses in the
 // order they are tested: -3 empty name, -2 no regular file, -1 no file
 // handle, -4 cannot open, -6 not "IDP2", -7 not version 8, -5 frame out of

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "model/gl_commands.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "tests/check_models.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

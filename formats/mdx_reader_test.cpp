@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "model/gl_commands.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "tests/check_models.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"

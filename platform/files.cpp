@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "model/status.h"
+#include "platform/status.h"
 
 bool fileExists(const std::string& name) {
   struct stat info;

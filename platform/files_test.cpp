@@ -8,7 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "model/status.h"
+#include "platform/status.h"
 #include "tests/test_support.h"
 
 namespace {

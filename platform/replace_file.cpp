@@ -19,7 +19,7 @@
 #include <ctime>
 #include <string>
 
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/files.h"
 
 namespace {

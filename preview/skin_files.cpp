@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "model/status.h"
+#include "platform/status.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "preview/picture_files.h"

@@ -10,7 +10,7 @@
 
 #include "formats/md2_reader.h"
 #include "formats/md2_writer.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "scriptout/script_writer.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"

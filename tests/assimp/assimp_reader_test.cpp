@@ -27,7 +27,7 @@
 #include "formats/normal_table.h"
 #include "formats/md2_layout.h"
 #include "formats/md2_reader.h"
-#include "model/status.h"
+#include "platform/status.h"
 #include "tests/compile_support.h"
 #include "tests/test_support.h"
 

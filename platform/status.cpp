@@ -1,5 +1,5 @@
 // Messages for the status codes.
-#include "model/status.h"
+#include "platform/status.h"
 
 const char* statusMessage(int32_t status) {
   // ORDER STATUS: indexed by -status.
