@@ -13,7 +13,7 @@
 #include "formats/md2_reader.h"
 #include "formats/mdx_reader.h"
 #include "model/model.h"
-#include "model/status.h"
+#include "platform/status.h"
 
 #include "tests/model_files.h"
 #include "tests/test_support.h"
