@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/status.h"
+#include "platform/status.h"
 #include "tests/test_support.h"
 
 namespace {
