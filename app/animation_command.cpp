@@ -132,10 +132,8 @@ std::string poseFailure(const std::string& name, int32_t status, const std::stri
 }
 
 // "B.txt line 40: strip of 7 corners where A.txt has 6".
-std::string differenceText(const std::string& name, const ScriptPose& pose, const PoseDifference& d) {
-  const std::string where =
-      d.record < pose.recordLines.size() ? " line " + std::to_string(pose.recordLines[d.record]) : "";
-  return name + where + ": " + d.what;
+std::string differenceText(const std::string& name, const PoseDifference& d) {
+  return name + (d.line > 0 ? " line " + std::to_string(d.line) : "") + ": " + d.what;
 }
 
 // Several scripts, one pose each, into one animated MD2 file.
@@ -154,7 +152,7 @@ int runAnimatedCompile(const Options& options) {
     if (status != kOk) return fail(poseFailure(scripts[i], status, report, reason));
     if (i > 0) {
       const PoseDifference d = comparePoses(first, pose, scripts[0]);
-      if (!d.what.empty()) return fail(differenceText(scripts[i], pose, d));
+      if (!d.what.empty()) return fail(differenceText(scripts[i], d));
     }
     assembler.add(pose);
     if (i == 0) first = std::move(pose);
@@ -285,7 +283,7 @@ int runInto(const Options& options) {
   const int32_t compiled = compilePose(scriptName, pose, report, &reason);
   if (compiled != kOk) return fail(poseFailure(scriptName, compiled, report, reason));
   const PoseDifference d = comparePoses(poseOfFrame(model, static_cast<size_t>(target)), pose, modelName, false);
-  if (!d.what.empty()) return fail(differenceText(scriptName, pose, d));
+  if (!d.what.empty()) return fail(differenceText(scriptName, d));
 
   // Each corner's vertex takes the script's position of that corner; the
   // corners of one vertex must agree. Vertices no corner uses keep their

@@ -297,7 +297,7 @@ TEST(AnimatedCompile, RefusesScriptsThatDisagreeWithoutTouchingAFile) {
       {"pixels.txt", "md2script: pixels.txt line 11: corner 2 of fan of 3 corners at skin pixels 7 0 where a.txt "
                      "has 8 0\n"},
       {"broken.txt", "md2script: broken.txt: LINE 9, \"mxOffset 1 2\": Expected X Y Z\n"},
-      {"skin.txt", "md2script: skin.txt: skin size 8 x 4 where a.txt has 8 x 8\n"},
+      {"skin.txt", "md2script: skin.txt line 1: skin size 8 x 4 where a.txt has 8 x 8\n"},
       {"missing.txt", "md2script: missing.txt: no such file, or not a regular file\n"},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include "compiler/frame_assembly.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -200,6 +201,8 @@ int32_t compilePoseFile(std::FILE* file, ScriptPose& pose, std::string& report) 
   CompileCapture capture;
   capture.commands = &pose.commands;
   capture.recordLines = &pose.recordLines;
+  capture.skinSizeLine = &pose.skinSizeLine;
+  capture.skinLines = &pose.skinLines;
   return compileScriptFile(file, pose.meta, report, &capture);
 }
 
@@ -215,37 +218,46 @@ int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& 
 PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
                             bool compareSkins) {
   PoseDifference d;
+  const auto lineOf = [](const std::vector<int64_t>& lines, size_t i) -> int64_t {
+    return i < lines.size() ? lines[i] : 0;
+  };
   const Model &a = first.meta, &b = pose.meta;
   if (a.skinWidth != b.skinWidth || a.skinHeight != b.skinHeight) {
+    d.line = pose.skinSizeLine;
     d.what = "skin size " + std::to_string(b.skinWidth) + " x " + std::to_string(b.skinHeight) + " where " +
              firstName + " has " + std::to_string(a.skinWidth) + " x " + std::to_string(a.skinHeight);
     return d;
   }
-  if (compareSkins && a.numSkins != b.numSkins) {
-    d.what = std::to_string(b.numSkins) + (b.numSkins == 1 ? " skin" : " skins") + " where " + firstName +
-             " has " + std::to_string(a.numSkins);
-    return d;
-  }
-  for (int i = 0; compareSkins && i < a.numSkins; ++i) {
+  const int sharedSkins = std::min(a.numSkins, b.numSkins);
+  for (int i = 0; compareSkins && i < sharedSkins; ++i) {
     if (a.skins[i] != b.skins[i]) {
+      d.line = lineOf(pose.skinLines, static_cast<size_t>(i));
       d.what = "skin " + std::to_string(i + 1) + " \"" + skinNameText(b, i) + "\" where " + firstName +
                " has \"" + skinNameText(a, i) + "\"";
       return d;
     }
   }
+  if (compareSkins && a.numSkins != b.numSkins) {
+    // The first skin the other lacks, or none.
+    d.line = lineOf(pose.skinLines, static_cast<size_t>(sharedSkins));
+    d.what = std::to_string(b.numSkins) + (b.numSkins == 1 ? " skin" : " skins") + " where " + firstName +
+             " has " + std::to_string(a.numSkins);
+    return d;
+  }
 
   const std::vector<uint32_t> &x = first.commands, &y = pose.commands;
   size_t p = 0, q = 0, record = 0, command = 0;
   auto at = [&](size_t r) {
-    d.record = r;
+    d.line = lineOf(pose.recordLines, r);
     return d;
   };
   for (;; ++command) {
     const bool firstEnds = p >= x.size(), poseEnds = q >= y.size();
     if (firstEnds && poseEnds) return d;
     if (poseEnds) {
-      d.what = std::to_string(command) + " fans and strips where " + firstName + " has more";
-      return at(record > 0 ? record - 1 : PoseDifference::kNoRecord);
+      d.what = "ends after " + std::to_string(command) + (command == 1 ? " fan or strip" : " fans and strips") +
+               " where " + firstName + " has more";
+      return at(record - 1);  // the pose's last corner
     }
     const int32_t m = static_cast<int32_t>(y[q]);
     if (firstEnds) {

@@ -17,6 +17,8 @@ struct ScriptPose {
   Model meta;
   std::vector<uint32_t> commands;
   std::vector<int64_t> recordLines;
+  int64_t skinSizeLine = 0;        // of MetaSkinSize
+  std::vector<int64_t> skinLines;  // of each MetaSkinFile
 };
 
 // Compiles the script `fileName` up to assembly into `pose`, which must be
@@ -29,14 +31,13 @@ int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& 
 // The same on an open script; the caller owns `file`.
 int32_t compilePoseFile(std::FILE* file, ScriptPose& pose, std::string& report);
 
-// Where a pose's structure departs from the first pose's. `record` indexes
-// the pose's records (count words and vertex records, in order) when the
-// difference lies in its commands, and is kNoRecord for the skin size and
-// skins; `what` says what the pose has and what the first has, with
-// `firstName` naming the first ("strip of 7 corners where A.txt has 6").
+// Where a pose's structure departs from the first pose's: the pose's
+// script line that differs (0 when no line of it does: a skin it lacks, or
+// a pose made by poseOfFrame), and what the pose has and what the first
+// has, with `firstName` naming the first ("strip of 7 corners where A.txt
+// has 6").
 struct PoseDifference {
-  static constexpr size_t kNoRecord = SIZE_MAX;
-  size_t record = kNoRecord;
+  int64_t line = 0;
   std::string what;
 };
 

@@ -156,10 +156,11 @@ TEST(PoseAssembly, RefusesPosesOfAnotherStructureAtTheLineThatDiffers) {
        "corner 4 of strip of 4 corners at skin pixels 8 7.5 where A.txt has 8 8"},
       {"}\n", "glMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n", 14,
        "fan of 3 corners where A.txt has no more fans or strips"},
-      {"glMethod fan\n0 0 1 0 0\n1 0 1 8 0\n0 1 1 0 8\n", "", 9, "1 fans and strips where A.txt has more"},
-      {"MetaSkinSize 8 8", "MetaSkinSize 8 16", 0, "skin size 8 x 16 where A.txt has 8 x 8"},
+      {"glMethod fan\n0 0 1 0 0\n1 0 1 8 0\n0 1 1 0 8\n", "", 9, "ends after 1 fan or strip where A.txt has more"},
+      {"MetaSkinSize 8 8", "MetaSkinSize 8 16", 1, "skin size 8 x 16 where A.txt has 8 x 8"},
       {"MetaSkinFile a.pcx\n", "", 0, "0 skins where A.txt has 1"},
-      {"a.pcx", "b.pcx", 0, "skin 1 \"b.pcx\" where A.txt has \"a.pcx\""},
+      {"MetaSkinFile a.pcx\n", "MetaSkinFile a.pcx\nMetaSkinFile b.pcx\n", 3, "2 skins where A.txt has 1"},
+      {"a.pcx", "b.pcx", 2, "skin 1 \"b.pcx\" where A.txt has \"a.pcx\""},
   };
   const ScriptPose first = poseOf(a);
   EXPECT_EQ("", comparePoses(first, poseOf(a), "A.txt").what);
@@ -175,12 +176,7 @@ TEST(PoseAssembly, RefusesPosesOfAnotherStructureAtTheLineThatDiffers) {
     const ScriptPose pose = poseOf(b);
     const PoseDifference d = comparePoses(first, pose, "A.txt");
     EXPECT_EQ(c.what, d.what);
-    if (c.line == 0) {
-      EXPECT_EQ(PoseDifference::kNoRecord, d.record);
-    } else {
-      ASSERT_LT(d.record, pose.recordLines.size());
-      EXPECT_EQ(c.line, pose.recordLines[d.record]);
-    }
+    EXPECT_EQ(c.line, d.line);
   }
 }
 

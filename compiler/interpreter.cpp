@@ -46,6 +46,8 @@ struct Interpreter {
   bool keepLines = false;
   int64_t line = 0;
   std::vector<std::vector<int64_t>> recordLines;
+  int64_t skinSizeLine = 0;
+  std::vector<int64_t> skinLines;
 
   void noteRecord() {
     if (keepLines) recordLines[current].push_back(line);
@@ -152,6 +154,7 @@ void metaSkinSize(Interpreter& in, ScriptLine& t) {
   }
   in.model.skinWidth = static_cast<uint16_t>(width);
   in.model.skinHeight = static_cast<uint16_t>(height);
+  in.skinSizeLine = in.line;
 }
 
 // MetaSkinFile NAME
@@ -169,6 +172,7 @@ void metaSkinFile(Interpreter& in, ScriptLine& t) {
   field.fill('\0');
   std::memcpy(field.data(), name.text, name.held);
   ++in.model.numSkins;
+  if (in.keepLines) in.skinLines.push_back(in.line);
 }
 
 // MetaOutput NAME
@@ -497,6 +501,8 @@ int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& err
   if (!in.error && capture && capture->commands) {
     capture->commands->swap(lastSubModel.buffer);
     if (capture->recordLines) capture->recordLines->swap(in.recordLines[in.current]);
+    if (capture->skinSizeLine) *capture->skinSizeLine = in.skinSizeLine;
+    if (capture->skinLines) capture->skinLines->swap(in.skinLines);
     return kOk;
   }
   if (!in.error && !assembleModel(*last, model)) in.fail(ScriptErrorKind::kFinalModelTooLarge);

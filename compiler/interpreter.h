@@ -40,6 +40,10 @@ struct CompileCapture {
   // glMethod or vertex line that made it, or for a recalled record the
   // line that made it in the recalled sub-model.
   std::vector<int64_t>* recordLines = nullptr;
+  // With recordLines: the line of the MetaSkinSize command, and of each
+  // MetaSkinFile command in order.
+  int64_t* skinSizeLine = nullptr;
+  std::vector<int64_t>* skinLines = nullptr;
 };
 
 // The same on a script's bytes from `source`: kOk, kScriptError with
