@@ -431,19 +431,19 @@ constexpr KeywordStarts keywordStarts() {
 constexpr KeywordStarts kKeywordStarts = keywordStarts();
 
 void interpretLine(Interpreter& in, ScriptLine& tokens) {
-  // A first token longer than every keyword is a vertex line's.
+  auto upperByte = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  // A first token longer than every keyword, or whose first character
+  // starts none, is a vertex line's.
   const Token& first = tokens.tokens[0];
-  char upper[kLongestKeyword];
-  const size_t length = first.length <= kLongestKeyword ? first.held : 0;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = first.text[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  if (first.length > kLongestKeyword || !kKeywordStarts.holds[static_cast<unsigned char>(upperByte(first.text[0]))]) {
+    vertexLine(in, tokens);
+    return;
   }
+  char upper[kLongestKeyword];
+  const size_t length = first.held;
+  for (size_t i = 0; i < length; ++i) upper[i] = upperByte(first.text[i]);
   const std::string_view keyword(upper, length);
-  // A line whose first character starts no keyword is a vertex line.
-  const size_t candidates =
-      length != 0 && kKeywordStarts.holds[static_cast<unsigned char>(upper[0])] ? std::size(kCommands) : 0;
-  for (size_t c = 0; c < candidates; ++c) {
+  for (size_t c = 0; c < std::size(kCommands); ++c) {
     const Command& command = kCommands[c];
     if (keyword != command.keyword) continue;
     if (command.tokens != 0 && tokens.count != command.tokens) {

@@ -30,10 +30,61 @@ constexpr ByteClasses kClasses = byteClasses();
 
 inline ByteClass classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
 
+// Runs of blanks and of text are skipped eight bytes at a time. The buffer
+// keeps eight bytes after the LF that follows its last byte read, so a word
+// read at any byte up to that LF lies inside it; the LF stops every run.
+constexpr size_t kWordBytes = 8;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+inline uint64_t wordAt(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The index of the lowest byte whose flag (its high bit) is set in `flags`.
+inline size_t firstFlagged(uint64_t flags) { return static_cast<size_t>(__builtin_ctzll(flags)) / 8; }
+
+// Skips the blanks (spaces; a tab is settled byte by byte) from p.
+inline const char* skipSpaces(const char* p) {
+  for (;;) {
+    const uint64_t other = wordAt(p) ^ (kOnes * ' ');
+    if (other != 0) {
+      // The lowest nonzero byte is the first that is not a space.
+      const uint64_t flags = ((other | ((other & ~kHighBits) + ~kHighBits)) & kHighBits);
+      p += firstFlagged(flags);
+      while (classOf(*p) == kBlank) ++p;
+      return p;
+    }
+    p += kWordBytes;
+  }
+}
+
+// Skips the text bytes from p: every byte but blanks, tabs, slashes, LF, CR
+// and Ctrl-Z. In each word the first byte below 33 or equal to "/" is found
+// at once (the lowest flag of these tests is exact, later ones may not be);
+// a control byte found there is text, and the search goes on after it.
+inline const char* skipText(const char* p) {
+  for (;;) {
+    const uint64_t word = wordAt(p);
+    const uint64_t low = (word - kOnes * 33) & ~word & kHighBits;
+    const uint64_t slash = word ^ (kOnes * '/');
+    const uint64_t slashes = (slash - kOnes) & ~slash & kHighBits;
+    if ((low | slashes) == 0) {
+      p += kWordBytes;
+      continue;
+    }
+    p += firstFlagged(low | slashes);
+    if (classOf(*p) != kText) return p;
+    ++p;
+  }
+}
+
 }  // namespace
 
 ScriptScanner::ScriptScanner(ScriptSource& source, uint64_t start, bool commentOpen)
-    : source_(source), buffer_(kReadChunk + 1), base_(start), commentOpen_(commentOpen) {
+    : source_(source), buffer_(kReadChunk + 1 + kWordBytes), base_(start), commentOpen_(commentOpen) {
   buffer_[0] = '\n';
   // A UTF-8 byte-order mark, as some editors save, is no part of the first
   // line.
@@ -48,7 +99,7 @@ bool ScriptScanner::ensure(size_t bytes) {
   end_ -= pos_;
   pos_ = 0;
   while (end_ < bytes) {
-    const int64_t got = source_.read(base_ + end_, buffer_.data() + end_, buffer_.size() - 1 - end_, reason_);
+    const int64_t got = source_.read(base_ + end_, buffer_.data() + end_, kReadChunk - end_, reason_);
     if (got < 0) {
       reason_ = "read error: " + reason_;
       failed_ = true;
@@ -76,18 +127,129 @@ void ScriptScanner::holdTokens(ScriptLine& line) {
   }
 }
 
-void ScriptScanner::addToToken(ScriptLine& line, size_t index, const char* bytes, size_t size) {
-  if (echo_ && !echoFailed_ && size != 0) echoFailed_ = !(*echo_)(std::string_view(bytes, size));
-  if (index >= kKeptTokens) return;
-  Token& token = line.tokens[index];
-  token.length += size;
-  if (token.text != held_[index].data()) {
-    token.held += size;  // the token lies in the buffer, whole
-    return;
-  }
+void ScriptScanner::holdMore(Token& token, const char* bytes, size_t size) {
   const size_t room = std::min(size, kHeldTokenBytes - token.held);
   std::memcpy(token.text + token.held, bytes, room);
   token.held += room;
+}
+
+void ScriptScanner::echo(std::string_view text) {
+  if (!echoFailed_ && !text.empty()) echoFailed_ = !(*echo_)(text);
+}
+
+bool ScriptScanner::more(ScriptLine& line, size_t bytes) {
+  pos_ = static_cast<size_t>(p_ - buffer_.data());
+  holdTokens(line);
+  const bool enough = ensure(bytes);
+  p_ = buffer_.data() + pos_;
+  return enough;
+}
+
+// A CR is text unless a LF follows it, a Ctrl-Z follows it or it is the
+// last byte: then it ends the line (and in the last two cases, the script).
+bool ScriptScanner::returnIsText(ScriptLine& line) {
+  if (atBufferEnd(p_ + 1) && !more(line, 2)) return false;
+  return p_[1] != '\n' && p_[1] != kCtrlZ;
+}
+
+// At a LF, CR or Ctrl-Z that is no text: ends the line. False when only the
+// buffer had ended and scanning goes on.
+bool ScriptScanner::endLine(ScriptLine& line) {
+  if (*p_ == '\n') {
+    if (!atBufferEnd(p_)) {
+      ++p_;
+      return true;
+    }
+    if (more(line, 1)) return false;
+    ended_ = true;
+    return true;
+  }
+  if (*p_ == '\r' && !atBufferEnd(p_ + 1) && p_[1] == '\n') {
+    p_ += 2;
+    return true;
+  }
+  ended_ = true;  // a Ctrl-Z, or a CR that is the last byte before one or the end
+  return true;
+}
+
+// Inside a block comment everything is blank up to "*/" or the line end.
+// True when the line ended inside the comment.
+bool ScriptScanner::skipBlockComment(ScriptLine& line) {
+  for (;;) {
+    while (*p_ != '*' && *p_ != '\n' && *p_ != '\r' && *p_ != kCtrlZ) ++p_;
+    if (*p_ == '*') {
+      if (atBufferEnd(p_ + 1) && !more(line, 2)) {
+        ++p_;  // the script's last byte
+        continue;
+      }
+      if (p_[1] == '/') {
+        commentOpen_ = false;
+        p_ += 2;
+        return false;
+      }
+      ++p_;
+      continue;
+    }
+    if (*p_ == '\r' && returnIsText(line)) {
+      ++p_;
+      continue;
+    }
+    if (endLine(line)) return true;
+  }
+}
+
+// After "//": the rest of the line is skipped.
+void ScriptScanner::skipLineComment(ScriptLine& line) {
+  for (;;) {
+    while (*p_ != '\n' && *p_ != kCtrlZ) ++p_;
+    if (*p_ == kCtrlZ || !atBufferEnd(p_) || !more(line, 1)) break;
+  }
+  if (*p_ == '\n' && !atBufferEnd(p_)) {
+    ++p_;
+  } else {
+    ended_ = true;
+  }
+}
+
+// A token: text bytes, slashes that start no comment and CRs that end no
+// line, from p_ on.
+inline void ScriptScanner::scanToken(ScriptLine& line) {
+  const size_t index = static_cast<size_t>(line.count++);
+  if (echo_ && index > 0) echo(" ");
+  if (index < kKeptTokens) {
+    Token& token = line.tokens[index];
+    token.text = p_;
+    token.held = 0;
+    token.length = 0;
+    token.offset = base_ + static_cast<uint64_t>(p_ - buffer_.data());
+  }
+  for (;;) {
+    char* q = p_ + (skipText(p_) - p_);
+    addToToken(line, index, p_, static_cast<size_t>(q - p_));
+    p_ = q;
+    switch (classOf(*p_)) {
+      case kLineFeed:
+        if (atBufferEnd(p_) && more(line, 1)) continue;
+        return;
+      case kSlash:
+        // A slash as the script's last byte is text; before "/" or "*" it
+        // starts a comment.
+        if (atBufferEnd(p_ + 1) && !more(line, 2)) {
+          if (failed_) return;
+        } else if (p_[1] == '/' || p_[1] == '*') {
+          return;
+        }
+        break;
+      case kReturn:
+        if (!returnIsText(line)) return;
+        break;
+      default:
+        return;  // a blank or a Ctrl-Z
+    }
+    if (failed_) return;
+    addToToken(line, index, p_, 1);
+    ++p_;
+  }
 }
 
 bool ScriptScanner::readLine(ScriptLine& line) {
@@ -95,133 +257,36 @@ bool ScriptScanner::readLine(ScriptLine& line) {
   line.commentOpenAtStart = commentOpen_;
   line.start = base_ + pos_;
   if (ended_ || failed_) return !failed_;
-
-  char* p = buffer_.data() + pos_;
-  // Makes `bytes` bytes from p readable, keeping the tokens; false when the
-  // script has fewer left (or reading failed).
-  auto more = [&](size_t bytes) {
-    pos_ = static_cast<size_t>(p - buffer_.data());
-    holdTokens(line);
-    const bool enough = ensure(bytes);
-    p = buffer_.data() + pos_;
-    return enough;
-  };
-  auto atBufferEnd = [&](const char* q) { return q == buffer_.data() + end_; };
-  // A CR is text unless a LF follows it, a Ctrl-Z follows it or it is the
-  // last byte: then it ends the line (and in the last two cases, the script).
-  auto returnIsText = [&]() {
-    if (atBufferEnd(p + 1) && !more(2)) return false;
-    return p[1] != '\n' && p[1] != kCtrlZ;
-  };
-  // At a LF, CR or Ctrl-Z that is no text: ends the line; false when only
-  // the buffer had ended and scanning goes on.
-  auto endLine = [&]() {
-    if (*p == '\n') {
-      if (!atBufferEnd(p)) {
-        ++p;
-        return true;
-      }
-      if (more(1)) return false;
-      ended_ = true;
-      return true;
-    }
-    if (*p == '\r' && !atBufferEnd(p + 1) && p[1] == '\n') {
-      p += 2;
-      return true;
-    }
-    ended_ = true;  // a Ctrl-Z, or a CR that is the last byte before one or the end
-    return true;
-  };
-
-  for (;;) {
+  p_ = buffer_.data() + pos_;
+  while (!failed_) {
     if (commentOpen_) {
-      // Inside a block comment everything is blank up to "*/" or the line end.
-      while (*p != '*' && *p != '\n' && *p != '\r' && *p != kCtrlZ) ++p;
-      if (*p == '*') {
-        if (atBufferEnd(p + 1) && !more(2)) {
-          ++p;
-          continue;
-        }
-        if (p[1] == '/') {
-          commentOpen_ = false;
-          p += 2;
-        } else {
-          ++p;
-        }
-        continue;
-      }
-      if (*p == '\r' && returnIsText()) {
-        ++p;
-        continue;
-      }
-      if (endLine()) break;
+      if (skipBlockComment(line)) break;
       continue;
     }
-
-    while (classOf(*p) == kBlank) ++p;
-    const ByteClass c = classOf(*p);
+    p_ += skipSpaces(p_) - p_;
+    // A token starts at a text byte, a slash that starts no comment or a
+    // CR that ends no line; anything else ends the line.
+    const ByteClass c = classOf(*p_);
     if (c == kSlash) {
-      if (!atBufferEnd(p + 1) || more(2)) {
-        if (p[1] == '/') {
-          // A line comment: the rest of the line is skipped.
-          for (;;) {
-            while (*p != '\n' && *p != kCtrlZ) ++p;
-            if (*p == kCtrlZ || !atBufferEnd(p)) break;
-            if (!more(1)) break;
-          }
-          if (*p == '\n' && !atBufferEnd(p)) {
-            ++p;
-          } else {
-            ended_ = true;
-          }
+      if (!atBufferEnd(p_ + 1) || more(line, 2)) {
+        if (p_[1] == '/') {
+          skipLineComment(line);
           break;
         }
-        if (p[1] == '*') {
+        if (p_[1] == '*') {
           commentOpen_ = true;
-          p += 2;
+          p_ += 2;
           continue;
         }
       }
-    } else if (c == kLineFeed || c == kEndMark || (c == kReturn && !returnIsText())) {
-      if (endLine()) break;
+      if (failed_) break;
+    } else if (c != kText && !(c == kReturn && returnIsText(line))) {
+      if (failed_ || endLine(line)) break;
       continue;
     }
-    if (failed_) break;
-
-    // A token: text bytes, slashes that start no comment and CRs that end no
-    // line.
-    const size_t index = static_cast<size_t>(line.count++);
-    if (echo_ && index > 0 && !echoFailed_) echoFailed_ = !(*echo_)(" ");
-    if (index < kKeptTokens) {
-      Token& token = line.tokens[index];
-      token.text = p;
-      token.held = 0;
-      token.length = 0;
-      token.offset = base_ + static_cast<uint64_t>(p - buffer_.data());
-    }
-    for (;;) {
-      char* q = p;
-      while (classOf(*q) == kText) ++q;
-      addToToken(line, index, p, static_cast<size_t>(q - p));
-      p = q;
-      const ByteClass stop = classOf(*p);
-      if (stop == kLineFeed && atBufferEnd(p)) {
-        if (more(1)) continue;
-        break;
-      }
-      bool text = false;
-      if (stop == kSlash) {
-        text = (atBufferEnd(p + 1) && !more(2)) || (p[1] != '/' && p[1] != '*');
-      } else if (stop == kReturn) {
-        text = returnIsText();
-      }
-      if (!text || failed_) break;
-      addToToken(line, index, p, 1);
-      ++p;
-    }
-    if (failed_) break;
+    scanToken(line);
   }
-  pos_ = static_cast<size_t>(p - buffer_.data());
+  pos_ = static_cast<size_t>(p_ - buffer_.data());
   return !failed_;
 }
 
@@ -248,19 +313,17 @@ bool writeCleanedLine(ScriptSource& source, uint64_t start, bool commentOpen, co
 }
 
 bool isNumberText(char* text, size_t size) {
-  bool separatorSeen = false;
-  for (size_t i = 0; i < size; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') continue;
-    if ((c == '+' || c == '-') && i == 0) continue;
-    if ((c == '.' || c == ',') && !separatorSeen) {
-      separatorSeen = true;
-      text[i] = '.';
-      continue;
-    }
-    return false;
+  // [sign] digits [separator digits], the separator made a point.
+  size_t i = size != 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  auto digits = [&] {
+    while (i < size && static_cast<unsigned char>(text[i] - '0') <= 9) ++i;
+  };
+  digits();
+  if (i < size && (text[i] == '.' || text[i] == ',')) {
+    text[i++] = '.';
+    digits();
   }
-  return true;
+  return i == size;
 }
 
 bool isNumberToken(std::string& token) { return isNumberText(token.data(), token.size()); }

@@ -77,14 +77,36 @@ class ScriptScanner {
 
  private:
   bool ensure(size_t bytes);
+  bool more(ScriptLine& line, size_t bytes);
   void holdTokens(ScriptLine& line);
-  void addToToken(ScriptLine& line, size_t index, const char* bytes, size_t size);
-  uint64_t offsetOf(const char* p) const { return base_ + static_cast<uint64_t>(p - buffer_.data()); }
+  bool atBufferEnd(const char* p) const { return p == buffer_.data() + end_; }
+  bool returnIsText(ScriptLine& line);
+  bool endLine(ScriptLine& line);
+  bool skipBlockComment(ScriptLine& line);
+  void skipLineComment(ScriptLine& line);
+  [[gnu::always_inline]] void scanToken(ScriptLine& line);
+  void echo(std::string_view text);
+  void holdMore(Token& token, const char* bytes, size_t size);
+
+  // Bytes scanned go to the token: counted, and copied while it is held
+  // outside the buffer.
+  void addToToken(ScriptLine& line, size_t index, const char* bytes, size_t size) {
+    if (echo_) echo(std::string_view(bytes, size));
+    if (index >= kKeptTokens) return;
+    Token& token = line.tokens[index];
+    token.length += size;
+    if (token.text != held_[index].data()) {
+      token.held += size;  // the token lies in the buffer, whole
+    } else {
+      holdMore(token, bytes, size);
+    }
+  }
 
   ScriptSource& source_;
   std::vector<char> buffer_;  // bytes [pos_, end_) not yet scanned, then a LF
   size_t pos_ = 0;
   size_t end_ = 0;
+  char* p_ = nullptr;  // the scanning position during readLine
   uint64_t base_ = 0;  // script offset of buffer_[0]
   bool sourceEnded_ = false;
   bool ended_ = false;  // Ctrl-Z met, or the source ended with no byte left
