@@ -26,6 +26,19 @@ bool readInput(const std::string& name, bool json, ModelBytes& bytes) {
   return false;
 }
 
+// Reads each input in turn and hands its bytes to `handle`, which returns
+// false for a file that fails the run; a file that cannot be read fails it
+// too. Returns the exit status.
+template <typename Handle>
+int eachInput(const Options& options, Handle handle) {
+  bool failed = false;
+  ModelBytes bytes;
+  for (const std::string& name : options.inputs) {
+    if (!readInput(name, options.json, bytes) || !handle(name, bytes)) failed = true;
+  }
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int runCheck(const Options& options) {
@@ -38,31 +51,17 @@ int runCheck(const Options& options) {
       return 2;
     }
   }
-  bool failed = false;
-  ModelBytes bytes;
-  for (const std::string& name : options.inputs) {
-    if (!readInput(name, options.json, bytes)) {
-      failed = true;
-      continue;
-    }
+  return eachInput(options, [&](const std::string& name, const ModelBytes& bytes) {
     const CheckResult result = checkModel(bytes.data.get(), bytes.size, profile);
     consoleWrite(options.json ? checkJson(name, result) : checkText(name, result));
-    if (result.errors > 0 || (options.werror && result.warnings > 0)) failed = true;
-  }
-  return failed ? 1 : 0;
+    return result.errors == 0 && !(options.werror && result.warnings > 0);
+  });
 }
 
 int runInfo(const Options& options) {
-  bool failed = false;
-  ModelBytes bytes;
-  for (const std::string& name : options.inputs) {
-    if (!readInput(name, options.json, bytes)) {
-      failed = true;
-      continue;
-    }
+  return eachInput(options, [&](const std::string& name, const ModelBytes& bytes) {
     const ModelInfo info = describeModel(bytes.data.get(), bytes.size);
     consoleWrite(options.json ? infoJson(name, info) : infoText(name, info));
-    if (!info.known) failed = true;
-  }
-  return failed ? 1 : 0;
+    return info.known;
+  });
 }

@@ -61,26 +61,22 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-std::string glEndText(const ModelInfo& info) {
-  if (!info.glListInside) return "runs past the end of the file";
-  switch (info.glListEnd) {
-    case GlListEnd::kZero: return "ends with its 0 word";
-    case GlListEnd::kNoZero: return "ends without its 0 word";
-    case GlListEnd::kRunsPast: return "a command runs past the list";
-    case GlListEnd::kNotYet: break;
-  }
-  return "";
-}
+// How the GL list ends, for a person and for tools.
+struct GlEndNames {
+  const char* text;
+  const char* json;
+};
 
-const char* glEndJson(const ModelInfo& info) {
-  if (!info.glListInside) return "past-file";
+GlEndNames glEndNames(const ModelInfo& info) {
+  if (info.header[kNumGlCmds] <= 0) return {"", "empty"};
+  if (!info.glListInside) return {"; runs past the end of the file", "past-file"};
   switch (info.glListEnd) {
-    case GlListEnd::kZero: return "zero";
-    case GlListEnd::kNoZero: return "no-zero";
-    case GlListEnd::kRunsPast: return "runs-past";
+    case GlListEnd::kZero: return {"; ends with its 0 word", "zero"};
+    case GlListEnd::kNoZero: return {"; ends without its 0 word", "no-zero"};
+    case GlListEnd::kRunsPast: return {"; a command runs past the list", "runs-past"};
     case GlListEnd::kNotYet: break;
   }
-  return "";
+  return {"", ""};
 }
 
 const char* formatName(const ModelInfo& info) {
@@ -185,8 +181,7 @@ std::string infoText(const std::string& fileName, const ModelInfo& info) {
   }
   appendLine(out, "GL list: " + plural(static_cast<size_t>(info.fans), "fan", "fans") + ", " +
                       plural(static_cast<size_t>(info.strips), "strip", "strips") + ", " +
-                      plural(static_cast<size_t>(info.corners), "corner", "corners") +
-                      (info.header[kNumGlCmds] > 0 ? "; " + glEndText(info) : ""));
+                      plural(static_cast<size_t>(info.corners), "corner", "corners") + glEndNames(info).text);
   appendLine(out, "frames: " + std::to_string(info.frames.size()));
   if (info.frames.empty()) return out;
   appendLine(out, "  " + padded("frame", 7) + padded("name", 20) + padded("scale", 33) + padded("translate", 33) +
@@ -219,7 +214,7 @@ std::string infoJson(const std::string& fileName, const ModelInfo& info) {
   for (size_t i = 0; i < info.skins.size(); ++i) out += (i ? "," : "") + jsonString(info.skins[i]);
   out += "],\"glCommands\":{\"fans\":" + std::to_string(info.fans) + ",\"strips\":" + std::to_string(info.strips) +
          ",\"corners\":" + std::to_string(info.corners) + ",\"end\":\"" +
-         (info.header[kNumGlCmds] > 0 ? glEndJson(info) : "empty") + "\"},\"frames\":[";
+         glEndNames(info).json + "\"},\"frames\":[";
   for (size_t i = 0; i < info.frames.size(); ++i) {
     const FrameSummary& f = info.frames[i];
     out += std::string(i ? "," : "") + "{\"number\":" + std::to_string(f.number) + ",\"offset\":" +
