@@ -271,8 +271,10 @@ int32_t readGlList(ByteSource& source, const FrameLayout& layout, GlListForm for
   std::vector<unsigned char> bytes(listWords * 4);
   if (!source.read(layout.ofsGlCmds, bytes.size(), bytes.data(), reason)) return kCannotOpen;
   std::vector<uint32_t> words(listWords);
-  const ByteReader list(bytes.data(), bytes.size());
-  for (size_t i = 0; i < listWords; ++i) words[i] = list.u32(4 * i);
+  for (size_t i = 0; i < listWords; ++i) {
+    const unsigned char* b = &bytes[4 * i];
+    words[i] = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  }
   if (!takeGlList(words, form, layout.numVertices, reason)) return kCorruptFile;
   model.glCmds = std::move(words);
   return kOk;

@@ -10,53 +10,41 @@
 
 namespace {
 
-// "%.7g" for the values a model's vertices hold, from the float's bits in
-// integer arithmetic: a float of 2^-14 up to 2^24 in magnitude is M * 2^-s
-// (M of 24 bits, s from 0 to 37), so its value times 10^k (k up to 11) is
-// the integer M * 10^k over 2^s, which rounds to seven digits exactly, ties
-// to even, as printf does. Writes the text and returns its length; returns
-// 0 for every other value and for results in exponent notation, which the
-// general path writes.
-size_t fixedSevenDigitText(float value, char text[24]) {
-  // Whole numbers below 10^7 in magnitude, such as skin pixels, are their
-  // own seven-digit text.
-  if (value >= -9999999.0f && value <= 9999999.0f && value != 0 &&
-      static_cast<float>(static_cast<int32_t>(value)) == value) {
-    const int32_t whole = static_cast<int32_t>(value);
-    uint32_t rest = static_cast<uint32_t>(whole < 0 ? -whole : whole);
-    char reversed[8];
-    size_t count = 0;
-    do {
-      reversed[count++] = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    } while (rest != 0);
-    size_t length = 0;
-    if (whole < 0) text[length++] = '-';
-    while (count > 0) text[length++] = reversed[--count];
-    return length;
+// Whole numbers below 10^7 in magnitude, such as skin pixels, are their
+// own seven-digit text. Returns its length, or 0 for any other value.
+size_t wholeNumberText(float value, char text[24]) {
+  if (!(value >= -9999999.0f && value <= 9999999.0f && value != 0 &&
+        static_cast<float>(static_cast<int32_t>(value)) == value)) {
+    return 0;
   }
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const bool negative = (bits >> 31) != 0;
-  const int biased = static_cast<int>((bits >> 23) & 0xFF);
-  if (biased == 0 && (bits & 0x7FFFFF) == 0) {
-    size_t length = 0;
-    if (negative) text[length++] = '-';
-    text[length++] = '0';
-    return length;
-  }
-  if (biased < 127 - 14 || biased >= 127 + 24) return 0;
-  const uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
-  const int shift = 150 - biased;  // value = mantissa / 2^shift
+  const int32_t whole = static_cast<int32_t>(value);
+  uint32_t rest = static_cast<uint32_t>(whole < 0 ? -whole : whole);
+  char reversed[8];
+  size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  size_t length = 0;
+  if (whole < 0) text[length++] = '-';
+  while (count > 0) text[length++] = reversed[--count];
+  return length;
+}
+
+// The seven significant digits of mantissa / 2^shift (a float's value,
+// 2^-14 to 2^24 in magnitude, `biased` its exponent field) and the decimal
+// exponent E of the first: digits * 10^(E - 6) is the value rounded to
+// seven digits, ties to even. False when E lies outside -5 to 6.
+bool sevenDigits(uint64_t mantissa, int shift, int biased, uint64_t& digits, int& exponent) {
   static constexpr uint64_t kTens[] = {1,           10,           100,           1000,
                                        10000,       100000,       1000000,       10000000,
                                        100000000,   1000000000,   10000000000,   100000000000};
-  // The decimal exponent E of the value: 10^6 <= value * 10^(6 - E) < 10^7.
-  // The binary exponent times log10(2) (1233 / 4096) is within one of it.
-  int exponent = (biased - 127) * 1233 / 4096;
+  // 10^6 <= value * 10^(6 - E) < 10^7. The binary exponent times log10(2)
+  // (1233 / 4096) is within one of E.
+  exponent = (biased - 127) * 1233 / 4096;
   uint64_t scaled;
   for (;;) {
-    if (exponent > 6 || exponent < -5) return 0;
+    if (exponent > 6 || exponent < -5) return false;
     scaled = mantissa * kTens[6 - exponent];
     if (scaled >= kTens[7] << shift) {
       ++exponent;
@@ -66,7 +54,7 @@ size_t fixedSevenDigitText(float value, char text[24]) {
       break;
     }
   }
-  uint64_t digits = scaled >> shift;
+  digits = scaled >> shift;
   if (shift > 0) {
     const uint64_t rest = scaled & ((uint64_t{1} << shift) - 1);
     const uint64_t half = uint64_t{1} << (shift - 1);
@@ -76,17 +64,19 @@ size_t fixedSevenDigitText(float value, char text[24]) {
     digits = kTens[6];
     ++exponent;
   }
-  if (exponent > 6 || exponent < -4) return 0;  // exponent notation
+  return true;
+}
 
-  size_t length = 0;
-  if (negative) text[length++] = '-';
+// The text of digits * 10^(exponent - 6) in fixed notation, trailing zeros
+// of the fraction left out, after `length` characters already in `text`.
+size_t fixedNotation(uint64_t digits, int exponent, char text[24], size_t length) {
   // The seven digits, by division by constants.
   const uint32_t high = static_cast<uint32_t>(digits) / 10000, low = static_cast<uint32_t>(digits) % 10000;
   const char seven[7] = {static_cast<char>('0' + high / 100),       static_cast<char>('0' + high / 10 % 10),
                          static_cast<char>('0' + high % 10),        static_cast<char>('0' + low / 1000),
                          static_cast<char>('0' + low / 100 % 10),   static_cast<char>('0' + low / 10 % 10),
                          static_cast<char>('0' + low % 10)};
-  int last = 6;  // the last digit kept: trailing zeros of the fraction go
+  int last = 6;  // the last digit kept
   const int integerDigits = exponent >= 0 ? exponent + 1 : 0;
   while (last >= integerDigits && seven[last] == '0') --last;
   if (exponent >= 0) {
@@ -100,6 +90,34 @@ size_t fixedSevenDigitText(float value, char text[24]) {
     for (int i = 0; i <= last; ++i) text[length++] = seven[i];
   }
   return length;
+}
+
+// "%.7g" for the values a model's vertices hold, from the float's bits in
+// integer arithmetic: a float of 2^-14 up to 2^24 in magnitude is M * 2^-s
+// (M of 24 bits, s from 0 to 37), so its value times 10^k (k up to 11) is
+// the integer M * 10^k over 2^s, which rounds to seven digits exactly, ties
+// to even, as printf does. Writes the text and returns its length; returns
+// 0 for every other value and for results in exponent notation, which the
+// general path writes.
+size_t fixedSevenDigitText(float value, char text[24]) {
+  if (const size_t length = wholeNumberText(value, text)) return length;
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 31) != 0;
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  size_t length = 0;
+  if (negative) text[length++] = '-';
+  if (biased == 0 && (bits & 0x7FFFFF) == 0) {
+    text[length++] = '0';
+    return length;
+  }
+  if (biased < 127 - 14 || biased >= 127 + 24) return 0;
+  const uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+  uint64_t digits;
+  int exponent;
+  if (!sevenDigits(mantissa, 150 - biased, biased, digits, exponent)) return 0;
+  if (exponent > 6 || exponent < -4) return 0;  // exponent notation
+  return fixedNotation(digits, exponent, text, length);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "model/gl_commands.h"
 #include "platform/console.h"
@@ -179,43 +180,57 @@ void appendHead(std::string& out, const Model& model, const Frame* frame, std::v
 
 // Vertices at different positions whose position text is the same compile
 // back as one vertex: how many of the `used` ones do (`merging`), and into
-// how many vertices (`into`).
-void countMergingVertices(const std::vector<ModelVertex>& vertices, const std::vector<bool>& used, size_t& merging,
-                          size_t& into) {
+// how many vertices (`into`). The texts are those the lines were written
+// with; a vertex the fast path did not write gets its text made here.
+void countMergingVertices(const std::vector<ModelVertex>& vertices, const std::vector<char>& used,
+                          const PositionTexts& positions, size_t& merging, size_t& into) {
   struct Written {
-    std::string text;
+    uint64_t hash;  // of the text: sorting on it compares few texts
+    std::string_view text;
     uint32_t bits[3];
   };
+  std::vector<std::string> made(vertices.size());  // sized once: views into it stay valid
   std::vector<Written> written;
+  written.reserve(vertices.size());
   for (size_t k = 0; k < vertices.size(); ++k) {
     const ModelVertex& v = vertices[k];
     if (!used[k] || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) continue;
     Written w;
-    appendScriptNumber(w.text, v.x, 5, 5);
-    w.text += ' ';
-    appendScriptNumber(w.text, v.y, 5, 5);
-    w.text += ' ';
-    appendScriptNumber(w.text, v.z, 5, 5);
+    if (positions.start[k] != PositionTexts::kNotMade) {
+      w.text = std::string_view(positions.text).substr(positions.start[k], positions.length[k]);
+    } else {
+      std::string& text = made[k];
+      text = "  ";
+      appendScriptNumber(text, v.x, 5, 5);
+      text += ' ';
+      appendScriptNumber(text, v.y, 5, 5);
+      text += ' ';
+      appendScriptNumber(text, v.z, 5, 5);
+      w.text = text;
+    }
+    w.hash = 0xcbf29ce484222325ull;
+    for (const char c : w.text) w.hash = (w.hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     w.bits[0] = floatBits(v.x);
     w.bits[1] = floatBits(v.y);
     w.bits[2] = floatBits(v.z);
-    written.push_back(std::move(w));
+    written.push_back(w);
   }
   auto samePosition = [](const Written& a, const Written& b) {
     return std::equal(a.bits, a.bits + 3, b.bits);
   };
   std::sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
+    if (a.hash != b.hash) return a.hash < b.hash;
     if (a.text != b.text) return a.text < b.text;
     return std::lexicographical_compare(a.bits, a.bits + 3, b.bits, b.bits + 3);
   });
   merging = into = 0;
   for (size_t i = 0; i < written.size();) {
-    size_t end = i + 1, positions = 1;
+    size_t end = i + 1, distinct = 1;
     for (; end < written.size() && written[end].text == written[i].text; ++end) {
-      if (!samePosition(written[end], written[end - 1])) ++positions;
+      if (!samePosition(written[end], written[end - 1])) ++distinct;
     }
-    if (positions > 1) {
-      merging += positions;
+    if (distinct > 1) {
+      merging += distinct;
       ++into;
     }
     i = end;
@@ -228,7 +243,7 @@ void countMergingVertices(const std::vector<ModelVertex>& vertices, const std::v
 void appendCommands(std::string& out, const Model& model, const std::vector<ModelVertex>& vertices,
                     std::vector<std::string>* warnings) {
   PositionTexts positions(vertices.size());
-  std::vector<bool> used(vertices.size());
+  std::vector<char> used(vertices.size(), 0);
   bool badNumbers = false;
   GlCommandWalker walk(model.glCmds);
   for (GlCommand c; walk.next(c);) {
@@ -245,7 +260,7 @@ void appendCommands(std::string& out, const Model& model, const std::vector<Mode
       const bool held = k >= 0 && static_cast<size_t>(k) < vertices.size();
       if (held) {
         v = vertices[static_cast<size_t>(k)];
-        used[static_cast<size_t>(k)] = true;
+        used[static_cast<size_t>(k)] = 1;
       } else {
         warn(warnings, "GL command " + number + " uses vertex " + std::to_string(k) +
                            ", which the model does not hold; written at 0 0 0");
@@ -264,7 +279,7 @@ void appendCommands(std::string& out, const Model& model, const std::vector<Mode
   if (badNumbers) warn(warnings, "numbers that are not finite are written as 0");
   if (warnings) {
     size_t merging = 0, into = 0;
-    countMergingVertices(vertices, used, merging, into);
+    countMergingVertices(vertices, used, positions, merging, into);
     if (merging > 0) {
       warn(warnings, std::to_string(merging) + " vertices at different positions are written as the same text " +
                          "(5 decimals), so compiled back they merge into " + std::to_string(into));
