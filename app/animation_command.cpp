@@ -313,7 +313,7 @@ int runInto(const Options& options) {
       }
     }
   }
-  const double angle = normalsFromGlList(model.glCmds, frame.vertices);
+  const double angle = normalsFromGlList(model.glCmds, frame);
   for (size_t v = 0; v < frame.vertices.size(); ++v) {
     if (placedAt[v] == 0) frame.vertices[v].normalIndex = old.vertices[v].normalIndex;
   }

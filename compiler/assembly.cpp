@@ -274,8 +274,10 @@ void setFaces(const std::vector<Triangle>& triangles, Frame& frame) {
   }
 }
 
-void setVertexNormals(const std::vector<Triangle>& triangles, Frame& frame) {
+void setVertexNormals(const std::vector<Triangle>& triangles, Frame& frame,
+                      std::vector<std::array<float, 3>>* exactNormals) {
   std::vector<ModelVertex>& vertices = frame.vertices;
+  if (exactNormals) exactNormals->assign(vertices.size(), {0, 0, 0});
   const VertexFaces uses = facesOfVertices(triangles, frame.faces, vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
     float sum[3] = {0, 0, 0};
@@ -292,6 +294,7 @@ void setVertexNormals(const std::vector<Triangle>& triangles, Frame& frame) {
     }
     normalizeVector(sum);
     vertices[i].normalIndex = static_cast<uint8_t>(nearestNormalIndex(sum));
+    if (exactNormals) (*exactNormals)[i] = {sum[0], sum[1], sum[2]};
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include "compiler/nearest_normal.h"
 #include "compiler/sub_model.h"
+#include <array>
 #include <vector>
 
 #include "model/model.h"
@@ -26,7 +27,10 @@ void setFaces(const std::vector<Triangle>& triangles, Frame& frame);
 // triangle order, each face once, normalised, and the nearest table entry.
 // Faces without area or without a finite normal carry no direction and are
 // left out; a vertex left with a zero or non-finite sum gets index 0.
-void setVertexNormals(const std::vector<Triangle>& triangles, Frame& frame);
+// `exactNormals`, when given, receives each vertex's normalised sum, the
+// direction its index stands for (0 0 0 for a vertex without one).
+void setVertexNormals(const std::vector<Triangle>& triangles, Frame& frame,
+                      std::vector<std::array<float, 3>>* exactNormals = nullptr);
 
 // Exact float equality per component; 0.0 equals -0.0.
 bool sameVertexPosition(const float a[3], const float b[3]);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -53,12 +54,6 @@ void subtract(const float a[3], const float b[3], float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(static_cast<long double>(a[i]) - b[i]);
 }
 
-void normalize(float v[3]) {
-  const long double x = v[0], y = v[1], z = v[2];
-  const float length = static_cast<float>(std::sqrt(x * x + y * y + z * z));
-  for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(static_cast<long double>(v[i]) / length);
-}
-
 // Calls visit(a, b, c) with the corners, counted over the whole list, of
 // each triangle of commands of `counts[0, commands)`: fans around their
 // first corner, strips alternating their winding.
@@ -76,74 +71,24 @@ void triangulate(const std::vector<int32_t>& counts, Visit visit) {
   }
 }
 
-// The faces that use each vertex, in triangle order, each face once.
-struct VertexFaces {
-  std::vector<uint32_t> first;  // per vertex, into faces; one more at the end
-  std::vector<uint32_t> faces;
-};
-
-// Normal indices of one frame: each vertex's area-weighted sum of its
-// usable faces (some area and a finite normal), normalised, and the
-// nearest table entry; a vertex with a zero or non-finite sum gets 0.
-// Returns the largest angle between a normal and its entry, in degrees.
-double frameNormals(const std::vector<Triangle>& triangles, std::vector<ModelVertex>& vertices) {
-  std::vector<Face> faces(triangles.size());
-  for (size_t f = 0; f < triangles.size(); ++f) {
-    float corner[3][3];
-    for (int k = 0; k < 3; ++k) {
-      const ModelVertex& v = vertices[static_cast<size_t>(triangles[f].vertexIndices[k])];
-      corner[k][0] = v.x, corner[k][1] = v.y, corner[k][2] = v.z;
-    }
-    triangleNormal(corner[0], corner[1], corner[2], faces[f].normal);
-    faces[f].area = triangleArea(corner[0], corner[1], corner[2]);
-  }
-  auto usable = [](const Face& face) {
-    return face.area != 0 && std::isfinite(face.normal[0]) && std::isfinite(face.normal[1]) &&
-           std::isfinite(face.normal[2]);
-  };
-  VertexFaces uses;
-  uses.first.assign(vertices.size() + 1, 0);
-  auto forEachUse = [&](auto&& visit) {
-    for (size_t f = 0; f < triangles.size(); ++f) {
-      if (!usable(faces[f])) continue;
-      const int16_t* v = triangles[f].vertexIndices;
-      visit(v[0], f);
-      if (v[1] != v[0]) visit(v[1], f);
-      if (v[2] != v[0] && v[2] != v[1]) visit(v[2], f);
-    }
-  };
-  forEachUse([&](int16_t v, size_t) { ++uses.first[static_cast<size_t>(v) + 1]; });
-  for (size_t i = 1; i < uses.first.size(); ++i) uses.first[i] += uses.first[i - 1];
-  uses.faces.resize(uses.first.back());
-  std::vector<uint32_t> fill(uses.first.begin(), uses.first.end() - 1);
-  forEachUse([&](int16_t v, size_t f) { uses.faces[fill[static_cast<size_t>(v)]++] = static_cast<uint32_t>(f); });
-
-  double largestCosineGap = 0;  // 1 - cos of the largest angle
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    float sum[3] = {0, 0, 0};
-    for (uint32_t k = uses.first[i]; k < uses.first[i + 1]; ++k) {
-      const Face& face = faces[uses.faces[k]];
-      for (int a = 0; a < 3; ++a) {
-        sum[a] = static_cast<float>(static_cast<long double>(face.area) * face.normal[a] + sum[a]);
-      }
-    }
-    const bool finite = std::isfinite(sum[0]) && std::isfinite(sum[1]) && std::isfinite(sum[2]);
-    if (!finite || (sum[0] == 0 && sum[1] == 0 && sum[2] == 0)) {
-      vertices[i].normalIndex = 0;
-      continue;
-    }
-    normalize(sum);
-    const int index = nearestNormalIndex(sum);
-    vertices[i].normalIndex = static_cast<uint8_t>(index);
+// A frame's faces and normal indices, by assembly's steps. Returns the
+// largest angle between a vertex's exact normal and its table entry, in
+// degrees.
+double setFrameNormals(const std::vector<Triangle>& triangles, Frame& frame) {
+  setFaces(triangles, frame);
+  std::vector<std::array<float, 3>> exact;
+  setVertexNormals(triangles, frame, &exact);
+  double smallestCosine = 1;
+  for (size_t v = 0; v < exact.size(); ++v) {
+    const float* table = kNormalTable[frame.vertices[v].normalIndex];
     double dot = 0, length = 0;
     for (int a = 0; a < 3; ++a) {
-      dot += double{sum[a]} * kNormalTable[index][a];
-      length += double{sum[a]} * sum[a];
+      dot += double{exact[v][a]} * table[a];
+      length += double{exact[v][a]} * exact[v][a];
     }
-    if (length > 0) largestCosineGap = std::max(largestCosineGap, 1 - dot / std::sqrt(length));
+    if (length > 0) smallestCosine = std::min(smallestCosine, dot / std::sqrt(length));
   }
-  const double cosine = std::max(-1.0, std::min(1.0, 1 - largestCosineGap));
-  return std::acos(cosine) * 180 / 3.14159265358979323846;
+  return std::acos(std::max(-1.0, smallestCosine)) * 180 / 3.14159265358979323846;
 }
 
 }  // namespace
@@ -153,7 +98,7 @@ bool setFiniteBounds(Frame& frame) {
   return std::isfinite(frame.extent[0]) && std::isfinite(frame.extent[1]) && std::isfinite(frame.extent[2]);
 }
 
-double normalsFromGlList(const std::vector<uint32_t>& glCmds, std::vector<ModelVertex>& vertices) {
+double normalsFromGlList(const std::vector<uint32_t>& glCmds, Frame& frame) {
   std::vector<int32_t> counts;
   std::vector<uint32_t> vertexOf;
   GlCommandWalker walk(glCmds);
@@ -169,7 +114,7 @@ double normalsFromGlList(const std::vector<uint32_t>& glCmds, std::vector<ModelV
     tri.vertexIndices[2] = static_cast<int16_t>(vertexOf[c]);
     triangles.push_back(tri);
   });
-  return frameNormals(triangles, vertices);
+  return setFrameNormals(triangles, frame);
 }
 
 ScriptPose poseOfFrame(const Model& model, size_t frame) {
@@ -397,7 +342,7 @@ bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFideli
       frame.vertices[v] = {p[0], p[1], p[2], 0};
     }
     if (!setFiniteBounds(frame)) return false;
-    const double angle = frameNormals(triangles, frame.vertices);
+    const double angle = setFrameNormals(triangles, frame);
     if (fidelity) {
       FrameFidelity& own = (*fidelity)[f];
       for (int a = 0; a < 3; ++a) own.ownMin[a] = frame.boundsMin[a], own.ownExtent[a] = frame.extent[a];

@@ -57,11 +57,11 @@ ScriptPose poseOfFrame(const Model& model, size_t frame);
 // extent not finite), so the frame has no grid to be stored on.
 bool setFiniteBounds(Frame& frame);
 
-// Normal indices of `vertices` from the faces of the fans and strips of an
-// MD2 GL command list over them (vertex indices below vertices.size()),
-// by the rules of assembly. Returns the largest angle between a normal and
-// its table entry, in degrees.
-double normalsFromGlList(const std::vector<uint32_t>& glCmds, std::vector<ModelVertex>& vertices);
+// The faces and normal indices of `frame` from the triangles of the fans
+// and strips of a GL command list over its vertices (indices below their
+// count), by assembly's steps. Returns the largest angle between a
+// vertex's exact normal and its table entry, in degrees.
+double normalsFromGlList(const std::vector<uint32_t>& glCmds, Frame& frame);
 
 // How closely a frame of an assembled model can hold its poses: its own
 // box (the one it is quantised on unless a shared box is), and the largest

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
 #include "formats/md2_reader.h"
+#include "formats/normal_table.h"
 #include "formats/md2_writer.h"
 #include "model/gl_commands.h"
 #include "platform/status.h"
@@ -136,6 +139,18 @@ TEST(PoseAssembly, NormalsFollowEachFramesFaces) {
   EXPECT_EQ(84, a.model.frames[0].vertices[0].normalIndex);  // (0, 0, -1)
   EXPECT_EQ(5, a.model.frames[1].vertices[0].normalIndex);   // (0, 0, 1)
   EXPECT_EQ(0.0, a.fidelity[0].largestNormalAngle);
+  // A face tilted 10 degrees about x: its normal (0, sin 10, -cos 10) lies
+  // off the table, by the angle to the nearest entry.
+  const std::string tilted =
+      "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 0.98481 0.17365 0 8\n}\n";
+  const Assembled b = assemble({tilted});
+  double nearest = 180;
+  for (const auto& entry : kNormalTable) {
+    const double cosine = entry[1] * 0.17365 - entry[2] * 0.98481;
+    nearest = std::min(nearest, std::acos(std::min(1.0, cosine)) * 180 / std::acos(-1.0));
+  }
+  EXPECT_GT(b.fidelity[0].largestNormalAngle, 1.0);
+  EXPECT_NEAR(nearest, b.fidelity[0].largestNormalAngle, 0.01);
 }
 
 TEST(PoseAssembly, RefusesPosesOfAnotherStructureAtTheLineThatDiffers) {
