@@ -3,9 +3,8 @@
 // replaced atomically like every other output.
 #include "app/picture_command.h"
 
-#include "compiler/interpreter.h"
-#include "formats/md2_reader.h"
-#include "formats/mdx_reader.h"
+#include "app/run.h"
+
 #include "model/model.h"
 #include "platform/status.h"
 #include "platform/console.h"
@@ -23,35 +22,23 @@ int usageError(const std::string& problem) {
   return 2;
 }
 
-// The frame of `inputName` as the conversion reads it: a model's frame, or
-// the compiled script. Prints what went wrong and returns false.
+// The frame of the input as the conversion reads it: a model's frame by
+// number or name, or the compiled script. Prints what went wrong and
+// returns false.
 bool loadFrame(const Options& options, Model& model) {
   const std::string& inputName = options.inputs.front();
-  const std::string extension = extensionOf(inputName);
-  const int32_t frame = options.frameText ? roundToInt32(textToNumber(*options.frameText)) : 0;
   std::string reason;
-  int32_t status;
-  if (extension == "MD2") {
-    status = readMd2Frame(inputName, frame, model, &reason);
-  } else if (extension == "MDX") {
-    status = readMdxFrame(inputName, frame, model, &reason);
-  } else if (extension == "TXT") {
-    // The error line of a script goes to standard output, as in a compile.
-    status = compileScript(inputName, model, &reason, [](std::string_view piece) {
-      consoleWrite(piece);
-      return true;
-    });
-    // A script error has printed its own line on standard output.
-    if (status == kScriptError && reason.empty()) return false;
-  } else {
+  bool supported = false;
+  const int32_t status = readInputFrame(inputName, options.frameText, model, reason, supported);
+  if (!supported) {
     consoleLine("Format unsupported");
     return false;
   }
-  if (status != kOk) {
+  if (status == kOk) return true;
+  // A script error has printed its own line on standard output.
+  if (!(status == kScriptError && reason.empty() && isScriptName(inputName)))
     printDiagnostic(inputName + ": " + (reason.empty() ? statusMessage(status) : reason));
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // The skin the pictures are drawn with: --skin, or the model's first skin
@@ -76,8 +63,22 @@ bool loadSkin(const Options& options, const ModelView& view, Image& skin) {
   return true;
 }
 
-bool writePicture(const std::string& outputName, const Image& image) {
+// Writes the picture as `outputName`, replaced atomically, unless that
+// would overwrite one of the run's inputs or, without --force, a model.
+bool writePicture(const Options& options, const std::string& outputName, const Image& image) {
   std::string bytes, reason;
+  std::vector<std::string> inputs = options.inputs;
+  if (!options.skinName.empty()) inputs.push_back(options.skinName);
+  // The conversion's own checks, with this command's words: the same file
+  // as an input (links included), then an MD2 file of any frames.
+  if (!outputMayReplace(outputName, inputs, 0, true, reason)) {
+    printDiagnostic("cannot write " + outputName + ": it is an input of this run");
+    return false;
+  }
+  if (!options.force && !outputMayReplace(outputName, {}, 0, false, reason)) {
+    printDiagnostic("cannot write " + outputName + ": it is an MD2 model; replace it with --force");
+    return false;
+  }
   if (!encodePng(image, bytes, &reason) || writeFileAtomically(outputName, bytes, &reason) != kOk) {
     printDiagnostic("cannot write " + outputName + ": " + reason);
     return false;
@@ -115,7 +116,7 @@ int runPictures(const Options& options) {
     PreviewOptions preview;
     preview.wire = options.wire;
     preview.skin = textured ? &skin : nullptr;
-    if (!writePicture(options.previewName, renderPreview(view, preview))) status = 1;
+    if (!writePicture(options, options.previewName, renderPreview(view, preview))) status = 1;
   }
   if (!options.uvName.empty()) {
     UvOptions uv;
@@ -130,7 +131,7 @@ int runPictures(const Options& options) {
       if (layout.cornersOutside > 0)
         printDiagnostic("warning: " + std::to_string(layout.cornersOutside) +
                         " texture coordinates lie outside the skin (crosses in " + options.uvName + ")");
-      if (!writePicture(options.uvName, layout.image)) status = 1;
+      if (!writePicture(options, options.uvName, layout.image)) status = 1;
     }
   }
   return status;

@@ -8,6 +8,7 @@
 
 #include "preview/image.h"
 #include "preview/picture_files.h"
+#include "tests/model_files.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -207,6 +208,56 @@ TEST_F(Pictures, InputsThatCannotBeDrawn) {
     EXPECT_EQ(0u, r.out.find(c.out)) << r.out;
     EXPECT_EQ(0u, r.err.find(c.err)) << r.err;
     EXPECT_EQ("", readFile(dir.file("p.png")));
+  }
+}
+
+TEST_F(Pictures, FramesAreChosenAsAConversionChoosesThem) {
+  ModelFixture fixture = workedExample();  // frame 0 "stand01"
+  fixture.frames.push_back(fixture.frames[0]);
+  fixture.frames[1].name = "run1";
+  writeFile(dir.file("m.md2"), md2File(fixture));
+  for (const char* frame : {"1", "run1", "0.5"}) {
+    SCOPED_TRACE(frame);
+    std::remove(dir.file("p.png").c_str());
+    const ProgramResult r = run({"--preview", "p.png", "m.md2", frame});
+    EXPECT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_TRUE(pngSize(readFile(dir.file("p.png"))).valid);
+  }
+  for (const char* frame : {"2", "walk"}) {
+    SCOPED_TRACE(frame);
+    std::remove(dir.file("p.png").c_str());
+    const ProgramResult r = run({"--preview", "p.png", "m.md2", frame});
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_NE(std::string::npos, r.err.find("file has 2 frames (0-1)")) << r.err;
+    EXPECT_EQ("", readFile(dir.file("p.png")));
+  }
+}
+
+TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
+  writeFile(dir.file("m.md2"), md2File(workedExample()));
+  const std::string model = readFile(dir.file("m.md2"));
+  const std::string script = readFile(dir.file("tri.txt"));
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* kept;  // the file that must stay as it was
+  };
+  const Case cases[] = {
+      {{"--preview", "tri.txt", "tri.txt"}, "tri.txt"},
+      {{"--uv", "m.md2", "m.md2"}, "m.md2"},
+      {{"--preview", "m.md2", "tri.txt"}, "m.md2"},  // a model that is not the input, without --force
+      {{"--preview", "p.png", "--uv", "tri.txt", "--skin", "tri.txt", "tri.txt"}, "tri.txt"},
+  };
+  // --force replaces a model that is not an input.
+  const ProgramResult forced = run({"--force", "--preview", "m.md2", "tri.txt"});
+  EXPECT_EQ(0, forced.exitStatus) << forced.err;
+  EXPECT_TRUE(pngSize(readFile(dir.file("m.md2"))).valid);
+  writeFile(dir.file("m.md2"), model);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const ProgramResult r = run(c.arguments);
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_NE(std::string::npos, r.err.find(std::string("cannot write ") + c.kept + ": it is ")) << r.err;
+    EXPECT_EQ(std::string(c.kept) == "m.md2" ? model : script, readFile(dir.file(c.kept)));
   }
 }
 

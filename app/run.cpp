@@ -113,6 +113,23 @@ int32_t readSelectedFrame(const Conversion& conversion, const std::string& name,
   return kFrameOutOfRange;
 }
 
+}  // namespace
+
+int32_t readInputFrame(const std::string& inputName, const std::optional<std::string>& frameText, Model& model,
+                       std::string& reason, bool& supported) {
+  const std::string extension = extensionOf(inputName);
+  for (const Conversion& c : kConversions) {
+    if (extension != c.extension) continue;
+    supported = true;
+    return c.readAllFrames ? readSelectedFrame(c, inputName, frameText, model, reason)
+                           : c.produce(inputName, 0, model, &reason);
+  }
+  supported = false;
+  return kOk;
+}
+
+namespace {
+
 // The frame count in the header of the MD2 file `name`; 0 when it is no
 // regular file or no MD2 file.
 int64_t framesInMd2File(const std::string& name) {

@@ -26,6 +26,14 @@ bool outputMayReplace(const std::string& outputName, const std::vector<std::stri
 // them at its ends.
 size_t texCoordsOutsideStRange(const Model& model);
 
+// Reads the frame a conversion of `inputName` reads (the model's frame that
+// `frameText` selects, or the compiled script; a script's error line is
+// printed on standard output). Returns kOk or a status with `reason` set
+// (empty for a script error); `supported` is false, and nothing is read,
+// when the extension is none of MD2, MDX and TXT.
+int32_t readInputFrame(const std::string& inputName, const std::optional<std::string>& frameText, Model& model,
+                       std::string& reason, bool& supported);
+
 // Runs the conversion of options.inputs.front() (not empty). Returns the
 // exit status: 0 when the file was written, 1 when the conversion failed.
 int runConversion(const Options& options);
