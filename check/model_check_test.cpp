@@ -87,7 +87,7 @@ TEST(ModelCheck, FindsEachPlantedFaultAtItsOffsetUnderEachProfile) {
        header("skinWidth"), kNone, kNone, kErr, kNone},
       {"2049 vertices", "num-vertices",
        [](ModelParts& p) {
-         for (PartsFrame& f : p.frames) f.vertices.resize(2049, f.vertices[0]);
+         for (FixtureFrame& f : p.frames) f.vertices.resize(2049, f.vertices[0]);
        },
        {}, {}, header("numVertices"), kErr, kErr, kErr, kNone},
       {"a triangle index past the vertices", "triangle-index",
@@ -210,7 +210,7 @@ TEST(ModelCheck, MakesTheStructuralChecks) {
        "gl-triangles", Severity::kWarning, l.ofsGlCmds},
       {"an unused vertex",
        [](ModelParts& p) {
-         for (PartsFrame& f : p.frames) f.vertices.push_back({1, 2, 3, 0});
+         for (FixtureFrame& f : p.frames) f.vertices.push_back({1, 2, 3, 0});
        },
        {}, "unused-vertex", Severity::kWarning, l.ofsFrames + 40 + 16},
       {"an empty frame name", [](ModelParts& p) { p.frames[1].name = ""; }, {}, "frame-name-empty",
@@ -245,7 +245,7 @@ TEST(ModelCheck, LimitsThatOnlyOneProfileHas) {
   // q2pro splits vertices on texture coordinates: 3000 triangles of their
   // own corners need 9000.
   ModelParts many = squareModel();
-  for (PartsFrame& f : many.frames) f.vertices.resize(2048, f.vertices[0]);
+  for (FixtureFrame& f : many.frames) f.vertices.resize(2048, f.vertices[0]);
   many.st.assign(2 * 9000, 1);
   many.triangles.clear();
   for (int16_t i = 0; i < 3000; ++i) {
@@ -310,8 +310,8 @@ TEST(ModelCheck, RefusesFilesOfAnotherKind) {
 
 TEST(ModelCheck, SortsByOffsetAndFoldsARuleThatRepeats) {
   ModelParts parts = squareModel();
-  for (PartsFrame& f : parts.frames) {
-    for (PartsVertex& v : f.vertices) v.normal = 200;
+  for (FixtureFrame& f : parts.frames) {
+    for (FixtureVertex& v : f.vertices) v.normal = 200;
   }
   parts.frames.resize(8, parts.frames[0]);
   for (size_t i = 0; i < parts.frames.size(); ++i) parts.frames[i].name = "f" + std::to_string(i);

@@ -52,7 +52,7 @@ ModelParts squareModel() {
   p.st = {0, 0, 64, 0, 64, 64, 0, 64};
   p.triangles = {{{0, 1, 2}, {0, 1, 2}}, {{0, 2, 3}, {0, 2, 3}}};
   for (const char* name : {"stand01", "stand02"}) {
-    PartsFrame f;
+    FixtureFrame f;
     f.name = name;
     f.vertices = {{0, 0, 0, 5}, {255, 0, 0, 6}, {255, 255, 0, 7}, {0, 255, 10, 161}};
     p.frames.push_back(f);
@@ -110,11 +110,11 @@ std::string buildModel(const ModelParts& parts, ModelFormat format,
     for (int16_t v : t.vertex) w.i16(v);
     for (int16_t s : t.st) w.i16(s);
   }
-  for (const PartsFrame& f : parts.frames) {
+  for (const FixtureFrame& f : parts.frames) {
     for (float v : f.scale) w.f32(v);
     for (float v : f.translate) w.f32(v);
     w.padded(f.name, 16);
-    for (const PartsVertex& v : f.vertices) {
+    for (const FixtureVertex& v : f.vertices) {
       for (uint8_t b : {v.x, v.y, v.z, v.normal}) w.u8(b);
     }
   }

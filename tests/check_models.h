@@ -9,17 +9,7 @@
 #include <vector>
 
 #include "check/profiles.h"
-
-struct PartsVertex {
-  uint8_t x = 0, y = 0, z = 0, normal = 0;
-};
-
-struct PartsFrame {
-  float scale[3] = {1, 1, 1};
-  float translate[3] = {0, 0, 0};
-  std::string name;  // cut or zero padded to 16 bytes
-  std::vector<PartsVertex> vertices;
-};
+#include "tests/model_files.h"
 
 struct PartsTriangle {
   int16_t vertex[3];
@@ -32,7 +22,7 @@ struct ModelParts {
   std::vector<std::string> skins;  // cut or zero padded to 64 bytes
   std::vector<int16_t> st;         // s, t pairs in skin pixels
   std::vector<PartsTriangle> triangles;
-  std::vector<PartsFrame> frames;
+  std::vector<FixtureFrame> frames;
   std::vector<uint32_t> glWords;  // MD2 form; an MDX file gets one word more per command
 };
 
