@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "formats/normal_table.h"
 
@@ -44,36 +46,24 @@ bool differencesExactInDouble(float a) {
 
 float ruleDistance(double sum) { return static_cast<float>(std::sqrt(static_cast<long double>(sum))); }
 
-// The rule's choice among entries index[0, count) (ascending) whose squared
-// distances are sums[0, count), with `minimum` the smallest of them: the
-// first whose distance (the root rounded to float) is the smallest, or
-// entry 0 when none is below the rule's starting distance of 32767.
+// The rule's choice among entries index[0, count), in any order, whose
+// squared distances are sums[0, count), with `minimum` the smallest of
+// them: the lowest index whose distance (the root rounded to float) is the
+// smallest, or entry 0 when none is below the rule's starting distance of
+// 32767. That is what the rule's scan in table order ends at, since a
+// strictly smaller distance is needed to replace the best so far.
 int ruleChoice(const double* sums, const uint8_t* index, int count, double minimum) {
+  const float nearest = ruleDistance(minimum);
+  if (!(nearest < 32767.0f)) return 0;
   // The root never decreases as the sum grows, and above 2^-200 a sum more
   // than 2^-20 (relative) over the minimum has a root more than two float
-  // steps above the minimum's: only sums within that margin need their root.
-  if (minimum >= 0x1p-200) {
-    const float nearest = ruleDistance(minimum);
-    if (!(nearest < 32767.0f)) return 0;
-    const double margin = minimum * (1 + 0x1p-20);
-    for (int k = 0; k < count; ++k) {
-      if (sums[k] <= margin && ruleDistance(sums[k]) == nearest) return index[k];
-    }
-  }
-  // Tiny distances, where float steps are coarse: the rule's scan, taking
-  // the root only of sums below the best so far (the others cannot be
-  // strictly nearer).
-  float best = 32767.0f;
-  double bestSum = HUGE_VAL;
-  int chosen = 0;
+  // steps above the minimum's: only sums within that margin need their
+  // root. Below, float steps are coarse and every root is taken.
+  const bool tiny = minimum < 0x1p-200;
+  const double margin = minimum * (1 + 0x1p-20);
+  int chosen = kNumNormals;
   for (int k = 0; k < count; ++k) {
-    if (!(sums[k] < bestSum)) continue;
-    const float d = ruleDistance(sums[k]);
-    if (d < best) {
-      best = d;
-      bestSum = sums[k];
-      chosen = index[k];
-    }
+    if ((tiny || sums[k] <= margin) && index[k] < chosen && ruleDistance(sums[k]) == nearest) chosen = index[k];
   }
   return chosen;
 }
@@ -131,16 +121,28 @@ int fullScan(const double n[3]) {
 // more than that little, so it can be neither nearer nor as near, even
 // after the distances are rounded to float: the candidates' choice is the
 // full scan's.
-constexpr int kGrid = 6;
+constexpr int kGrid = 4;
 constexpr int kCells = 6 * kGrid * kGrid;
 constexpr double kSlack = 1e-6;  // many float steps of a distance of up to 2
 
+// A cell's candidates are kept nearest to its centre first, with their
+// table components and their distances from the centre.
 struct Cell {
-  bool ready = false;
-  uint8_t count = 0;
-  double center[3] = {0, 0, 0};
-  double radiusSquared = 0;
-  uint8_t candidates[kNumNormals] = {};
+  bool ready;
+  uint8_t count;
+  double center[3];
+  double radiusSquared;
+  uint8_t candidates[kNumNormals];
+  double* x;  // count values each, in the lookup's storage
+  double* y;
+  double* z;
+  double* fromCenter;
+};
+
+// The cells of one thread, prepared when first asked for.
+struct CubeMap {
+  Cell cells[kCells];
+  std::vector<std::unique_ptr<double[]>> storage;
 };
 
 // The point of face `face` (axis face / 2, negative when odd) at cell
@@ -160,7 +162,7 @@ double distanceBetween(const double a[3], const double b[3]) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-void prepareCell(Cell& cell, int index) {
+void prepareCell(Cell& cell, int index, std::vector<std::unique_ptr<double[]>>& storage) {
   const int face = index / (kGrid * kGrid), iu = index / kGrid % kGrid, iv = index % kGrid;
   const double step = 2.0 / kGrid;
   const double u0 = -1 + iu * step, v0 = -1 + iv * step;
@@ -181,9 +183,25 @@ void prepareCell(Cell& cell, int index) {
   const double nearest = squaredDistances(cell.center, squares);
   const double bound = std::sqrt(nearest) + 2 * radius + 2 * kSlack;
   const double boundSquared = bound * bound;
-  cell.count = 0;
+  int count = 0;
   for (int k = 0; k < kNumNormals; ++k) {
-    if (squares[k] <= boundSquared) cell.candidates[cell.count++] = static_cast<uint8_t>(k);
+    if (squares[k] <= boundSquared) cell.candidates[count++] = static_cast<uint8_t>(k);
+  }
+  std::stable_sort(cell.candidates, cell.candidates + count,
+                   [&](uint8_t a, uint8_t b) { return squares[a] < squares[b]; });
+  cell.count = static_cast<uint8_t>(count);
+  const NormalColumns& table = normalColumns();
+  storage.emplace_back(new double[4 * static_cast<size_t>(count)]);
+  cell.x = storage.back().get();
+  cell.y = cell.x + count;
+  cell.z = cell.y + count;
+  cell.fromCenter = cell.z + count;
+  for (int i = 0; i < count; ++i) {
+    const int k = cell.candidates[i];
+    cell.x[i] = table.x[k];
+    cell.y[i] = table.y[k];
+    cell.z[i] = table.z[k];
+    cell.fromCenter[i] = std::sqrt(squares[k]);
   }
   cell.ready = true;
 }
@@ -231,21 +249,29 @@ int nearestNormalIndex(const float normal[3]) {
   const double n[3] = {normal[0], normal[1], normal[2]};
   const int cellIndex = cellOf(n);
   if (cellIndex < 0) return fullScan(n);
-  // Cells are prepared when first asked for, per thread.
-  thread_local Cell cells[kCells];
-  Cell& cell = cells[cellIndex];
-  if (!cell.ready) prepareCell(cell, cellIndex);
+  thread_local CubeMap map;
+  Cell& cell = map.cells[cellIndex];
+  if (!cell.ready) prepareCell(cell, cellIndex, map.storage);
   const double dx = n[0] - cell.center[0], dy = n[1] - cell.center[1], dz = n[2] - cell.center[2];
-  if (!(dx * dx + dy * dy + dz * dz <= cell.radiusSquared)) return fullScan(n);
+  const double offCenterSquared = dx * dx + dy * dy + dz * dz;
+  if (!(offCenterSquared <= cell.radiusSquared)) return fullScan(n);
 
-  const NormalColumns& table = normalColumns();
+  // The candidate nearest to the centre is at d from n, and n is e from the
+  // centre; a candidate more than d + e from the centre is more than d from
+  // n, so it is passed over, and so are all after it. The slack keeps the
+  // entries passed over farther than the rounding of any distance.
+  auto squaredDistance = [&](int i) {
+    const double ex = n[0] - cell.x[i], ey = n[1] - cell.y[i], ez = n[2] - cell.z[i];
+    return ex * ex + ey * ey + ez * ez;
+  };
   double sums[kNumNormals];
-  double minimum = HUGE_VAL;
-  for (int i = 0; i < cell.count; ++i) {
-    const int k = cell.candidates[i];
-    const double ex = n[0] - table.x[k], ey = n[1] - table.y[k], ez = n[2] - table.z[k];
-    sums[i] = ex * ex + ey * ey + ez * ez;
-    minimum = std::min(minimum, sums[i]);
+  sums[0] = squaredDistance(0);
+  double minimum = sums[0];
+  const double reach = std::sqrt(sums[0]) + std::sqrt(offCenterSquared) + kSlack;
+  int count = 1;
+  for (; count < cell.count && cell.fromCenter[count] <= reach; ++count) {
+    sums[count] = squaredDistance(count);
+    minimum = std::min(minimum, sums[count]);
   }
-  return ruleChoice(sums, cell.candidates, cell.count, minimum);
+  return ruleChoice(sums, cell.candidates, count, minimum);
 }
