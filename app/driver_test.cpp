@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "tests/model_files.h"
 #include "tests/test_support.h"
 
@@ -32,6 +34,9 @@ TEST(Driver, HelpAndVersionWinOverAConversion) {
     EXPECT_EQ(0, result.exitStatus);
     EXPECT_NE(std::string::npos, result.out.find("--no-wait"));
     EXPECT_EQ("", result.err);
+    // Every line fits a terminal of 80 columns, however long a row's help.
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   }
   ProgramResult version = runProgram({"--version", "a.txt"}, dir.path());
   EXPECT_EQ(0, version.exitStatus);

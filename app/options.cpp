@@ -12,10 +12,11 @@ const char* const kVersionText = "md2script 1.0.0";
 // from this row.
 const OptionRow kOptionRows[] = {
     {"-o", "--output", "FILE", nullptr, &Options::outputName,
-     "write FILE instead of \"outscript.txt\", or instead of the MD2 file the\n"
-     "script names"},
+     "write FILE instead of \"outscript.txt\", or instead\n"
+     "of the MD2 file the script names"},
     {"-f", "--force", nullptr, &Options::force, nullptr,
-     "replace an MD2 file that holds more frames than the new one"},
+     "replace an MD2 file that holds more frames than\n"
+     "the new one"},
     {nullptr, "--all-frames", nullptr, &Options::allFrames, nullptr,
      "write every frame of the model as a script\n"
      "NNN_<frame name>.txt, into the current directory or\n"
@@ -100,6 +101,39 @@ const OptionRow* findRow(const std::string& argument, std::optional<std::string>
     }
   }
   return nullptr;
+}
+
+// A row's help from column 24 on, fitting 80 columns: a help whose lines
+// all fit the 56 columns left keeps its own line breaks; one with a longer
+// line is filled anew, each line broken at its last blank that fits.
+std::string wrappedHelp(const std::string& help) {
+  constexpr size_t kColumn = 24, kWidth = 80 - kColumn;
+  const std::string indent = "\n" + std::string(kColumn, ' ');
+  bool fits = true;
+  for (size_t start = 0, end; start <= help.size(); start = end + 1) {
+    end = help.find('\n', start);
+    if (end == std::string::npos) end = help.size();
+    if (end - start > kWidth) fits = false;
+  }
+  std::string out;
+  if (fits) {
+    for (char c : help) out += c == '\n' ? indent : std::string(1, c);
+    return out;
+  }
+  std::string line;
+  size_t start = 0;
+  while (start < help.size()) {
+    size_t end = help.find_first_of(" \n", start);
+    if (end == std::string::npos) end = help.size();
+    const std::string word = help.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      out += line + indent;
+      line.clear();
+    }
+    if (!word.empty()) line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line;
 }
 
 bool isOptionLike(const std::string& argument) {
@@ -220,8 +254,12 @@ std::string usageText() {
       "The conversion is chosen by the input's extension, in any letter case;\n"
       "any other extension gives \"Format unsupported\". FRAME counts from 0 and\n"
       "defaults to 0; it is rounded to the nearest whole number (2.5 reads frame\n"
-      "2, 3.5 frame 4). An existing output file is replaced only once the new\n"
-      "one is completely written.\n"
+      "2, 3.5 frame 4). A FRAME that is not a number is a frame's exact name.\n"
+      "\n"
+      "An existing output file is replaced only once the new one is completely\n"
+      "written, and only where cp would write into it: a write-protected file,\n"
+      "a directory, device, FIFO, socket or dangling link is refused, and so is\n"
+      "the input itself and, without --force, an MD2 file of more frames.\n"
       "\n"
       "Options, anywhere on the command line (\"--\" ends them):\n";
   for (size_t i = 0; i < kOptionRowCount; ++i) {
@@ -239,16 +277,14 @@ std::string usageText() {
       names += std::string(24 - names.size(), ' ');
     }
     text += names;
-    for (const char* c = row.help; *c; ++c) {
-      text += *c;
-      if (*c == '\n') text += std::string(24, ' ');
-    }
+    text += wrappedHelp(row.help);
     text += "\n";
   }
   text +=
       "\n"
-      "When standard input is a terminal the program waits for a key before it\n"
-      "exits, unless --no-wait is given.\n"
+      "When standard input and standard output are both terminals the program\n"
+      "waits for a key before it exits, unless --no-wait is given or\n"
+      "MD2SCRIPT_NO_WAIT=1 is set.\n"
       "\n"
       "Results (the header report, \"Writing script file...\", the one line that\n"
       "reports a script error) go to standard output; other problems, such as\n"
