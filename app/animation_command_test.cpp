@@ -415,6 +415,28 @@ std::string movedVertex0(std::string script, const std::string& x, bool everyCor
   return script;
 }
 
+// The user's way: every frame out, one pose edited, all back in one
+// compile; only that frame's record differs from the unedited compile.
+TEST(AnimatedCompile, AnEditedPoseChangesItsFrameOnly) {
+  ScopedTempDir dir;
+  writeFile(dir.file("m.md2"), md2File(threeFramesTwoCommands()));
+  ASSERT_EQ(0, runProgram({"--no-wait", "--all-frames", "m.md2"}, dir.path()).exitStatus);
+  const std::vector<std::string> scripts = {"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"};
+  std::vector<std::string> arguments = {"--no-wait", "-o", "before.md2"};
+  arguments.insert(arguments.end(), scripts.begin(), scripts.end());
+  ASSERT_EQ(0, runProgram(arguments, dir.path()).exitStatus);
+  writeFile(dir.file(scripts[1]), movedVertex0(readFile(dir.file(scripts[1])), "40.00000"));
+  arguments[2] = "after.md2";
+  const ProgramResult r = runProgram(arguments, dir.path());
+  ASSERT_EQ(0, r.exitStatus) << r.err;
+  const std::string before = readFile(dir.file("before.md2")), after = readFile(dir.file("after.md2"));
+  expectOnlyFrameChanged(before, after, 1);
+  EXPECT_NE(before, after);
+  float scale[3];
+  const Model edited = frameOf(after, 1, scale);
+  EXPECT_NEAR(40.0, edited.frames[0].vertices[0].x, scale[0] / 2 + 1e-5);
+}
+
 TEST(Into, ReplacesOnlyTheFrameNamedByNumberOrName) {
   for (const char* frame : {"1", "walk:1"}) {
     SCOPED_TRACE(frame);
