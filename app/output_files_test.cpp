@@ -373,6 +373,13 @@ TEST(OutputFiles, WithoutUnnamedFilesASignalStillLeavesNothingBehind) {
   EXPECT_EQ(complete, readFile(dir.file("outscript.txt")));
   EXPECT_EQ((std::set<std::string>{"m.md2", "outscript.txt", "trace", "err"}), entries(dir.path()));
 
+  // Unnamed files but no way to link them (no /proc): the named way too.
+  writeFile(dir.file("outscript.txt"), kOld);
+  EXPECT_EQ(0, runUnderStrace("-e trace=linkat,openat -e inject=linkat:error=ENOENT", args, dir.path()));
+  EXPECT_NE(std::string::npos, readFile(dir.file("trace")).find("O_EXCL")) << "no named temporary file was made";
+  EXPECT_EQ(complete, readFile(dir.file("outscript.txt")));
+  EXPECT_EQ((std::set<std::string>{"m.md2", "outscript.txt", "trace", "err"}), entries(dir.path()));
+
   for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
     SCOPED_TRACE(signal);
     writeFile(dir.file("outscript.txt"), kOld);

@@ -255,7 +255,9 @@ int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std
   const size_t slash = target.path.rfind('/');
   const std::string dirName = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
   const std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
-  Descriptor dir(open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // O_PATH: names are made in a directory that may be written and searched
+  // but not listed.
+  Descriptor dir(open(dirName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return failErrno(kCannotCreate, reason);
   if (target.exists && faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0 &&
       (errno == EACCES || errno == EPERM)) {
@@ -267,11 +269,15 @@ int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std
     if (!writeAll(file.get(), bytes)) return failErrno(kWriteFailed, reason);
     setOwnerAndMode(file.get(), target);
     SignalsHeld held;
-    if (!publishUnnamed(file.get(), dir.get(), base, target.exists)) return failErrno(kWriteFailed, reason);
-    if (file.closeNow() != 0) return failErrno(kWriteFailed, reason);
-    return kOk;
-  }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+    if (publishUnnamed(file.get(), dir.get(), base, target.exists)) {
+      if (file.closeNow() != 0) return failErrno(kWriteFailed, reason);
+      return kOk;
+    }
+    // Without /proc, or where the file system makes no links, the named
+    // way below still works.
+    if (errno != ENOENT && errno != EPERM && errno != EOPNOTSUPP) return failErrno(kWriteFailed, reason);
+    file.reset(-1);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
     return failErrno(kCannotCreate, reason);
   }
 
