@@ -252,59 +252,28 @@ void mdlSub(Interpreter& in, ScriptLine& t) {
   in.current = index;
 }
 
-// mdlRecall NAME: appends the commands of a finished sub-model, through the
-// current matrix. Recalling the current sub-model copies what it held when
-// the recall began.
-void mdlRecall(Interpreter& in, ScriptLine& t) {
+// The complete sub-model that mdlRecall NAME copies, or kNone with the
+// error set.
+size_t recallSource(Interpreter& in, const Token& name) {
   // Stored names are cut to kMaxSubModelName characters: no longer name is
   // ever found.
-  const Token& name = t.tokens[1];
-  const size_t sourceIndex = name.length <= kMaxSubModelName
-                                 ? in.subModels.find(upperAscii(name.view()))
-                                 : SubModelList::kNone;
-  if (sourceIndex == SubModelList::kNone) {
+  const size_t source =
+      name.length <= kMaxSubModelName ? in.subModels.find(upperAscii(name.view())) : SubModelList::kNone;
+  if (source == SubModelList::kNone) {
     in.failAbout(ScriptErrorKind::kSubModelUndefined, name);
-    return;
-  }
-  if (!in.subModels.complete(sourceIndex)) {
+  } else if (!in.subModels.complete(source)) {
     in.fail(ScriptErrorKind::kSubModelIncomplete);
-    return;
+    return SubModelList::kNone;
   }
-  // Any sub-model found is complete, so one exists and is current.
-  const size_t sourceFirst = in.subModels.firstWord(sourceIndex);
-  const size_t sourceUsed = in.subModels.endWord(sourceIndex) - sourceFirst;
-  // An empty source still yields one command: its zero count word.
-  if (!in.reserveWords(sourceUsed == 0 ? 1 : sourceUsed)) return;
-  // The current sub-model's words end the list's.
-  std::vector<uint32_t>& target = in.subModels.words();
-  const size_t start = target.size();
-  if (sourceUsed == 0) {
-    in.currentMethod = 0;
-    in.hasCount = true;
-    in.countSubModel = in.current;
-    in.countWord = start;
-    target.push_back(0);
-    in.noteRecord();
-    return;
-  }
-  // The source may be the target itself; its words as they were when the
-  // recall began do not overlap the words appended after them.
-  target.resize(start + sourceUsed);
-  std::copy(target.begin() + static_cast<ptrdiff_t>(sourceFirst),
-            target.begin() + static_cast<ptrdiff_t>(sourceFirst + sourceUsed),
-            target.begin() + static_cast<ptrdiff_t>(start));
-  if (in.keepLines) {
-    // The source's records are all of its lines (it may be the target).
-    std::vector<int64_t>& lines = in.recordLines[in.current];
-    const size_t records = in.recordLines[sourceIndex].size(), first = lines.size();
-    lines.resize(first + records);
-    std::copy(in.recordLines[sourceIndex].begin(),
-              in.recordLines[sourceIndex].begin() + static_cast<ptrdiff_t>(records),
-              lines.begin() + static_cast<ptrdiff_t>(first));
-  }
-  size_t p = start;
-  while (p < target.size()) {
-    const int32_t n = static_cast<int32_t>(target[p]);
+  return source;
+}
+
+// Passes the vertices of the commands from word `start` to the end through
+// the current matrix; the last command becomes the one vertex lines extend.
+void transformCopiedCommands(Interpreter& in, size_t start) {
+  std::vector<uint32_t>& words = in.subModels.words();
+  for (size_t p = start; p < words.size();) {
+    const int32_t n = static_cast<int32_t>(words[p]);
     in.currentMethod = n < 0 ? -1 : (n > 0 ? 1 : 0);
     in.hasCount = true;
     in.countSubModel = in.current;
@@ -312,19 +281,58 @@ void mdlRecall(Interpreter& in, ScriptLine& t) {
     ++p;
     const size_t vertices = static_cast<size_t>(n < 0 ? -static_cast<int64_t>(n) : n);
     for (size_t j = 0; j < vertices; ++j, p += kVertexWords) {
-      Vector4 v{bitsFloat(target[p]), bitsFloat(target[p + 1]), bitsFloat(target[p + 2]),
-                bitsFloat(target[p + 3])};
+      Vector4 v{bitsFloat(words[p]), bitsFloat(words[p + 1]), bitsFloat(words[p + 2]), bitsFloat(words[p + 3])};
       transformVector(v, in.stack, in.depth);
       if (!isFinite(v)) {
         in.fail(ScriptErrorKind::kNumberOutOfRange);
         return;
       }
-      target[p] = floatBits(v.x);
-      target[p + 1] = floatBits(v.y);
-      target[p + 2] = floatBits(v.z);
-      target[p + 3] = floatBits(v.w);
+      words[p] = floatBits(v.x);
+      words[p + 1] = floatBits(v.y);
+      words[p + 2] = floatBits(v.z);
+      words[p + 3] = floatBits(v.w);
     }
   }
+}
+
+// mdlRecall NAME: appends the commands of a finished sub-model, through the
+// current matrix. Recalling the current sub-model copies what it held when
+// the recall began.
+void mdlRecall(Interpreter& in, ScriptLine& t) {
+  const size_t source = recallSource(in, t.tokens[1]);
+  if (source == SubModelList::kNone) return;
+  // Any sub-model found is complete, so one exists and is current.
+  const size_t sourceFirst = in.subModels.firstWord(source);
+  const size_t sourceUsed = in.subModels.endWord(source) - sourceFirst;
+  // An empty source still yields one command: its zero count word.
+  if (!in.reserveWords(sourceUsed == 0 ? 1 : sourceUsed)) return;
+  // The current sub-model's words end the list's.
+  std::vector<uint32_t>& words = in.subModels.words();
+  const size_t start = words.size();
+  if (sourceUsed == 0) {
+    in.currentMethod = 0;
+    in.hasCount = true;
+    in.countSubModel = in.current;
+    in.countWord = start;
+    words.push_back(0);
+    in.noteRecord();
+    return;
+  }
+  // The source may be the target itself; its words as they were when the
+  // recall began do not overlap the words appended after them.
+  words.resize(start + sourceUsed);
+  std::copy(words.begin() + static_cast<ptrdiff_t>(sourceFirst),
+            words.begin() + static_cast<ptrdiff_t>(sourceFirst + sourceUsed),
+            words.begin() + static_cast<ptrdiff_t>(start));
+  if (in.keepLines) {
+    // The source's records are all of its lines (it may be the target).
+    std::vector<int64_t>& lines = in.recordLines[in.current];
+    const size_t records = in.recordLines[source].size(), first = lines.size();
+    lines.resize(first + records);
+    std::copy(in.recordLines[source].begin(), in.recordLines[source].begin() + static_cast<ptrdiff_t>(records),
+              lines.begin() + static_cast<ptrdiff_t>(first));
+  }
+  transformCopiedCommands(in, start);
 }
 
 // glMethod FAN|STRIP

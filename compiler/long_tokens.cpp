@@ -106,8 +106,6 @@ class NumberDigest {
   }
 
   void step(char c) {
-    const bool digit = c >= '0' && c <= '9';
-    const bool point = c == '.' || (commaIsPoint_ && c == ',');
     switch (state_) {
       case kStart:
         if (c == '&') {
@@ -119,25 +117,43 @@ class NumberDigest {
           state_ = kSign;
         } else {
           state_ = kSign;
-          step(c);
+          stepDecimal(c);
         }
         return;
       case kBaseLetter:
-        switch (c) {
-          case 'B': case 'b': base_ = 2; basePrefix_ += c; break;
-          case 'H': case 'h': base_ = 16; basePrefix_ += c; break;
-          case 'O': case 'o': base_ = 8; basePrefix_ += c; break;
-          default: base_ = 8; state_ = kBaseDigitsState; step(c); return;
-        }
-        state_ = kBaseDigitsState;
-        return;
       case kBaseDigitsState:
-        if (digitValue(c) < base_) {
-          baseDigit(c);
-        } else {
-          state_ = kDone;
-        }
+        stepBased(c);
         return;
+      case kDone:
+        return;
+      default:
+        stepDecimal(c);
+    }
+  }
+
+  // After "&": the base letter, if any, then digits of the base.
+  void stepBased(char c) {
+    if (state_ == kBaseLetter) {
+      state_ = kBaseDigitsState;
+      switch (c) {
+        case 'B': case 'b': base_ = 2; basePrefix_ += c; return;
+        case 'H': case 'h': base_ = 16; basePrefix_ += c; return;
+        case 'O': case 'o': base_ = 8; basePrefix_ += c; return;
+        default: base_ = 8; break;  // octal digits start right after "&"
+      }
+    }
+    if (digitValue(c) < base_) {
+      baseDigit(c);
+    } else {
+      state_ = kDone;
+    }
+  }
+
+  // The decimal shape: digits, one point, digits, an exponent.
+  void stepDecimal(char c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool point = c == '.' || (commaIsPoint_ && c == ',');
+    switch (state_) {
       case kSign:
       case kInteger:
         if (digit) {
@@ -163,17 +179,13 @@ class NumberDigest {
           return;
         }
         [[fallthrough]];
-      case kExponentSign:
-      case kExponent:
+      default:  // a sign or digits of the exponent
         if (digit) {
           exponent_ = std::min(exponent_ * 10 + (c - '0'), kExponentLimit);
           state_ = kExponent;
         } else {
           state_ = kDone;
         }
-        return;
-      case kDone:
-        return;
     }
   }
 

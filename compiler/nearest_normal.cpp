@@ -1,5 +1,5 @@
-// The nearest normal: the rule's distances for a few candidates chosen by
-// a cube map over the sphere, with the full scan where the candidates do
+// The nearest normal: the full scan's distances for a few candidates chosen
+// by a cube map over the sphere, with the full scan where the candidates do
 // not settle it.
 #include "compiler/nearest_normal.h"
 
@@ -38,22 +38,22 @@ const NormalColumns& normalColumns() {
 // True when a - b is exact in double for every nonzero table component b:
 // those lie between 2^-3 and 1, so a float a of zero or of magnitude from
 // 2^-29 up to 2^26 leaves a difference of at most 53 significant bits.
-// Subtracting in double then gives the rule's difference bit for bit.
+// Subtracting in double then gives the scan's difference bit for bit.
 bool differencesExactInDouble(float a) {
   const float magnitude = std::fabs(a);
   return a == 0 || (magnitude >= 0x1p-29f && magnitude < 0x1p26f);
 }
 
-float ruleDistance(double sum) { return static_cast<float>(std::sqrt(static_cast<long double>(sum))); }
+float scanDistance(double sum) { return static_cast<float>(std::sqrt(static_cast<long double>(sum))); }
 
-// The rule's choice among entries index[0, count), in any order, whose
-// squared distances are sums[0, count), with `minimum` the smallest of
-// them: the lowest index whose distance (the root rounded to float) is the
-// smallest, or entry 0 when none is below the rule's starting distance of
-// 32767. That is what the rule's scan in table order ends at, since a
-// strictly smaller distance is needed to replace the best so far.
-int ruleChoice(const double* sums, const uint8_t* index, int count, double minimum) {
-  const float nearest = ruleDistance(minimum);
+// The full scan's choice among entries index[0, count), in any order,
+// whose squared distances are sums[0, count), with `minimum` the smallest
+// of them: the lowest index whose distance (the root rounded to float) is
+// the smallest, or entry 0 when none is below the scan's starting distance
+// of 32767. That is where the scan in table order ends, since only a
+// strictly smaller distance replaces the best so far.
+int scanChoice(const double* sums, const uint8_t* index, int count, double minimum) {
+  const float nearest = scanDistance(minimum);
   if (!(nearest < 32767.0f)) return 0;
   // The root never decreases as the sum grows, and above 2^-200 a sum more
   // than 2^-20 (relative) over the minimum has a root more than two float
@@ -63,7 +63,7 @@ int ruleChoice(const double* sums, const uint8_t* index, int count, double minim
   const double margin = minimum * (1 + 0x1p-20);
   int chosen = kNumNormals;
   for (int k = 0; k < count; ++k) {
-    if ((tiny || sums[k] <= margin) && index[k] < chosen && ruleDistance(sums[k]) == nearest) chosen = index[k];
+    if ((tiny || sums[k] <= margin) && index[k] < chosen && scanDistance(sums[k]) == nearest) chosen = index[k];
   }
   return chosen;
 }
@@ -110,7 +110,7 @@ double squaredDistances(const double n[3], double sums[kNumNormals]) {
 int fullScan(const double n[3]) {
   double sums[kNumNormals];
   const double minimum = squaredDistances(n, sums);
-  return ruleChoice(sums, kAllEntries.index, kNumNormals, minimum);
+  return scanChoice(sums, kAllEntries.index, kNumNormals, minimum);
 }
 
 // The cube map: each face of the cube around the sphere cut into
@@ -273,5 +273,5 @@ int nearestNormalIndex(const float normal[3]) {
     sums[count] = squaredDistance(count);
     minimum = std::min(minimum, sums[count]);
   }
-  return ruleChoice(sums, cell.candidates, count, minimum);
+  return scanChoice(sums, cell.candidates, count, minimum);
 }
