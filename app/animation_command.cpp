@@ -349,12 +349,13 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
 
 bool isAnimationRun(const Options& options) {
   if (options.allFrames || !options.intoModel.empty() || options.inputs.size() > 1) return true;
-  return (options.sharedBox || options.report) && !options.inputs.empty() && isScriptName(options.inputs.front());
+  return options.sharedBox || options.report;
 }
 
 int runAnimation(const Options& options) {
   if (options.allFrames) {
-    if (options.inputs.size() != 1 || options.report || options.sharedBox || !options.intoModel.empty()) {
+    if (options.inputs.size() != 1 || options.frameText || options.report || options.sharedBox ||
+        !options.intoModel.empty()) {
       printDiagnostic("--all-frames takes one model and no other mode; " + usageLine());
       return 2;
     }
@@ -369,7 +370,9 @@ int runAnimation(const Options& options) {
   }
   for (const std::string& input : options.inputs) {
     if (!isScriptName(input)) {
-      printDiagnostic("several inputs must all be scripts; " + usageLine());
+      printDiagnostic(std::string(options.inputs.size() > 1 ? "several inputs must all be scripts"
+                                                            : "--report and --shared-box go with a compile") +
+                      "; " + usageLine());
       return 2;
     }
   }

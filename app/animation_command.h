@@ -18,7 +18,7 @@
 std::string frameScriptName(size_t index, size_t frameCount, const std::optional<std::string>& frameName);
 
 // True when `options` ask for one of these commands: --all-frames, --into,
-// several scripts, or --shared-box or --report with a compile.
+// several scripts, or --shared-box or --report (which go with a compile).
 bool isAnimationRun(const Options& options);
 
 // Runs that command (isAnimationRun true, inputs not empty) and returns the

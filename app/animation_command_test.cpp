@@ -69,6 +69,34 @@ std::vector<std::string> filesIn(const std::string& dir) {
   return names;
 }
 
+TEST(AnimationCommands, MisusedOptionsAreUsageErrors) {
+  ScopedTempDir dir;
+  writeFile(dir.file("m.md2"), md2File(threeFrames()));
+  writeFile(dir.file("a.txt"), "MetaSkinSize 8 8\n");
+  const std::vector<std::string> cases[] = {
+      {"--all-frames", "m.md2", "1"},
+      {"--all-frames", "--report", "m.md2"},
+      {"--all-frames", "--into", "m.md2", "a.txt"},
+      {"--into", "m.md2", "a.txt"},
+      {"--into", "m.md2", "a.txt", "1", "-o", "x.md2"},
+      {"--into", "m.md2", "a.txt", "1", "--shared-box"},
+      {"--report", "m.md2"},
+      {"--shared-box", "m.md2", "1"},
+  };
+  const std::string model = readFile(dir.file("m.md2"));
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    std::vector<std::string> all = {"--no-wait"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ProgramResult r = runProgram(all, dir.path());
+    EXPECT_EQ(2, r.exitStatus);
+    EXPECT_EQ("", r.out);
+    EXPECT_NE(std::string::npos, r.err.find("usage: md2script")) << r.err;
+    EXPECT_EQ((std::vector<std::string>{"a.txt", "m.md2"}), filesIn(dir.path()));
+    EXPECT_EQ(model, readFile(dir.file("m.md2")));
+  }
+}
+
 // Each script is what converting that frame alone writes.
 TEST(AllFrames, WritesEveryFrameAsItsOwnConversionWould) {
   for (const bool mdx : {false, true}) {
