@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "formats/md2_layout.h"
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 #include "model/gl_commands.h"
 #include "platform/status.h"
 #include "tests/model_files.h"

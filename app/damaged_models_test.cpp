@@ -10,8 +10,7 @@
 #include <map>
 #include <string>
 
-#include "formats/md2_reader.h"
-#include "formats/mdx_reader.h"
+#include "formats/readers.h"
 #include "model/model.h"
 #include "platform/status.h"
 

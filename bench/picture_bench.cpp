@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 #include "preview/picture_files.h"
 #include "preview/render.h"
 #include "preview/skin_files.h"

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "formats/md2_reader.h"
 #include "formats/normal_table.h"
+#include "formats/readers.h"
 #include "formats/md2_writer.h"
 #include "model/gl_commands.h"
 #include "platform/status.h"

@@ -79,54 +79,25 @@ class ByteWriter {
   std::string& out_;
 };
 
-// The MD2 header: seventeen signed 32-bit words, in file order.
+// The MD2 header: seventeen signed 32-bit words, in file order: ident and
+// version, sizes, counts, offsets.
 struct Md2Header {
-  int32_t ident = 0;
-  int32_t version = 0;
-  int32_t skinWidth = 0;
-  int32_t skinHeight = 0;
-  int32_t frameSize = 0;
-  int32_t numSkins = 0;
-  int32_t numVertices = 0;
-  int32_t numSt = 0;
-  int32_t numTris = 0;
-  int32_t numGlCmds = 0;
-  int32_t numFrames = 0;
-  int32_t ofsSkins = 0;
-  int32_t ofsSt = 0;
-  int32_t ofsTris = 0;
-  int32_t ofsFrames = 0;
-  int32_t ofsGlCmds = 0;
-  int32_t ofsEnd = 0;
+  int32_t ident = 0, version = 0;
+  int32_t skinWidth = 0, skinHeight = 0, frameSize = 0;
+  int32_t numSkins = 0, numVertices = 0, numSt = 0, numTris = 0, numGlCmds = 0, numFrames = 0;
+  int32_t ofsSkins = 0, ofsSt = 0, ofsTris = 0, ofsFrames = 0, ofsGlCmds = 0, ofsEnd = 0;
 };
 
 // The MDX header: twenty-three words. Its skins, triangles, frames and GL
 // commands have the MD2 roles; it holds no st records (texture coordinates
 // live in the GL list) and adds sound effects, sub-objects and their boxes.
 struct MdxHeader {
-  int32_t ident = 0;
-  int32_t version = 0;
-  int32_t skinWidth = 0;
-  int32_t skinHeight = 0;
-  int32_t frameSize = 0;
-  int32_t numSkins = 0;
-  int32_t numVertices = 0;
-  int32_t numTris = 0;
-  int32_t numGlCmds = 0;
-  int32_t numFrames = 0;
-  int32_t numSfxDefines = 0;
-  int32_t numSfxEntries = 0;
-  int32_t numSubObjects = 0;
-  int32_t ofsSkins = 0;
-  int32_t ofsTris = 0;
-  int32_t ofsFrames = 0;
-  int32_t ofsGlCmds = 0;
-  int32_t ofsVertexInfo = 0;
-  int32_t ofsSfxDefines = 0;
-  int32_t ofsSfxEntries = 0;
-  int32_t ofsBBoxFrames = 0;
-  int32_t ofsDummyEnd = 0;
-  int32_t ofsEnd = 0;
+  int32_t ident = 0, version = 0;
+  int32_t skinWidth = 0, skinHeight = 0, frameSize = 0;
+  int32_t numSkins = 0, numVertices = 0, numTris = 0, numGlCmds = 0, numFrames = 0;
+  int32_t numSfxDefines = 0, numSfxEntries = 0, numSubObjects = 0;
+  int32_t ofsSkins = 0, ofsTris = 0, ofsFrames = 0, ofsGlCmds = 0, ofsVertexInfo = 0;
+  int32_t ofsSfxDefines = 0, ofsSfxEntries = 0, ofsBBoxFrames = 0, ofsDummyEnd = 0, ofsEnd = 0;
 };
 
 // One header word: its name and the field holding it. Word i of a table

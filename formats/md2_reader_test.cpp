@@ -1,6 +1,6 @@
 // The MD2 frame reader: what a frame loads, the status of every kind of bad
 // header or list, and reading through a file.
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

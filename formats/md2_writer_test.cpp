@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "formats/md2_layout.h"
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
 

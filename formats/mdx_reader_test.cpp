@@ -1,6 +1,6 @@
 // The MDX frame reader: its header, the GL command list turned into the MD2
 // form, and its refusals.
-#include "formats/mdx_reader.h"
+#include "formats/readers.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,8 @@
 #include "compiler/interpreter.h"
 #include "formats/normal_table.h"
 #include "formats/md2_layout.h"
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 #include "formats/md2_writer.h"
-#include "formats/mdx_reader.h"
 #include "model/gl_commands.h"
 #include "scriptout/script_writer.h"
 

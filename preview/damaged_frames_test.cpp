@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 
-#include "formats/md2_reader.h"
-#include "formats/mdx_reader.h"
+#include "formats/readers.h"
 #include "preview/render.h"
 #include "preview/uv_layout.h"
 #include "tests/model_files.h"

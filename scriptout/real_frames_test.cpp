@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 #include "formats/md2_writer.h"
 #include "platform/status.h"
 #include "scriptout/script_writer.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <dirent.h>
 
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 #include "formats/md2_writer.h"
 #include "model/gl_commands.h"
 #include "platform/status.h"

@@ -7,8 +7,7 @@
 
 #include <array>
 
-#include "formats/md2_reader.h"
-#include "formats/mdx_reader.h"
+#include "formats/readers.h"
 #include "platform/status.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"

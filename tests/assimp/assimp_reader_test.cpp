@@ -26,7 +26,7 @@
 
 #include "formats/normal_table.h"
 #include "formats/md2_layout.h"
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 #include "platform/status.h"
 #include "tests/compile_support.h"
 #include "tests/test_support.h"
