@@ -260,6 +260,10 @@ int32_t readFrame(ByteSource& source, const FrameLayout& layout, GlListForm form
     frame.vertices[i].x = decoded[0];
     frame.vertices[i].y = decoded[1];
     frame.vertices[i].z = decoded[2];
+    // Kept as stored, even past the 162-entry table: the script writer has no
+    // use for it, but a picture of the frame is lit by it and a check of the
+    // file reports an index the table lacks.
+    frame.vertices[i].normalIndex = packed[i * kMd2VertexRecordSize + 3];
   }
   setBounds(frame);
   return kOk;

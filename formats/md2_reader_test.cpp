@@ -24,6 +24,8 @@ int32_t readBytes(const std::string& bytes, int32_t frame, Model& model, std::st
 TEST(Md2Reader, LoadsTheFrame) {
   ModelFixture f = workedExample();
   f.skins.push_back(std::string(64, 'q'));  // a full field has no zero byte
+  const uint8_t normals[3] = {5, 161, 200};    // the last one past the table
+  for (int i = 0; i < 3; ++i) f.frames[0].vertices[i].normal = normals[i];
   Model m;
   ASSERT_EQ(kOk, readBytes(md2File(f), 0, m));
   EXPECT_EQ(256, m.skinWidth);
@@ -38,7 +40,7 @@ TEST(Md2Reader, LoadsTheFrame) {
     EXPECT_EQ(expected[i][0], m.frames[0].vertices[i].x);
     EXPECT_EQ(expected[i][1], m.frames[0].vertices[i].y);
     EXPECT_EQ(expected[i][2], m.frames[0].vertices[i].z);
-    EXPECT_EQ(0, m.frames[0].vertices[i].normalIndex);  // the file's normal byte is not kept
+    EXPECT_EQ(normals[i], m.frames[0].vertices[i].normalIndex);  // as stored, in the table or not
   }
   // The list as stored, its final 0 counted.
   EXPECT_EQ(glWords(f, false), m.glCmds);

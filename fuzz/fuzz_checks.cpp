@@ -190,7 +190,7 @@ std::string checkModelFile(FrameReader read, const uint8_t* data, size_t size) {
       if (!untouched(model)) return "a refusal that changed the model";
       continue;
     }
-    std::string problem = checkModelInvariants(model);
+    std::string problem = checkModelInvariants(model, false);
     if (problem.empty()) problem = checkScriptRoundTrip(model);
     if (!problem.empty()) return "frame " + std::to_string(frame) + ": " + problem;
   }
@@ -199,7 +199,7 @@ std::string checkModelFile(FrameReader read, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::string checkModelInvariants(const Model& model) {
+std::string checkModelInvariants(const Model& model, bool normalsInTable) {
   if (model.frames.empty()) return "no frame";
   if (model.numSkins > kMaxSkins) return "more than 16 skins";
   for (size_t f = 0; f < model.frames.size(); ++f) {
@@ -208,7 +208,7 @@ std::string checkModelInvariants(const Model& model) {
     for (size_t i = 0; i < vertices.size(); ++i) {
       const ModelVertex& v = vertices[i];
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return at("vertex not finite:", i);
-      if (v.normalIndex >= kNumNormals) return at("normal index outside the table at vertex", i);
+      if (normalsInTable && v.normalIndex >= kNumNormals) return at("normal index outside the table at vertex", i);
     }
   }
   for (size_t i = 0; i < model.texCoords.size(); ++i) {

@@ -27,4 +27,7 @@ std::string checkMdxInput(const uint8_t* data, size_t size);
 // ended by its one 0 word with no command running past it, normal indices
 // inside the normal table, finite values. Returns "" or the first broken
 // invariant.
-std::string checkModelInvariants(const Model& model);
+// A model read from a file keeps each vertex's stored normal byte, which may
+// lie past the table; `normalsInTable` asks for the compiler's guarantee that
+// every one is a table index.
+std::string checkModelInvariants(const Model& model, bool normalsInTable = true);
