@@ -3,6 +3,7 @@
 // --json and the usage errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/check_models.h"
@@ -112,6 +113,29 @@ TEST(CheckCommand, RefusesOptionsThatDoNotGoTogether) {
     EXPECT_EQ(0u, r.err.find(c.err)) << r.err;
     EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;  // one line
   }
+}
+
+// A real model: 198 frames, each a row of the table, named as the file
+// names them; the GL list's make-up; and a clean check in one run with it.
+TEST(CheckCommand, ShowsTheFramesOfARealModel) {
+  const std::string faerie = "/usr/share/assimp/models/MD2/faerie.md2";
+  if (!std::filesystem::is_regular_file(faerie)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  ScopedTempDir dir;
+  const ProgramResult info = runProgram({"--info", faerie}, dir.path());
+  ASSERT_EQ(0, info.exitStatus) << info.err;
+  EXPECT_NE(std::string::npos, info.out.find("\r\nGL list: 166 fans, 30 strips, 1046 corners; ends with its 0 word\r\n"));
+  EXPECT_NE(std::string::npos, info.out.find("\r\nframes: 198\r\n"));
+  EXPECT_NE(std::string::npos, info.out.find("\r\n  0      \"stand01\" ")) << info.out;
+  EXPECT_NE(std::string::npos, info.out.find("\r\n  197    \"death308\" ")) << info.out;
+  // The table is the end of the output: one line per frame after its head.
+  const size_t head = info.out.find("\r\n  frame  name");
+  ASSERT_NE(std::string::npos, head);
+  size_t rows = 0;
+  for (size_t at = info.out.find("\r\n", head + 2); at + 2 < info.out.size(); at = info.out.find("\r\n", at + 2)) ++rows;
+  EXPECT_EQ(198u, rows);
+  const ProgramResult check = runProgram({"--check", faerie, faerie}, dir.path());
+  EXPECT_EQ(0, check.exitStatus) << check.out;
+  EXPECT_EQ(faerie + ": 0 errors, 0 warnings (quake2)\r\n" + faerie + ": 0 errors, 0 warnings (quake2)\r\n", check.out);
 }
 
 }  // namespace
