@@ -31,10 +31,11 @@ using Consumer = int32_t (*)(const std::string& name, const Model& model, std::s
                              std::vector<std::string>* warnings);
 
 int32_t compileProducer(const std::string& name, int32_t, Model& model, std::string* reason) {
-  // The error line of a script goes to standard output.
+  // The error line of a script goes to standard output, in pieces; a
+  // failed write stops it (the run's end reports the failure).
   return compileScript(name, model, reason, [](std::string_view piece) {
     consoleWrite(piece);
-    return true;
+    return consoleSucceeded();
   });
 }
 

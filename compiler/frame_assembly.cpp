@@ -142,20 +142,27 @@ ScriptPose poseOfFrame(const Model& model, size_t frame) {
   return pose;
 }
 
-int32_t compilePoseFile(std::FILE* file, ScriptPose& pose, std::string& report) {
+int32_t compilePoseSource(ScriptSource& source, ScriptPose& pose, std::string& report) {
   CompileCapture capture;
   capture.commands = &pose.commands;
   capture.recordLines = &pose.recordLines;
   capture.skinSizeLine = &pose.skinSizeLine;
   capture.skinLines = &pose.skinLines;
-  return compileScriptFile(file, pose.meta, report, &capture);
+  ScriptError error;
+  int32_t status = compileScriptSource(source, pose.meta, error, &report, &capture);
+  if (status == kScriptError) {
+    report = scriptErrorReport(error, source);
+    if (report.empty()) status = kCannotOpen;
+  }
+  return status;
 }
 
 int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& report, std::string* reason) {
   std::FILE* file = nullptr;
   const int32_t opened = openInputFile(fileName, file, reason);
   if (opened != kOk) return opened;
-  const int32_t status = compilePoseFile(file, pose, report);
+  FileScriptSource source(file);
+  const int32_t status = compilePoseSource(source, pose, report);
   std::fclose(file);
   return status;
 }

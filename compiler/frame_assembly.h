@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/script_source.h"
 #include "model/model.h"
 
 // One script compiled up to assembly (CompileCapture): what its meta
@@ -28,8 +29,9 @@ struct ScriptPose {
 int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& report,
                     std::string* reason = nullptr);
 
-// The same on an open script; the caller owns `file`.
-int32_t compilePoseFile(std::FILE* file, ScriptPose& pose, std::string& report);
+// The same on a script's bytes from `source`; a read error gives
+// kCannotOpen with the system's text in `report`.
+int32_t compilePoseSource(ScriptSource& source, ScriptPose& pose, std::string& report);
 
 // Where a pose's structure departs from the first pose's: the pose's
 // script line that differs (0 when no line of it does: a skin it lacks, or

@@ -26,12 +26,10 @@ namespace {
 const char* const kRealModels = "/usr/share/assimp/models/MD2";
 
 ScriptPose poseOf(const std::string& script) {
-  std::FILE* file = fmemopen(const_cast<char*>(script.data()), script.size(), "rb");
-  if (!file) throw std::runtime_error("cannot open script stream");
+  MemoryScriptSource source(script);
   ScriptPose pose;
   std::string report;
-  const int32_t status = compilePoseFile(file, pose, report);
-  std::fclose(file);
+  const int32_t status = compilePoseSource(source, pose, report);
   EXPECT_EQ(kOk, status) << report;
   return pose;
 }

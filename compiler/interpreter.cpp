@@ -541,14 +541,3 @@ int32_t compileScript(const std::string& fileName, Model& model, std::string* re
   std::fclose(file);
   return status;
 }
-
-int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report, const CompileCapture* capture) {
-  FileScriptSource source(file);
-  ScriptError error;
-  const int32_t status = compileScriptSource(source, model, error, &report, capture);
-  if (status == kScriptError) {
-    report = scriptErrorReport(error, source);
-    if (report.empty()) return kCannotOpen;
-  }
-  return status;
-}

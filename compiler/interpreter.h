@@ -53,8 +53,3 @@ struct CompileCapture {
 int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& error,
                             std::string* reason = nullptr, const CompileCapture* capture = nullptr);
 
-// The same on an open script, the error line, if any, given whole in
-// `report` (with its CR LF). The caller owns `file`. A read error gives
-// kCannotOpen, with the system's text in `report`.
-int32_t compileScriptFile(std::FILE* file, Model& model, std::string& report,
-                          const CompileCapture* capture = nullptr);
