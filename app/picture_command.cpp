@@ -92,6 +92,12 @@ int runPictures(const Options& options) {
   if (options.previewName.empty() && options.uvName.empty())
     return usageError("--wire, --skin and --scale go with --preview or --uv");
   if (options.inputs.size() > 1) return usageError("pictures are drawn of one input");
+  if (options.allFrames || !options.intoModel.empty() || options.sharedBox || options.report ||
+      !options.outputName.empty())
+    return usageError("--preview and --uv name their own outputs and go with no -o, --all-frames, --into, "
+                      "--shared-box or --report");
+  if (!options.previewName.empty() && options.previewName == options.uvName)
+    return usageError("--preview and --uv name the same file");
   int scale = 1;
   if (!options.scaleText.empty()) {
     const double value = isNumberText(options.scaleText) ? textToNumber(options.scaleText) : 0;

@@ -270,6 +270,9 @@ TEST_F(Pictures, OptionsThatDoNotFitAreUsageErrors) {
       {"--uv", "uv.png", "--scale", "1.5", "tri.txt"},
       {"--uv", "uv.png", "--scale", "two", "tri.txt"},
       {"--preview", "p.png", "tri.txt", "tri.txt"},
+      {"--preview", "p.png", "--uv", "p.png", "tri.txt"},
+      {"--preview", "p.png", "-o", "x.md2", "tri.txt"},
+      {"--preview", "p.png", "--all-frames", "m.md2"},
       {"--preview"},
   };
   for (const std::vector<std::string>& arguments : cases) {
