@@ -43,14 +43,10 @@ void appendFrames(ByteWriter& out, const ModelFixture& f) {
   }
 }
 
-}  // namespace
-
-std::string md2File(const ModelFixture& f, const std::function<void(Md2Header&)>& edit,
-                    const std::vector<uint32_t>* glList) {
-  const std::vector<uint32_t> words = glList ? *glList : glWords(f, false);
-  Md2Header h;
-  h.ident = kMd2Ident;
-  h.version = kMd2Version;
+// The fields both headers share, for skins, frames and the list back to
+// back after a header of `headerSize` bytes; returns where the list ends.
+template <typename Header>
+int32_t fillShared(Header& h, const ModelFixture& f, const std::vector<uint32_t>& words, int32_t headerSize) {
   h.skinWidth = f.skinWidth;
   h.skinHeight = f.skinHeight;
   h.numVertices = static_cast<int32_t>(vertexCount(f));
@@ -58,10 +54,15 @@ std::string md2File(const ModelFixture& f, const std::function<void(Md2Header&)>
   h.numSkins = static_cast<int32_t>(f.skins.size());
   h.numGlCmds = static_cast<int32_t>(words.size());
   h.numFrames = static_cast<int32_t>(f.frames.size());
-  h.ofsSkins = kMd2HeaderSize;
-  h.ofsSt = h.ofsTris = h.ofsFrames = h.ofsSkins + kMd2SkinRecordSize * h.numSkins;
+  h.ofsSkins = headerSize;
+  h.ofsFrames = h.ofsSkins + kMd2SkinRecordSize * h.numSkins;
   h.ofsGlCmds = h.ofsFrames + h.frameSize * h.numFrames;
-  h.ofsEnd = h.ofsGlCmds + 4 * h.numGlCmds;
+  return h.ofsGlCmds + 4 * h.numGlCmds;
+}
+
+template <typename Header>
+std::string layOut(Header& h, const ModelFixture& f, const std::vector<uint32_t>& words,
+                   const std::function<void(Header&)>& edit) {
   if (edit) edit(h);
   std::string out;
   ByteWriter w(out);
@@ -72,31 +73,27 @@ std::string md2File(const ModelFixture& f, const std::function<void(Md2Header&)>
   return out;
 }
 
+}  // namespace
+
+std::string md2File(const ModelFixture& f, const std::function<void(Md2Header&)>& edit,
+                    const std::vector<uint32_t>* glList) {
+  const std::vector<uint32_t> words = glList ? *glList : glWords(f, false);
+  Md2Header h;
+  h.ident = kMd2Ident;
+  h.version = kMd2Version;
+  h.ofsEnd = fillShared(h, f, words, kMd2HeaderSize);
+  h.ofsSt = h.ofsTris = h.ofsFrames;  // no st records, no triangles
+  return layOut(h, f, words, edit);
+}
+
 std::string mdxFile(const ModelFixture& f, const std::function<void(MdxHeader&)>& edit,
                     const std::vector<uint32_t>* glList) {
   const std::vector<uint32_t> words = glList ? *glList : glWords(f, true);
   MdxHeader h;
   h.ident = kMdxIdent;
   h.version = kMdxVersion;
-  h.skinWidth = f.skinWidth;
-  h.skinHeight = f.skinHeight;
-  h.numVertices = static_cast<int32_t>(vertexCount(f));
-  h.frameSize = kMd2FrameHeaderSize + kMd2VertexRecordSize * h.numVertices;
-  h.numSkins = static_cast<int32_t>(f.skins.size());
-  h.numGlCmds = static_cast<int32_t>(words.size());
-  h.numFrames = static_cast<int32_t>(f.frames.size());
-  h.ofsSkins = kMdxHeaderSize;
-  h.ofsFrames = h.ofsSkins + kMd2SkinRecordSize * h.numSkins;
-  h.ofsGlCmds = h.ofsFrames + h.frameSize * h.numFrames;
-  h.ofsDummyEnd = h.ofsGlCmds + 4 * h.numGlCmds;  // the end, as a writer would fill it
-  if (edit) edit(h);
-  std::string out;
-  ByteWriter w(out);
-  writeHeader(w, h);
-  appendSkins(w, f);
-  appendFrames(w, f);
-  for (uint32_t word : words) w.u32(word);
-  return out;
+  h.ofsDummyEnd = fillShared(h, f, words, kMdxHeaderSize);  // the end, as a writer would fill it
+  return layOut(h, f, words, edit);
 }
 
 ModelFixture workedExample() {
