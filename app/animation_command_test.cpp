@@ -473,8 +473,11 @@ TEST(Into, ReplacesOnlyTheFrameNamedByNumberOrName) {
     writeFile(dir.file("m.md2"), before);
     ASSERT_EQ(0, runProgram({"--no-wait", "m.md2", "1"}, dir.path()).exitStatus);
     writeFile(dir.file("edit.txt"), movedVertex0(readFile(dir.file("outscript.txt")), "40.00000"));
-    const ProgramResult r = runProgram({"--no-wait", "--into", "m.md2", "edit.txt", frame}, dir.path());
+    const ProgramResult r = runProgram({"--no-wait", "--report", "--into", "m.md2", "edit.txt", frame}, dir.path());
     ASSERT_EQ(0, r.exitStatus) << r.err;
+    // The report of the one frame written, then what was done.
+    EXPECT_EQ(0u, r.err.find("md2script: frame 1 walk:1: largest error x ")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(" degrees\nmd2script: frame 1 of m.md2 replaced\n")) << r.err;
     const std::string after = readFile(dir.file("m.md2"));
     expectOnlyFrameChanged(before, after, 1);
     float scale[3];
