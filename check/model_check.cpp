@@ -57,7 +57,7 @@ class Checker {
 
   bool checkIdent();
   void checkCounts();
-  void checkLimit(HeaderField field, const Limit& limit, const char* rule, const char* noun);
+  void checkLimit(HeaderField field, const Limit& limit, const char* rule, const char* one, const char* many);
   void checkSkinSize();
   void checkFrameSize();
   void checkBlocks();
@@ -170,17 +170,17 @@ bool Checker::checkIdent() {
   return true;
 }
 
-void Checker::checkLimit(HeaderField f, const Limit& limit, const char* rule, const char* noun) {
+void Checker::checkLimit(HeaderField f, const Limit& limit, const char* rule, const char* one, const char* many) {
   const int32_t value = field(f);
   if (value < 0) return;  // reported as a count that cannot be real
   if (limit.min > 0 && value < limit.min) {
     add(fieldAt(f), limit.severity, rule,
         std::string(header_.fields[f].name) + " " + num(value) + ": " + profileName() + " needs at least " +
-            num(limit.min) + " " + noun + " (" + limit.effect + ")");
+            plural(limit.min, one, many) + " (" + limit.effect + ")");
   } else if (limit.max > 0 && value > limit.max) {
     add(fieldAt(f), limit.severity, rule,
         std::string(header_.fields[f].name) + " " + num(value) + ": " + profileName() + " takes at most " +
-            num(limit.max) + " " + noun + " (" + limit.effect + ")");
+            plural(limit.max, one, many) + " (" + limit.effect + ")");
   }
 }
 
@@ -191,12 +191,12 @@ void Checker::checkCounts() {
           std::string(header_.fields[f].name) + " " + num(field(f)) + " cannot be a count");
     }
   }
-  checkLimit(kNumVertices, profile_.vertices, "num-vertices", "vertices");
-  checkLimit(kNumSt, profile_.texCoords, "num-st", "texture coordinates");
-  checkLimit(kNumTris, profile_.triangles, "num-tris", "triangles");
-  checkLimit(kNumFrames, profile_.frames, "num-frames", "frames");
-  checkLimit(kNumSkins, profile_.skins, "num-skins", "skins");
-  checkLimit(kNumGlCmds, profile_.glWords, "num-glcmds", "GL command words");
+  checkLimit(kNumVertices, profile_.vertices, "num-vertices", "vertex", "vertices");
+  checkLimit(kNumSt, profile_.texCoords, "num-st", "texture coordinate", "texture coordinates");
+  checkLimit(kNumTris, profile_.triangles, "num-tris", "triangle", "triangles");
+  checkLimit(kNumFrames, profile_.frames, "num-frames", "frame", "frames");
+  checkLimit(kNumSkins, profile_.skins, "num-skins", "skin", "skins");
+  checkLimit(kNumGlCmds, profile_.glWords, "num-glcmds", "GL command word", "GL command words");
 }
 
 void Checker::checkSkinSize() {
@@ -206,8 +206,8 @@ void Checker::checkSkinSize() {
           std::string(header_.fields[f].name) + " " + num(field(f)) + " is negative");
     }
   }
-  checkLimit(kSkinWidth, profile_.skinWidth, "skin-size", "pixels");
-  checkLimit(kSkinHeight, profile_.skinHeight, "skin-size", "pixels");
+  checkLimit(kSkinWidth, profile_.skinWidth, "skin-size", "pixel", "pixels");
+  checkLimit(kSkinHeight, profile_.skinHeight, "skin-size", "pixel", "pixels");
 }
 
 void Checker::checkFrameSize() {
