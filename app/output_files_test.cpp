@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -383,13 +384,27 @@ TEST(OutputFiles, WithoutUnnamedFilesASignalStillLeavesNothingBehind) {
   for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
     SCOPED_TRACE(signal);
     writeFile(dir.file("outscript.txt"), kOld);
-    const int status = runUnderStrace("-e trace=write " + noUnnamed + " -e inject=write:signal=" + signal +
+    // Both calls traced: strace fails only the calls it traces.
+    const int status = runUnderStrace("-e trace=openat,write " + noUnnamed + " -e inject=write:signal=" + signal +
                                           ":when=" + std::to_string(fileWrite),
                                       args, dir.path());
     EXPECT_GT(status, 128);
+    EXPECT_NE(std::string::npos, readFile(dir.file("trace")).find("O_EXCL")) << "no named temporary file was made";
     EXPECT_EQ(kOld, readFile(dir.file("outscript.txt")));
     EXPECT_EQ((std::set<std::string>{"m.md2", "outscript.txt", "trace", "err"}), entries(dir.path()));
   }
+
+  // A signal the caller ignores (as nohup ignores SIGHUP) stays ignored
+  // while the named file exists: the run goes on and completes.
+  writeFile(dir.file("outscript.txt"), kOld);
+  const std::string ignoring = "cd '" + dir.path() + "' && trap '' HUP && ASAN_OPTIONS=detect_leaks=0 exec strace -qq " +
+                               "-o trace -e trace=openat,write " + noUnnamed + " -e inject=write:signal=SIGHUP:when=" +
+                               std::to_string(fileWrite) + " '" + MD2SCRIPT_BINARY +
+                               "' --no-wait m.md2 </dev/null >/dev/null 2>err";
+  EXPECT_EQ(0, std::system(ignoring.c_str()));
+  EXPECT_NE(std::string::npos, readFile(dir.file("trace")).find("O_EXCL")) << "no named temporary file was made";
+  EXPECT_EQ(complete, readFile(dir.file("outscript.txt")));
+  EXPECT_EQ((std::set<std::string>{"m.md2", "outscript.txt", "trace", "err"}), entries(dir.path()));
 }
 
 }  // namespace

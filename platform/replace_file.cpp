@@ -43,10 +43,17 @@ class TempCleanup {
     struct sigaction action {};
     action.sa_handler = removeTempAndDie;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) sigaction(kCleanedSignals[i], &action, &saved_[i]);
+    for (int i = 0; i < 3; ++i) {
+      // A signal the process ignores stays ignored: it cannot end the run.
+      sigaction(kCleanedSignals[i], nullptr, &saved_[i]);
+      installed_[i] = saved_[i].sa_handler != SIG_IGN;
+      if (installed_[i]) sigaction(kCleanedSignals[i], &action, nullptr);
+    }
   }
   ~TempCleanup() {
-    for (int i = 0; i < 3; ++i) sigaction(kCleanedSignals[i], &saved_[i], nullptr);
+    for (int i = 0; i < 3; ++i) {
+      if (installed_[i]) sigaction(kCleanedSignals[i], &saved_[i], nullptr);
+    }
     gTempDir = -1;
   }
   // From now on a cleaned signal removes `name` in `dir`.
@@ -59,6 +66,7 @@ class TempCleanup {
 
  private:
   struct sigaction saved_[3];
+  bool installed_[3] = {false, false, false};
 };
 
 // Holds the cleaned signals back while it lives; one that arrived meanwhile
