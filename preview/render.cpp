@@ -217,12 +217,12 @@ void renderPanel(const ModelView& view, const PreviewOptions& options, int panel
       if (skin) {
         const double s = p[0] * tri.s[0] + p[1] * tri.s[1] + p[2] * tri.s[2];
         const double u = p[0] * tri.t[0] + p[1] * tri.t[1] + p[2] * tri.t[2];
+        // The skin repeats, as the engine's textures do.
         auto texel = [](double v, double size, int pixels) {
-          double f = std::floor(v / size * pixels);
-          if (!std::isfinite(f)) return 0;
-          f = std::fmod(f, double(pixels));
-          if (f < 0) f += pixels;
-          return std::min(int(f), pixels - 1);
+          const double f = std::floor(v / size * pixels);
+          if (!(std::fabs(f) < 9e15)) return 0;
+          const int64_t wrapped = int64_t(f) % pixels;
+          return int(wrapped < 0 ? wrapped + pixels : wrapped);
         };
         base = skin->at(texel(s, skinW, skin->width), texel(u, skinH, skin->height));
       }
