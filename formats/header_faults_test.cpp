@@ -1,7 +1,7 @@
-// Header words that are wrong in the same way in either format: each row
-// sets words of the worked example's header by name, and the MD2 and the
-// MDX reader refuse it alike, with the same status and reason, while the
-// checker finds the fault each format's layout puts it at.
+// Faults that are the same in either format: each row sets words of the
+// worked example's header by name, or changes its frame, and the MD2 and
+// the MDX reader refuse it alike, with the same status and reason, while
+// the checker finds the fault where each format's layout puts it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +39,7 @@ TEST(HeaderFaults, BothReadersRefuseTheSameWordsAlike) {
     std::string reason;
     PlantedFault md2;  // as the checker reports each format
     PlantedFault mdx;
+    float scaleZ = 1;  // of the frame; an offset of its fault counts from the frame's start
   };
   const Case cases[] = {
       {"frame equal to numFrames", {}, 1, kFrameOutOfRange, "frame 1 out of range, file has 1 frame (0)",
@@ -65,28 +66,27 @@ TEST(HeaderFaults, BothReadersRefuseTheSameWordsAlike) {
        {"block-bounds", 44}, {"block-bounds", 52}},
       {"negative GL offset", {{"ofsGlCmds", -8}}, 0, kCorruptFile, "GL command offset -8 is negative",
        {"block-bounds", 60}, {"block-bounds", 64}},
+      // 255 * 3e38 overflows a float.
+      {"overflowing scale", {}, 0, kCorruptFile,
+       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)",
+       {"frame-not-finite", 8}, {"frame-not-finite", 8}, 3e38f},
   };
   const std::string goodMd2 = md2File(f), goodMdx = mdxFile(f);
+  // Where the frame starts: after the header and the one skin.
+  const int64_t md2Frame = kMd2HeaderSize + kMd2SkinRecordSize, mdxFrame = kMdxHeaderSize + kMd2SkinRecordSize;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string md2 = md2File(f, [&](Md2Header& h) { setWords(h, kMd2HeaderWords, c.words); });
-    const std::string mdx = mdxFile(f, [&](MdxHeader& h) { setWords(h, kMdxHeaderWords, c.words); });
-    struct Read {
-      const std::string& bytes;
-      int32_t (*read)(const unsigned char*, size_t, int32_t, Model&, std::string*);
-    };
-    for (const Read& r : {Read{md2, readMd2FrameBytes}, Read{mdx, readMdxFrameBytes}}) {
-      Model m;
-      std::string reason;
-      EXPECT_EQ(c.status, r.read(reinterpret_cast<const unsigned char*>(r.bytes.data()), r.bytes.size(), c.frame, m,
-                                 &reason));
-      EXPECT_EQ(c.reason, reason);
-      // A failed read leaves the model as it was.
-      EXPECT_TRUE(m.frames.empty());
-      EXPECT_TRUE(m.glCmds.empty());
-    }
-    EXPECT_EQ("", plantedFaultProblem(md2, goodMd2, c.md2, "quake2"));
-    EXPECT_EQ("", plantedFaultProblem(mdx, goodMdx, c.mdx, "mdx"));
+    ModelFixture changed = f;
+    changed.frames[0].scale[2] = c.scaleZ;
+    const bool inFrame = c.scaleZ != 1;
+    const std::string md2 = md2File(changed, [&](Md2Header& h) { setWords(h, kMd2HeaderWords, c.words); });
+    const std::string mdx = mdxFile(changed, [&](MdxHeader& h) { setWords(h, kMdxHeaderWords, c.words); });
+    expectRefusal(readMd2FrameBytes, md2, c.frame, c.status, c.reason);
+    expectRefusal(readMdxFrameBytes, mdx, c.frame, c.status, c.reason);
+    const PlantedFault md2Fault{c.md2.rule, c.md2.offset + (inFrame ? md2Frame : 0)};
+    const PlantedFault mdxFault{c.mdx.rule, c.mdx.offset + (inFrame ? mdxFrame : 0)};
+    EXPECT_EQ("", plantedFaultProblem(md2, goodMd2, md2Fault, "quake2"));
+    EXPECT_EQ("", plantedFaultProblem(mdx, goodMdx, mdxFault, "mdx"));
   }
 }
 

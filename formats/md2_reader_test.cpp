@@ -133,8 +133,6 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
   auto withHeader = [&](std::function<void(Md2Header&)> change) { return md2File(f, change); };
   ModelFixture nanScale = f;
   nanScale.frames[0].scale[1] = std::numeric_limits<float>::quiet_NaN();
-  ModelFixture hugeScale = f;
-  hugeScale.frames[0].scale[2] = 3e38f;  // 255 * 3e38 overflows a float
   const float inf = std::numeric_limits<float>::infinity();
   // Where the checker finds what a row plants: the frame and the GL list
   // of the worked example, after its header and one skin.
@@ -219,22 +217,11 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
       {"NaN scale", md2File(nanScale), 0, kCorruptFile,
        "frame 0 decodes vertex 0 to a position that is not finite (corrupt scale or translate)",
        {"frame-not-finite", kFrame + 4}},
-      {"overflowing scale", md2File(hugeScale), 0, kCorruptFile,
-       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)",
-       {"frame-not-finite", kFrame + 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Model m;
-    std::string reason;
-    EXPECT_EQ(c.status, readBytes(c.bytes, c.frame, m, &reason));
-    EXPECT_EQ(c.reason, reason);
+    expectRefusal(readMd2FrameBytes, c.bytes, c.frame, c.status, c.reason);
     EXPECT_EQ("", plantedFaultProblem(c.bytes, good, c.fault, "quake2"));
-    // A failed read leaves the model as it was.
-    EXPECT_TRUE(m.frames.empty());
-    EXPECT_TRUE(m.glCmds.empty());
-    EXPECT_EQ(0, m.skinWidth);
-    EXPECT_EQ(0, m.numSkins);
   }
 }
 

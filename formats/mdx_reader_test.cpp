@@ -91,8 +91,6 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
     return mdxFile(f, {}, &words);
   };
   auto withHeader = [&](std::function<void(MdxHeader&)> change) { return mdxFile(f, change); };
-  ModelFixture hugeScale = f;
-  hugeScale.frames[0].scale[2] = 3e38f;  // 3 * 3e38 overflows a float
   // Where the checker finds what a row plants: the frame and the GL list
   // of the worked example, after its header and one skin.
   constexpr int64_t kFrame = 92 + 64, kList = kFrame + 40 + 4 * 3;
@@ -152,19 +150,11 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
       {"smallest count", withList([](std::vector<uint32_t>& w) { w[0] = intWord(INT32_MIN); }), 0, kCorruptFile,
        "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 12 words",
        {"gl-count", kList}},
-      {"overflowing scale", mdxFile(hugeScale), 0, kCorruptFile,
-       "frame 0 decodes vertex 1 to a position that is not finite (corrupt scale or translate)",
-       {"frame-not-finite", kFrame + 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Model m;
-    std::string reason;
-    EXPECT_EQ(c.status, readBytes(c.bytes, c.frame, m, &reason));
-    EXPECT_EQ(c.reason, reason);
+    expectRefusal(readMdxFrameBytes, c.bytes, c.frame, c.status, c.reason);
     EXPECT_EQ("", plantedFaultProblem(c.bytes, good, c.fault, "mdx"));
-    EXPECT_TRUE(m.glCmds.empty());
-    EXPECT_TRUE(m.frames.empty());
   }
 }
 

@@ -1,6 +1,8 @@
 // Building MD2 and MDX fixtures and compiling script text.
 #include "tests/model_files.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -118,6 +120,18 @@ int32_t compileText(const std::string& script, Model& model, std::string& report
   const int32_t status = compileScriptSource(source, model, error);
   if (error) report = scriptErrorReport(error, source);
   return status;
+}
+
+void expectRefusal(FrameBytesReader read, const std::string& bytes, int32_t frame, int32_t status,
+                   const std::string& reason) {
+  Model m;
+  std::string got;
+  EXPECT_EQ(status, read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame, m, &got));
+  EXPECT_EQ(reason, got);
+  EXPECT_TRUE(m.frames.empty());
+  EXPECT_TRUE(m.glCmds.empty());
+  EXPECT_EQ(0, m.skinWidth);
+  EXPECT_EQ(0, m.numSkins);
 }
 
 std::vector<std::string> damagedCopies(const std::string& good, size_t firstWord, size_t lastWord) {

@@ -64,6 +64,16 @@ ModelFixture workedExample();
 // compiler's status.
 int32_t compileText(const std::string& script, Model& model, std::string& report);
 
+// One frame of a model file's bytes, as readMd2FrameBytes and
+// readMdxFrameBytes read it.
+using FrameBytesReader = int32_t (*)(const unsigned char* data, size_t size, int32_t frame, Model& model,
+                                     std::string* reason);
+
+// Expects `read` to refuse frame `frame` of `bytes` with `status` and
+// `reason`, leaving the fresh model it reads into as it was.
+void expectRefusal(FrameBytesReader read, const std::string& bytes, int32_t frame, int32_t status,
+                   const std::string& reason);
+
 // Damaged copies of a model file: every cut of it (from empty to whole),
 // then each of its 32-bit header words from `firstWord` to `lastWord` set
 // in turn to each value a broken or hostile header may hold (0, -1, 65535,
