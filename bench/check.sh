@@ -99,8 +99,15 @@ echo "Instructions (callgrind) of --check, less those of --version, per byte che
 instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ { print $NF }'; }
 startup=$(instructions "$program" --version)
 printf '%-18s %10s %12s %9s\n' file bytes instructions "per byte"
+first=() last=()
 for file in "$models/faerie.md2" faerie_2x.md2 faerie_5x.md2; do
   count=$(instructions "$program" --check --profile q2pro "$file")
-  awk -v f="$(basename "$file")" -v b="$(wc -c <"$file")" -v i="$count" -v s="$startup" \
+  bytes=$(wc -c <"$file")
+  [ ${#first[@]} -eq 0 ] && first=("$bytes" "$count")
+  last=("$bytes" "$count")
+  awk -v f="$(basename "$file")" -v b="$bytes" -v i="$count" -v s="$startup" \
     'BEGIN { printf "%-18s %10d %12d %9.2f\n", f, b, i - s, (i - s) / b }'
 done
+# Linear growth: the bytes a larger file adds cost no more each than before.
+awk -v b0="${first[0]}" -v i0="${first[1]}" -v b1="${last[0]}" -v i1="${last[1]}" \
+  'BEGIN { printf "bytes beyond faerie, up to 5 times its frames: %.2f instructions per byte\n", (i1 - i0) / (b1 - b0) }'
