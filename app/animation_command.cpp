@@ -275,6 +275,9 @@ int runInto(const Options& options) {
   const size_t recordStart =
       static_cast<size_t>(header.i32(56)) + static_cast<size_t>(target) * static_cast<size_t>(header.i32(16));
   const size_t recordSize = kMd2FrameHeaderSize + size_t{kMd2VertexRecordSize} * old.vertices.size();
+  if (recordStart > bytes.size() || recordSize > bytes.size() - recordStart) {
+    return fail(modelName + ": frame " + std::to_string(target) + " runs past the end of the file");
+  }
 
   ScriptPose pose;
   std::string report;

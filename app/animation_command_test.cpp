@@ -497,6 +497,8 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
   damaged.frames[2].scale[0] = std::nanf("");
   writeFile(dir.file("damaged.md2"), md2File(damaged));
   writeFile(dir.file("m.mdx"), mdxFile(threeFramesTwoCommands()));
+  // Cut inside frame 1's record: a frame whose bytes the file lacks.
+  writeFile(dir.file("cut.md2"), model.substr(0, recordOf(model, 1).first + 30));
   ASSERT_EQ(0, runProgram({"--no-wait", "m.md2", "1"}, dir.path()).exitStatus);
   const std::string script = readFile(dir.file("outscript.txt"));
   writeFile(dir.file("good.txt"), script);
@@ -515,6 +517,7 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
       {{"m.md2", "good.txt", "3"}, "md2script: m.md2: no frame 3 among its 3 frames\n"},
       {{"m.md2", "good.txt", "run"}, "md2script: m.md2: no frame named \"run\" among its 3 frames\n"},
       {{"damaged.md2", "good.txt", "1"}, "md2script: damaged.md2: frame 2 "},
+      {{"cut.md2", "good.txt", "0"}, "md2script: cut.md2: "},
       {{"m.mdx", "good.txt", "1"}, "md2script: m.mdx: --into replaces frames of MD2 files only\n"},
       {{"m.md2", "none.txt", "1"}, "md2script: none.txt: no such file, or not a regular file\n"},
   };
