@@ -7,12 +7,14 @@
 #include <random>
 
 #include "formats/normal_table.h"
+#include "tests/test_support.h"
 
 namespace {
 
 // Every entry, its negation and each a step off in every axis, then two
-// million random directions made unit as assembly makes them, some near the
-// edges of the cube map's cells, and vectors off the unit sphere.
+// million random directions made unit as assembly makes them (a sanitizer
+// build, many times slower, takes a seventh of them), some near the edges
+// of the cube map's cells, and vectors off the unit sphere.
 TEST(NearestNormal, ChoosesWhatTheFullScanChooses) {
   auto agree = [](const float n[3]) {
     const int narrowed = nearestNormalIndex(n), scanned = nearestNormalIndexByScan(n);
@@ -37,7 +39,8 @@ TEST(NearestNormal, ChoosesWhatTheFullScanChooses) {
   std::mt19937_64 random(162);
   std::normal_distribution<float> gauss;
   std::uniform_real_distribution<float> cellEdge(-1, 1);
-  for (int i = 0; i < 2000000; ++i) {
+  const int directions = kMemoryFactor == 1 ? 2000000 : 300000;
+  for (int i = 0; i < directions; ++i) {
     float n[3] = {gauss(random), gauss(random), gauss(random)};
     if (i % 8 == 0) {
       // On a cube face, at a cell boundary of a grid of 2 to 12 cells.
