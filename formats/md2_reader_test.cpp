@@ -138,15 +138,7 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
   // of the worked example, after its header and one skin.
   constexpr int64_t kFrame = 68 + 64, kList = kFrame + 40 + 4 * 3;
 
-  struct Case {
-    const char* what;
-    std::string bytes;
-    int32_t frame;
-    int32_t status;
-    std::string reason;
-    PlantedFault fault;  // as the checker reports it
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"empty file", "", 0, kNotMd2, "not an MD2 file",
        {"ident", 0}},
       {"three bytes", "IDP", 0, kNotMd2, "not an MD2 file",
@@ -218,7 +210,7 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
        "frame 0 decodes vertex 0 to a position that is not finite (corrupt scale or translate)",
        {"frame-not-finite", kFrame + 4}},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     expectRefusal(readMd2FrameBytes, c.bytes, c.frame, c.status, c.reason);
     EXPECT_EQ("", plantedFaultProblem(c.bytes, good, c.fault, "quake2"));

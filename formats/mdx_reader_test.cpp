@@ -94,15 +94,7 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
   // Where the checker finds what a row plants: the frame and the GL list
   // of the worked example, after its header and one skin.
   constexpr int64_t kFrame = 92 + 64, kList = kFrame + 40 + 4 * 3;
-  struct Case {
-    const char* what;
-    std::string bytes;
-    int32_t frame;
-    int32_t status;
-    std::string reason;
-    PlantedFault fault;  // as the checker reports it
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"MD2 file", md2File(f), 0, kNotMdx, "not an MDX file",
        {"ident", 0}},
       {"empty file", "", 0, kNotMdx, "not an MDX file",
@@ -151,7 +143,7 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
        "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 12 words",
        {"gl-count", kList}},
   };
-  for (const Case& c : cases) {
+  for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     expectRefusal(readMdxFrameBytes, c.bytes, c.frame, c.status, c.reason);
     EXPECT_EQ("", plantedFaultProblem(c.bytes, good, c.fault, "mdx"));

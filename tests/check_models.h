@@ -55,6 +55,17 @@ struct PlantedFault {
 };
 constexpr PlantedFault kNoPlantedFault{nullptr, -1};
 
+// One row of a reader's refusals: a damaged file, the frame asked for, the
+// status and reason the reader gives, and the fault the checker reports.
+struct Refusal {
+  const char* what;
+  std::string bytes;
+  int32_t frame;
+  int32_t status;
+  std::string reason;
+  PlantedFault fault;
+};
+
 // "" when checking `bytes` under `profile` reports `fault` (for
 // kNoPlantedFault: the findings of `good`, by rule and offset); otherwise
 // a text listing what it did report.
