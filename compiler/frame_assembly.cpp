@@ -226,7 +226,9 @@ PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, con
     ++p, ++q, ++record;
     const int64_t corners = std::llabs(int64_t{n});
     for (int64_t c = 0; c < corners; ++c, p += kVertexWords, q += kVertexWords, ++record) {
-      if (x[p + 4] != y[q + 4] || x[p + 5] != y[q + 5]) {
+      const float firstPixels[2] = {bitsFloat(x[p + 4]), bitsFloat(x[p + 5])};
+      const float posePixels[2] = {bitsFloat(y[q + 4]), bitsFloat(y[q + 5])};
+      if (!sameTexCoord(firstPixels, posePixels)) {
         const auto pixel = [](const std::vector<uint32_t>& w, size_t i) {
           return numberText(bitsFloat(w[i + 4])) + " " + numberText(bitsFloat(w[i + 5]));
         };

@@ -181,6 +181,10 @@ TEST(PoseAssembly, RefusesPosesOfAnotherStructureAtTheLineThatDiffers) {
   std::string moved = a;
   moved.replace(moved.find("1 1 0 8 8"), 9, "5 5 5 8 8");
   EXPECT_EQ("", comparePoses(first, poseOf(moved), "A.txt").what);
+  // Pixels compare as numbers: -0 is 0.
+  std::string signedZero = a;
+  signedZero.replace(signedZero.find("0 0 1 0 0"), 9, "0 0 1 -0 0");
+  EXPECT_EQ("", comparePoses(first, poseOf(signedZero), "A.txt").what);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string b = a;
