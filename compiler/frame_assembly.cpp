@@ -3,11 +3,9 @@
 // that all frames share.
 #include "compiler/frame_assembly.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -55,8 +53,8 @@ void subtract(const float a[3], const float b[3], float out[3]) {
 }
 
 // Calls visit(a, b, c) with the corners, counted over the whole list, of
-// each triangle of commands of `counts[0, commands)`: fans around their
-// first corner, strips alternating their winding.
+// each triangle of the commands whose count words are `counts`: fans
+// around their first corner, strips alternating their winding.
 template <typename Visit>
 void triangulate(const std::vector<int32_t>& counts, Visit visit) {
   size_t c = 0;
@@ -257,6 +255,7 @@ void PoseAssembler::add(const ScriptPose& pose) {
   // paired with this frame's position, numbered in order of first
   // appearance.
   std::unordered_map<RefineKey, uint32_t, RefineHash> refined;
+  refined.reserve(vertexOf_.size());
   uint32_t next = 0;
   size_t corner = 0;
   for (size_t p = 0; p < buffer.size();) {
