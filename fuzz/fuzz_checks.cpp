@@ -180,6 +180,45 @@ bool untouched(const Model& model) {
 
 using FrameReader = int32_t (*)(const unsigned char*, size_t, int32_t, Model&, std::string*);
 
+using AllFramesReader = int32_t (*)(const unsigned char*, size_t, Model&, std::string*);
+
+bool sameFrame(const Frame& a, const Frame& b) {
+  if (a.name != b.name || a.vertices.size() != b.vertices.size()) return false;
+  for (size_t i = 0; i < a.vertices.size(); ++i) {
+    const ModelVertex &v = a.vertices[i], &w = b.vertices[i];
+    if (floatBits(v.x) != floatBits(w.x) || floatBits(v.y) != floatBits(w.y) || floatBits(v.z) != floatBits(w.z)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every frame in one read: a refusal gives a reason and leaves the model
+// untouched; otherwise every frame keeps the invariants and each of the
+// first two is what reading it alone gives.
+std::string checkAllFrames(FrameReader readOne, AllFramesReader readAll, const uint8_t* data, size_t size) {
+  Model model;
+  std::string reason;
+  const int32_t status = readAll(data, size, model, &reason);
+  if (status != 0) {
+    if (status > 0 || reason.empty()) return "every frame: a refusal without a reason";
+    if (!untouched(model)) return "every frame: a refusal that changed the model";
+    return "";
+  }
+  std::string problem = checkModelInvariants(model, false);
+  if (!problem.empty()) return "every frame: " + problem;
+  for (size_t f = 0; f < model.frames.size() && f < 2; ++f) {
+    Model alone;
+    if (readOne(data, size, static_cast<int32_t>(f), alone, &reason) != 0) {
+      return at("every frame read, but alone frame", f) + " is refused: " + reason;
+    }
+    if (!sameFrame(alone.frames[0], model.frames[f]) || alone.glCmds != model.glCmds || alone.skins != model.skins) {
+      return at("read with the others, frame", f) + " differs from the frame read alone";
+    }
+  }
+  return "";
+}
+
 std::string checkModelFile(FrameReader read, const uint8_t* data, size_t size) {
   for (int32_t frame = 0; frame < 2; ++frame) {
     Model model;
@@ -297,9 +336,11 @@ std::string checkScriptInput(const uint8_t* data, size_t size) {
 }
 
 std::string checkMd2Input(const uint8_t* data, size_t size) {
-  return checkModelFile(readMd2FrameBytes, data, size);
+  const std::string problem = checkModelFile(readMd2FrameBytes, data, size);
+  return problem.empty() ? checkAllFrames(readMd2FrameBytes, readMd2FramesBytes, data, size) : problem;
 }
 
 std::string checkMdxInput(const uint8_t* data, size_t size) {
-  return checkModelFile(readMdxFrameBytes, data, size);
+  const std::string problem = checkModelFile(readMdxFrameBytes, data, size);
+  return problem.empty() ? checkAllFrames(readMdxFrameBytes, readMdxFramesBytes, data, size) : problem;
 }

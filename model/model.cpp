@@ -1,4 +1,4 @@
-// The Model's frames, boxes and GL command words.
+// The Model's frames, boxes and skin names.
 #include "model/model.h"
 
 Frame& firstFrame(Model& model) {
@@ -33,14 +33,6 @@ void release(Model& model) {
   model.skins = {};
   model.skinWidth = model.skinHeight = 0;
   model.numSkins = 0;
-}
-
-int32_t glInt(const Model& model, size_t index) {
-  return index < model.glCmds.size() ? static_cast<int32_t>(model.glCmds[index]) : 0;
-}
-
-float glFloat(const Model& model, size_t index) {
-  return bitsFloat(index < model.glCmds.size() ? model.glCmds[index] : 0);
 }
 
 std::string skinNameText(const Model& model, int index) {

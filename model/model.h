@@ -112,11 +112,6 @@ inline float bitsFloat(uint32_t bits) {
   return value;
 }
 
-// Word `index` of the GL command list as a float or as a signed integer;
-// words past the table read as zero.
-float glFloat(const Model& model, size_t index);
-int32_t glInt(const Model& model, size_t index);
-
 // The skin name held in field `index`: its bytes up to the first zero, all
 // 64 when the field has none.
 std::string skinNameText(const Model& model, int index);
