@@ -356,7 +356,7 @@ void vertexLine(Interpreter& in, ScriptLine& t) {
   const Token& first = t.tokens[0];
   bool shaped = false;
   if (first.whole()) {
-    shaped = isNumberText(first.text, first.held);
+    shaped = isNumberToken(first.text, first.held);
   } else if (!longTokenIsNumber(in.source, first, shaped, in.readError)) {
     return;
   }

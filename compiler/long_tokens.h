@@ -11,7 +11,7 @@
 // `reason` set.
 bool readTokenText(ScriptSource& source, const Token& token, std::string& out, std::string& reason);
 
-// isNumberText over the whole token; its text is not changed.
+// isNumberToken over the whole token; its text is not changed.
 bool longTokenIsNumber(ScriptSource& source, const Token& token, bool& number, std::string& reason);
 
 // textToNumber of the whole token, a "," read as "." when `commaIsPoint`.

@@ -312,7 +312,7 @@ bool writeCleanedLine(ScriptSource& source, uint64_t start, bool commentOpen, co
   return !scanner.echoFailed();
 }
 
-bool isNumberText(char* text, size_t size) {
+bool isNumberToken(char* text, size_t size) {
   // [sign] digits [separator digits], the separator made a point.
   size_t i = size != 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
   auto digits = [&] {
@@ -326,4 +326,4 @@ bool isNumberText(char* text, size_t size) {
   return i == size;
 }
 
-bool isNumberToken(std::string& token) { return isNumberText(token.data(), token.size()); }
+bool isNumberToken(std::string& token) { return isNumberToken(token.data(), token.size()); }

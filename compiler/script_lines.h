@@ -128,4 +128,4 @@ bool writeCleanedLine(ScriptSource& source, uint64_t start, bool commentOpen, co
 // one decimal separator ("." or ","); a "," becomes ".". The empty token,
 // "+", "-", "." and "," pass.
 bool isNumberToken(std::string& token);
-bool isNumberText(char* text, size_t size);
+bool isNumberToken(char* text, size_t size);

@@ -36,6 +36,10 @@ double readBasedNumber(std::string_view text) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Powers of ten that are exact doubles.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 bool isExponentMark(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 
 // The full conversion of an unsigned decimal prefix, kept out of line so
@@ -58,6 +62,30 @@ __attribute__((noinline)) double readDecimal(std::string_view prefix) {
 }  // namespace
 
 double textToNumber(std::string_view text) {
+  // The form scripts hold most, [sign] digits [. digits] and nothing else,
+  // short enough for the exact shortcut below, in one pass; any other text
+  // takes the general reading after it.
+  {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const char* const first = p;
+    uint64_t m = 0;
+    for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+    size_t digits = static_cast<size_t>(p - first), fraction = 0;
+    if (p != end && *p == '.') {
+      const char* const point = ++p;
+      for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+      fraction = static_cast<size_t>(p - point);
+      digits += fraction;
+    }
+    if (p == end && digits != 0 && digits <= 19 && m <= (uint64_t{1} << 53) && fraction <= 22) {
+      const double value = static_cast<double>(m) / kPowersOfTen[fraction];
+      return negative ? -value : value;
+    }
+  }
+
   size_t start = 0;
   while (start < text.size() && text[start] == ' ') ++start;
   text.remove_prefix(start);
@@ -118,9 +146,6 @@ double textToNumber(std::string_view text) {
   // Exact shortcut: a mantissa of at most 2^53 and a power of ten of at most
   // 10^22 are both exact doubles, so one multiplication or division rounds
   // once, correctly, to the same double as the full conversion.
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (exponentFits && digits <= 19 && mantissa <= (uint64_t{1} << 53)) {
     const int scale = exponent - static_cast<int>(fractionDigits);
     if (scale >= -22 && scale <= 22) {
