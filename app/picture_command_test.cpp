@@ -79,6 +79,25 @@ std::string tgaFile(int width, int height, Rgba colour) {
   return header + data;
 }
 
+// An uncompressed 24-bit BMP image of one colour, rows from the bottom.
+std::string bmpFile(int width, int height, Rgba colour) {
+  auto le = [](uint32_t v, int size) {
+    std::string out;
+    for (int i = 0; i < size; ++i) out += char((v >> (8 * i)) & 0xff);
+    return out;
+  };
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  std::string row(size_t(rowBytes), '\0');
+  for (int x = 0; x < width; ++x) {
+    row[size_t(3 * x)] = char(colour.b), row[size_t(3 * x + 1)] = char(colour.g), row[size_t(3 * x + 2)] = char(colour.r);
+  }
+  std::string data;
+  for (int y = 0; y < height; ++y) data += row;
+  return "BM" + le(uint32_t(54 + data.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(uint32_t(width), 4) +
+         le(uint32_t(height), 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(uint32_t(data.size()), 4) + le(2835, 4) +
+         le(2835, 4) + le(0, 4) + le(0, 4) + data;
+}
+
 class Pictures : public testing::Test {
  protected:
   void SetUp() override {
@@ -108,21 +127,28 @@ TEST_F(Pictures, PreviewAndLayoutOfAScriptHaveTheirSizes) {
 }
 
 TEST_F(Pictures, AMissingOrUnreadableSkinIsOneWarning) {
+  // A PCX header that claims 60000 x 60000 pixels, and a GIF the reader
+  // would decode, named as a PCX file.
+  std::string huge = pcxFile(64, 32, {});
+  huge[8] = char(0x5f), huge[9] = char(0xea), huge[10] = char(0x5f), huge[11] = char(0xea);
   struct Case {
     const char* name;
-    const char* skinFile;  // written beside the script, or null
+    std::string skinFile;  // skin.pcx's bytes beside the script; empty for none
     std::vector<std::string> extra;
     const char* warning;
   };
   const Case cases[] = {
-      {"no skin file", nullptr, {}, "warning: no skin image beside tri.txt for \"models/test/skin.pcx\""},
-      {"not an image", "skin.pcx", {}, "warning: cannot read skin skin.pcx: "},
-      {"--skin missing", nullptr, {"--skin", "nothere.png"}, "warning: cannot read skin nothere.png: "},
+      {"no skin file", "", {}, "warning: no skin image beside tri.txt for \"models/test/skin.pcx\""},
+      {"not an image", "this is not a picture", {}, "warning: cannot read skin skin.pcx: "},
+      {"--skin missing", "", {"--skin", "nothere.png"}, "warning: cannot read skin nothere.png: "},
+      {"too large", huge, {}, "warning: cannot read skin skin.pcx: its header claims 60000 x 60000 pixels"},
+      {"another format", "GIF89a", {},
+       "warning: cannot read skin skin.pcx: not a PCX, PNG, TGA or BMP image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(dir.file("skin.pcx").c_str());
-    if (c.skinFile) writeFile(dir.file(c.skinFile), "this is not a picture");
+    if (!c.skinFile.empty()) writeFile(dir.file("skin.pcx"), c.skinFile);
     std::vector<std::string> arguments = c.extra;
     for (const char* a : {"--preview", "p.png", "--uv", "uv.png", "tri.txt"}) arguments.push_back(a);
     const ProgramResult r = run(arguments);
@@ -144,11 +170,11 @@ TEST_F(Pictures, SkinBesideTheInputTexturesThePictures) {
   const Case cases[] = {
       {"skin.pcx", pcxFile(64, 32, {250, 20, 20, 255}), {250, 20, 20, 255}},
       {"skin.tga", tgaFile(64, 32, {20, 20, 250, 255}), {20, 20, 250, 255}},  // the name's stem, another format
+      {"skin.bmp", bmpFile(64, 32, {20, 20, 250, 255}), {20, 20, 250, 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    std::remove(dir.file("skin.pcx").c_str());
-    std::remove(dir.file("skin.tga").c_str());
+    for (const char* old : {"skin.pcx", "skin.tga", "skin.bmp"}) std::remove(dir.file(old).c_str());
     writeFile(dir.file(c.file), c.bytes);
     const ProgramResult r = run({"--preview", "p.png", "--uv", "uv.png", "tri.txt"});
     EXPECT_EQ(0, r.exitStatus);
