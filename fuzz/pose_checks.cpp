@@ -1,0 +1,134 @@
+// Two poses through comparison, assembly, the writer and the reader.
+#include "fuzz/pose_checks.h"
+
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "compiler/assembly.h"
+#include "compiler/frame_assembly.h"
+#include "compiler/script_source.h"
+#include "compiler/sub_model.h"
+#include "formats/md2_reader.h"
+#include "formats/md2_writer.h"
+#include "fuzz/fuzz_checks.h"
+#include "model/gl_commands.h"
+#include "platform/status.h"
+
+namespace {
+
+// The position of each corner of a pose, in order.
+std::vector<std::array<float, 3>> cornerPositions(const ScriptPose& pose) {
+  std::vector<std::array<float, 3>> corners;
+  const std::vector<uint32_t>& w = pose.commands;
+  for (size_t p = 0; p < w.size();) {
+    const int64_t count = static_cast<int32_t>(w[p++]);
+    const size_t n = static_cast<size_t>(count < 0 ? -count : count);
+    for (size_t k = 0; k < n; ++k, p += kVertexWords) {
+      corners.push_back({bitsFloat(w[p]), bitsFloat(w[p + 1]), bitsFloat(w[p + 2])});
+    }
+  }
+  return corners;
+}
+
+uint32_t keyBits(float value) { return value == 0.0f ? 0u : floatBits(value); }
+
+std::string checkAssembled(const Model& model, const std::vector<std::array<float, 3>> corners[2], bool sharedBox) {
+  std::string problem = checkModelInvariants(model);
+  if (!problem.empty()) return problem;
+  if (model.frames.size() != 2) return "the model has " + std::to_string(model.frames.size()) + " frames, not 2";
+  // Corner by corner: its vertex holds its position in each frame, and
+  // corners agreeing in both frames are one vertex.
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, size_t> vertexOfPositions;
+  std::map<size_t, std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>> positionsOfVertex;
+  size_t corner = 0;
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    for (size_t k = 0; k < c.corners; ++k, ++corner) {
+      if (corner >= corners[0].size()) return "the GL list holds more corners than the poses";
+      const size_t v = static_cast<size_t>(c.vertex(k));
+      for (int f = 0; f < 2; ++f) {
+        const ModelVertex& held = model.frames[f].vertices[v];
+        const float at[3] = {held.x, held.y, held.z};
+        if (!sameVertexPosition(at, corners[f][corner].data())) {
+          return "corner " + std::to_string(corner) + " lies elsewhere in frame " + std::to_string(f);
+        }
+      }
+      const auto& a = corners[0][corner];
+      const auto& b = corners[1][corner];
+      const auto key = std::make_tuple(keyBits(a[0]), keyBits(a[1]), keyBits(a[2]), keyBits(b[0]), keyBits(b[1]),
+                                       keyBits(b[2]));
+      const auto found = vertexOfPositions.emplace(key, v);
+      const auto named = positionsOfVertex.emplace(v, key);
+      if (found.first->second != v || named.first->second != key) {
+        return "corner " + std::to_string(corner) + " shares a vertex where the poses part, or parts where they agree";
+      }
+    }
+  }
+  if (corner != corners[0].size()) return "the GL list holds fewer corners than the poses";
+  for (const Frame& frame : model.frames) {
+    for (const ModelVertex& v : frame.vertices) {
+      const float p[3] = {v.x, v.y, v.z};
+      for (int a = 0; a < 3; ++a) {
+        if (!(p[a] >= frame.boundsMin[a] && p[a] <= frame.boundsMax[a])) return "a position outside its frame's box";
+      }
+    }
+  }
+  if (sharedBox) {
+    for (int a = 0; a < 3; ++a) {
+      if (model.frames[0].boundsMin[a] != model.frames[1].boundsMin[a] ||
+          model.frames[0].extent[a] != model.frames[1].extent[a]) {
+        return "the shared box differs between frames";
+      }
+    }
+  }
+  if (!md2SizeProblem(model).empty()) return "";
+  const std::string file = encodeMd2(model, makeMd2Header(model));
+  Model back;
+  std::string reason;
+  if (readMd2FramesBytes(reinterpret_cast<const unsigned char*>(file.data()), file.size(), back, &reason) != kOk) {
+    return "the written file does not read back: " + reason;
+  }
+  if (back.frames.size() != 2) return "the written file reads back with another frame count";
+  return "";
+}
+
+}  // namespace
+
+std::string checkPosesInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find('\0');
+  const std::string_view texts[2] = {input.substr(0, split),
+                                     split == std::string_view::npos ? input : input.substr(split + 1)};
+  ScriptPose poses[2];
+  for (int i = 0; i < 2; ++i) {
+    MemoryScriptSource source(texts[i]);
+    std::string report;
+    if (compilePoseSource(source, poses[i], report) != kOk) return "";
+    if (poses[i].recordLines.empty()) return "a compiled pose has no records";
+  }
+  const PoseDifference d = comparePoses(poses[0], poses[1], "a.txt");
+  if (!d.what.empty()) {
+    if (d.line < 0) return "a difference at a negative line";
+    return "";
+  }
+  const std::vector<std::array<float, 3>> corners[2] = {cornerPositions(poses[0]), cornerPositions(poses[1])};
+  for (const bool sharedBox : {false, true}) {
+    PoseAssembler assembler;
+    assembler.add(poses[0]);
+    assembler.add(poses[1]);
+    Model model;
+    std::vector<FrameFidelity> fidelity;
+    std::string error;
+    if (!assembler.finish(sharedBox, model, &fidelity, error)) {
+      if (error.empty()) return "assembly failed without a reason";
+      continue;
+    }
+    if (fidelity.size() != 2) return "fidelity not given for every frame";
+    const std::string problem = checkAssembled(model, corners, sharedBox);
+    if (!problem.empty()) return std::string(sharedBox ? "shared box: " : "") + problem;
+  }
+  return "";
+}
