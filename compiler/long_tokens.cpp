@@ -213,6 +213,9 @@ class NumberDigest {
 }  // namespace
 
 bool readTokenText(ScriptSource& source, const Token& token, std::string& out, std::string& reason) {
+  // Room for the whole text at once: a growing text would hold its old copy
+  // and a new one twice its size at the same time.
+  out.reserve(out.size() + static_cast<size_t>(token.length));
   return forEachPiece(source, token, reason, [&](std::string_view piece) { out.append(piece); });
 }
 
