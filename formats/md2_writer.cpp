@@ -91,7 +91,9 @@ uint64_t encodedSize(const Model& model, uint64_t frameSize) {
 void encodeFrame(ByteWriter& w, const Frame& frame) {
   for (int a = 0; a < 3; ++a) w.f32(static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0));
   for (int a = 0; a < 3; ++a) w.f32(frame.boundsMin[a]);
-  w.padded(frame.name.value_or(""), kFrameNameSize);
+  // The name itself, not a copy: a script may give one of any length.
+  static const std::string kNoName;
+  w.padded(frame.name ? *frame.name : kNoName, kFrameNameSize);
   for (const ModelVertex& v : frame.vertices) {
     const float p[3] = {v.x, v.y, v.z};
     for (int a = 0; a < 3; ++a) w.u8(compressCoordinate(p[a], frame.boundsMin[a], frame.extent[a]));
