@@ -1,17 +1,15 @@
-// Loading one frame: byte sources, header checks, vertex decoding and the
-// GL command list, shared by the MD2 and MDX readers.
+// Loading frames of either format: byte sources, header checks, skins,
+// vertex decoding and the GL command list brought to the Model's form.
 #include "formats/frame_loading.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "formats/md2_layout.h"
 #include "model/gl_commands.h"
-#include "platform/status.h"
 #include "platform/files.h"
+#include "platform/status.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/status.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "compiler/interpreter.h"
-#include "formats/normal_table.h"
 #include "formats/md2_layout.h"
-#include "formats/readers.h"
 #include "formats/md2_writer.h"
+#include "formats/normal_table.h"
+#include "formats/readers.h"
 #include "model/gl_commands.h"
 #include "scriptout/script_writer.h"
 

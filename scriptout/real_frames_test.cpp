@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "formats/readers.h"
 #include "formats/md2_writer.h"
+#include "formats/readers.h"
 #include "platform/status.h"
 #include "scriptout/script_writer.h"
 #include "tests/model_files.h"

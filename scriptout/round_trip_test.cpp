@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <dirent.h>
 
-#include "formats/readers.h"
 #include "formats/md2_writer.h"
+#include "formats/readers.h"
 #include "model/gl_commands.h"
 #include "platform/status.h"
 #include "scriptout/script_writer.h"
