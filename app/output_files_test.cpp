@@ -350,6 +350,35 @@ int placeAmong(const std::string& trace, const std::string& syscall, const std::
   return 0;
 }
 
+// An MD2 file in the way whose header cannot be read may hold any number of
+// frames: it is kept unless --force is given, which replaces it unread.
+TEST(OutputFiles, AnMd2FileWhoseFramesCannotBeCountedIsReplacedOnlyWithForce) {
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "with --force" : "without --force");
+    ScopedTempDir dir;
+    writeFile(dir.file("a.txt"), kScript);
+    writeFile(dir.file("tris.md2"), modelOfFrames(3));
+    std::vector<std::string> args = {"--no-wait", "a.txt"};
+    if (force) args.push_back("--force");
+    // -P: only the reads of the file in the way fail.
+    const int status =
+        runUnderStrace("-P '" + dir.file("tris.md2") + "' -e trace=read,pread64 -e inject=read,pread64:error=EIO",
+                       args, dir.path());
+    const std::string after = readFile(dir.file("tris.md2"));
+    if (force) {
+      EXPECT_EQ(0, status);
+      EXPECT_EQ(1, framesOf(after));
+    } else {
+      EXPECT_EQ(1, status);
+      EXPECT_EQ("md2script: cannot write tris.md2: its frames cannot be counted (Input/output error), so frames "
+                "may be lost; write another file with -o NAME or a MetaOutput line, or replace it with --force\n",
+                readFile(dir.file("err")));
+      EXPECT_EQ(modelOfFrames(3), after);
+    }
+  }
+}
+
 // Where the file system has no unnamed files (the O_TMPFILE open fails as it
 // does there), the named temporary file is removed when a signal arrives
 // during the write, and a run that is not interrupted leaves only its output.

@@ -130,17 +130,21 @@ int32_t readInputFrame(const std::string& inputName, const std::optional<std::st
 
 namespace {
 
-// The frame count in the header of the MD2 file `name`; 0 when it is no
-// regular file or no MD2 file.
-int64_t framesInMd2File(const std::string& name) {
+// The frame count in the header of the MD2 file `name`: 0 when it is no
+// regular file or no MD2 file; -1 when it cannot be read, with `error` set
+// to the system's text.
+int64_t framesInMd2File(const std::string& name, std::string& error) {
   if (!fileExists(name)) return 0;
   std::FILE* file = nullptr;
-  if (openInputFile(name, file) != kOk) return 0;
+  const int32_t status = openInputFile(name, file, &error);
+  if (status == kNotFound) return 0;
+  if (status != kOk) return -1;
   unsigned char header[44] = {};
-  const bool read = readFileAt(file, 0, sizeof header, header);
+  const bool read = readFileAt(file, 0, sizeof header, header, &error);
   std::fclose(file);
+  if (!read) return -1;
   const ByteReader h(header, sizeof header);
-  if (!read || h.i32(0) != kMd2Ident) return 0;
+  if (h.i32(0) != kMd2Ident) return 0;
   return h.i32(40);
 }
 
@@ -233,8 +237,16 @@ bool outputMayReplace(const std::string& outputName, const std::vector<std::stri
       return false;
     }
   }
-  const int64_t held = framesInMd2File(outputName);
-  if (held > newFrames && !force) {
+  if (force) return true;
+  std::string error;
+  const int64_t held = framesInMd2File(outputName, error);
+  if (held < 0) {
+    problem = "cannot write " + outputName + ": its frames cannot be counted (" + error +
+              "), so frames may be lost; write another file with -o NAME or a MetaOutput line, or replace it "
+              "with --force";
+    return false;
+  }
+  if (held > newFrames) {
     problem = "cannot write " + outputName + ": it holds " + framesText(held) + " and the new file " +
               framesText(newFrames) + ", so " + framesText(held - newFrames) +
               " would be lost; write another file with -o NAME or a MetaOutput line, or replace it with --force";
