@@ -16,6 +16,8 @@
 #include "formats/normal_table.h"
 #include "formats/readers.h"
 #include "model/gl_commands.h"
+#include "preview/render.h"
+#include "preview/uv_layout.h"
 #include "scriptout/script_writer.h"
 
 namespace {
@@ -219,6 +221,26 @@ std::string checkAllFrames(FrameReader readOne, AllFramesReader readAll, const u
   return "";
 }
 
+// The frame's pictures, small: the preview has the size asked for, and the
+// layout (of skins small enough to draw quickly here) is drawn or refused
+// with a reason, with no more corners off the skin than there are corners.
+std::string checkPictures(const Model& model) {
+  const ModelView view = viewOfModel(model);
+  PreviewOptions preview;
+  preview.width = 96, preview.height = 64;
+  preview.wire = true;
+  const Image picture = renderPreview(view, preview);
+  if (picture.width != 96 || picture.height != 64 || picture.pixels.size() != size_t(96) * 64 * 4)
+    return "a preview of the wrong size";
+  if (int64_t{view.skinWidth} * view.skinHeight > (int64_t{1} << 20)) return "";
+  UvLayoutResult layout;
+  std::string reason;
+  if (!renderUvLayout(view, UvOptions{}, layout, &reason)) return reason.empty() ? "a layout refused without a reason" : "";
+  if (layout.image.width != view.skinWidth || layout.image.height != view.skinHeight) return "a layout of the wrong size";
+  if (size_t(layout.cornersOutside) > 3 * view.triangles.size()) return "more corners off the skin than corners";
+  return "";
+}
+
 std::string checkModelFile(FrameReader read, const uint8_t* data, size_t size) {
   for (int32_t frame = 0; frame < 2; ++frame) {
     Model model;
@@ -231,6 +253,7 @@ std::string checkModelFile(FrameReader read, const uint8_t* data, size_t size) {
     }
     std::string problem = checkModelInvariants(model, false);
     if (problem.empty()) problem = checkScriptRoundTrip(model);
+    if (problem.empty()) problem = checkPictures(model);
     if (!problem.empty()) return "frame " + std::to_string(frame) + ": " + problem;
   }
   return "";

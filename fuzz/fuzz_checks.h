@@ -18,7 +18,8 @@ std::string checkScriptInput(const uint8_t* data, size_t size);
 // invariants below, become a script whose every line ends in CR LF and
 // whose vertex lines hold only numbers, and, unless the writer warned that
 // it would not, compile back to the same GL commands, the same texture
-// pixels and positions within the script's decimals. Then every frame read
+// pixels and positions within the script's decimals, and draw as a small
+// preview and a skin layout. Then every frame read
 // at once: refused as above, or each frame keeps the invariants and the
 // first two are those read alone.
 std::string checkMd2Input(const uint8_t* data, size_t size);
