@@ -19,7 +19,8 @@
 
 namespace {
 
-// Two frames, two commands: every section present and worth damaging.
+// Two frames, two commands: every table and list of the file present and
+// worth damaging.
 ModelFixture twoFrameModel() {
   ModelFixture f = workedExample();
   f.frames.push_back(f.frames[0]);
