@@ -178,6 +178,21 @@ void appendHead(std::string& out, const Model& model, const Frame* frame, std::v
   appendLine(out, "");
 }
 
+// `text` with the sign of every zero blanked: "-0.00000" compiles to the
+// same number as "0.00000", which its column writes with a blank in place
+// of the sign. `text` itself when it holds no negative zero; `store` keeps
+// a changed text.
+std::string_view withoutSignedZeros(std::string_view text, std::string& store) {
+  for (size_t i = text.find('-'); i != std::string_view::npos; i = text.find('-', i + 1)) {
+    const size_t end = std::min(text.find(' ', i), text.size());
+    if (text.find_first_not_of("0.", i + 1) < end) continue;
+    if (store.data() != text.data()) store = std::string(text);
+    store[i] = ' ';
+    text = store;
+  }
+  return text;
+}
+
 // Vertices at different positions whose position text is the same compile
 // back as one vertex: how many of the `used` ones do (`merging`), and into
 // how many vertices (`into`). The texts are those the lines were written
@@ -187,7 +202,7 @@ void countMergingVertices(const std::vector<ModelVertex>& vertices, const std::v
   struct Written {
     uint64_t hash;  // of the text: sorting on it compares few texts
     std::string_view text;
-    uint32_t bits[3];
+    float position[3];
   };
   std::vector<std::string> made(vertices.size());  // sized once: views into it stay valid
   std::vector<Written> written;
@@ -208,20 +223,22 @@ void countMergingVertices(const std::vector<ModelVertex>& vertices, const std::v
       appendScriptNumber(text, v.z, 5, 5);
       w.text = text;
     }
+    w.text = withoutSignedZeros(w.text, made[k]);
     w.hash = 0xcbf29ce484222325ull;
     for (const char c : w.text) w.hash = (w.hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    w.bits[0] = floatBits(v.x);
-    w.bits[1] = floatBits(v.y);
-    w.bits[2] = floatBits(v.z);
+    w.position[0] = v.x;
+    w.position[1] = v.y;
+    w.position[2] = v.z;
     written.push_back(w);
   }
+  // Equal numbers are the same position, 0 and -0 too.
   auto samePosition = [](const Written& a, const Written& b) {
-    return std::equal(a.bits, a.bits + 3, b.bits);
+    return std::equal(a.position, a.position + 3, b.position);
   };
   std::sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
     if (a.hash != b.hash) return a.hash < b.hash;
     if (a.text != b.text) return a.text < b.text;
-    return std::lexicographical_compare(a.bits, a.bits + 3, b.bits, b.bits + 3);
+    return std::lexicographical_compare(a.position, a.position + 3, b.position, b.position + 3);
   });
   merging = into = 0;
   for (size_t i = 0; i < written.size();) {
