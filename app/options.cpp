@@ -177,7 +177,6 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
     }
   }
 
-  if (options.check && options.info) return usageError(error, "--check and --info cannot be combined");
   if (!options.check && (!options.profileName.empty() || options.werror)) {
     return usageError(error, std::string(options.werror ? "--werror" : "--profile") + " needs --check");
   }
@@ -185,6 +184,25 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
 
   options.pictures = !options.previewName.empty() || !options.uvName.empty() || !options.skinName.empty() ||
                      !options.scaleText.empty() || options.wire;
+  // One command a run: each reads its inputs its own way, and a run that
+  // quietly did one of two would leave the other undone.
+  const std::pair<bool, const char*> commands[] = {
+      {options.check, "--check"},
+      {options.info, "--info"},
+      {!options.previewName.empty(), "--preview"},
+      {options.previewName.empty() && options.pictures, "--uv"},
+      {options.allFrames, "--all-frames"},
+      {!options.intoModel.empty(), "--into"},
+  };
+  const char* chosen = nullptr;
+  for (const auto& [given, name] : commands) {
+    if (!given) continue;
+    // A preview and a skin layout of the same input are one command.
+    if (chosen && !(std::string(chosen) == "--preview" && std::string(name) == "--uv")) {
+      return usageError(error, std::string(chosen) + " and " + name + " cannot be combined");
+    }
+    if (!chosen) chosen = name;
+  }
   for (size_t i = 0; i < positional.size(); ++i) {
     const std::string& argument = positional[i];
     if (i == 0 || options.check || options.info) {
