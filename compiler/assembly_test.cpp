@@ -190,27 +190,6 @@ TEST(NormalTable, NearestEntryOfEachEntryIsItself) {
 
 namespace {
 
-// The nearest-normal rule written out as plainly as it reads: every
-// difference in long double rounded to double, squared and summed in double,
-// the root rounded to float, a strictly smaller distance replacing the best.
-int nearestByFullScan(const float normal[3]) {
-  float best = 32767.0f;
-  int index = 0;
-  for (int k = 0; k < kNumNormals; ++k) {
-    double sum = 0;
-    for (int i = 0; i < 3; ++i) {
-      const double d = static_cast<double>(static_cast<long double>(normal[i]) - kNormalTable[k][i]);
-      sum += d * d;
-    }
-    const float distance = static_cast<float>(std::sqrt(static_cast<long double>(sum)));
-    if (distance < best) {
-      best = distance;
-      index = k;
-    }
-  }
-  return index;
-}
-
 TEST(NormalTable, NearestEntryAgreesWithTheFullScan) {
   std::vector<std::array<float, 3>> probes;
   auto unit = [](double x, double y, double z) {
@@ -260,7 +239,7 @@ TEST(NormalTable, NearestEntryAgreesWithTheFullScan) {
   probes.push_back({INFINITY, 0, 0});
   probes.push_back({0, NAN, 1});
   for (const std::array<float, 3>& v : probes) {
-    ASSERT_EQ(nearestByFullScan(v.data()), nearestNormalIndex(v.data()))
+    ASSERT_EQ(nearestNormalIndexByScan(v.data()), nearestNormalIndex(v.data()))
         << std::hexfloat << v[0] << " " << v[1] << " " << v[2];
   }
 }
