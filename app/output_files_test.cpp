@@ -92,6 +92,11 @@ TEST(OutputFiles, EachSituationIsReplacedOrRefusedAsCpWould) {
        cannot + "out.md2: Permission denied\n", keepsOld("out.md2"), {"out.md2"}},
       {"read-only file, as a user, with --force", old("out.md2", 0444), {"-f", "a.txt", "-o", "out.md2"}, true, 1,
        cannot + "out.md2: Permission denied\n", keepsOld("out.md2"), {"out.md2"}},
+      {"write-only file, as a user: its frames cannot be counted", old("out.md2", 0200),
+       {"a.txt", "-o", "out.md2"}, true, 1,
+       cannot + "out.md2: its frames cannot be counted (Permission denied), so frames may be lost; write another "
+                "file with -o NAME or a MetaOutput line, or replace it with --force\n",
+       keepsOld("out.md2"), {"out.md2"}},
       {"mode 0600 kept", old("out.md2", 0600), {"a.txt", "-o", "out.md2"}, false, 0, "",
        [](const ScopedTempDir& dir) {
          EXPECT_TRUE(isMd2(readFile(dir.file("out.md2"))));
