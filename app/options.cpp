@@ -15,8 +15,8 @@ const OptionRow kOptionRows[] = {
      "write FILE instead of \"outscript.txt\", or instead\n"
      "of the MD2 file the script names"},
     {"-f", "--force", nullptr, &Options::force, nullptr,
-     "replace an MD2 file that holds more frames than\n"
-     "the new one"},
+     "replace an MD2 or MDX model that holds more\n"
+     "frames than the new one"},
     {nullptr, "--all-frames", nullptr, &Options::allFrames, nullptr,
      "write every frame of the model as a script\n"
      "NNN_<frame name>.txt, into the current directory or\n"
@@ -277,7 +277,7 @@ std::string usageText() {
       "An existing output file is replaced only once the new one is completely\n"
       "written, and only where cp would write into it: a write-protected file,\n"
       "a directory, device, FIFO, socket or dangling link is refused, and so is\n"
-      "the input itself and, without --force, an MD2 file of more frames.\n"
+      "the input itself and, without --force, a model of more frames.\n"
       "\n"
       "Options, anywhere on the command line (\"--\" ends them):\n";
   for (size_t i = 0; i < kOptionRowCount; ++i) {

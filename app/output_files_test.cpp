@@ -133,6 +133,17 @@ TEST(OutputFiles, EachSituationIsReplacedOrRefusedAsCpWould) {
                 "file with -o NAME or a MetaOutput line, or replace it with --force\n",
        [](const ScopedTempDir& dir) { EXPECT_EQ(3, framesOf(readFile(dir.file("m3.md2")))); },
        {}},
+      {"more frames in an old MDX file", [](const ScopedTempDir& dir) {
+         ModelFixture model = workedExample();
+         model.frames.resize(4, model.frames.front());
+         writeFile(dir.file("m4.mdx"), mdxFile(model));
+         return true;
+       },
+       {"a.txt", "-o", "m4.mdx"}, false, 1,
+       cannot + "m4.mdx: it holds 4 frames and the new file 1 frame, so 3 frames would be lost; write another "
+                "file with -o NAME or a MetaOutput line, or replace it with --force\n",
+       [](const ScopedTempDir& dir) { EXPECT_EQ(0u, readFile(dir.file("m4.mdx")).find("IDPX")); },
+       {"m4.mdx"}},
       {"more frames, replaced with --force", nullptr, {"a.txt", "--force", "-o", "m3.md2"}, false, 0, "",
        [](const ScopedTempDir& dir) { EXPECT_EQ(1, framesOf(readFile(dir.file("m3.md2")))); },
        {}},

@@ -130,22 +130,23 @@ int32_t readInputFrame(const std::string& inputName, const std::optional<std::st
 
 namespace {
 
-// The frame count in the header of the MD2 file `name`: 0 when it is no
-// regular file or no MD2 file; -1 when it cannot be read, with `error` set
-// to the system's text.
+// The frame count in the header of the MD2 or MDX file `name`: 0 when it
+// is no regular file or no model; -1 when it cannot be read, with `error`
+// set to the system's text.
 int64_t framesInMd2File(const std::string& name, std::string& error) {
   if (!fileExists(name)) return 0;
   std::FILE* file = nullptr;
   const int32_t status = openInputFile(name, file, &error);
   if (status == kNotFound) return 0;
   if (status != kOk) return -1;
-  unsigned char header[44] = {};
+  unsigned char header[92] = {};
   const bool read = readFileAt(file, 0, sizeof header, header, &error);
   std::fclose(file);
   if (!read) return -1;
   const ByteReader h(header, sizeof header);
-  if (h.i32(0) != kMd2Ident) return 0;
-  return h.i32(40);
+  if (h.i32(0) == kMd2Ident) return readMd2Header(h).numFrames;
+  if (h.i32(0) == kMdxIdent) return readMdxHeader(h).numFrames;
+  return 0;
 }
 
 std::string framesText(int64_t frames) {
