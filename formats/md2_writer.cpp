@@ -2,6 +2,7 @@
 #include "formats/md2_writer.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/console.h"
@@ -86,9 +87,44 @@ uint64_t encodedSize(const Model& model, uint64_t frameSize) {
          4 * uint64_t{model.glCmds.size()};
 }
 
+// Little-endian fields stored into a buffer already sized to hold them: the
+// encoder knows the file's size before it starts, so it writes each field in
+// place instead of growing the string a byte at a time.
+class PlacedWriter {
+ public:
+  explicit PlacedWriter(char* at) : at_(at) {}
+  void u8(uint8_t value) { *at_++ = static_cast<char>(value); }
+  void i16(int16_t value) {
+    const auto bits = static_cast<uint16_t>(value);
+    at_[0] = static_cast<char>(bits & 0xFF);
+    at_[1] = static_cast<char>(bits >> 8);
+    at_ += 2;
+  }
+  void u32(uint32_t value) {
+    for (int i = 0; i < 4; ++i) at_[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    at_ += 4;
+  }
+  void f32(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    u32(bits);
+  }
+  // `text` cut or padded with zero bytes to `width`.
+  void padded(const std::string& text, size_t width) {
+    const size_t kept = text.size() < width ? text.size() : width;
+    std::memcpy(at_, text.data(), kept);
+    std::memset(at_ + kept, 0, width - kept);
+    at_ += width;
+  }
+  const char* at() const { return at_; }
+
+ private:
+  char* at_;
+};
+
 // One frame record: the grid that spans the frame's box in 255 steps, its
 // name and each position packed onto the grid with its normal index.
-void encodeFrame(ByteWriter& w, const Frame& frame) {
+void encodeFrame(PlacedWriter& w, const Frame& frame) {
   for (int a = 0; a < 3; ++a) w.f32(static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0));
   for (int a = 0; a < 3; ++a) w.f32(frame.boundsMin[a]);
   // The name itself, not a copy: a script may give one of any length.
@@ -132,12 +168,21 @@ std::string md2SizeProblem(const Model& model) {
 }
 
 std::string encodeMd2(const Model& model, const Md2Header& h) {
-  const uint64_t frameSize = kMd2FrameHeaderSize + uint64_t{kMd2VertexRecordSize} * model.vertexCount();
+  // The bytes of the records below, each frame by its own vertices, so the
+  // buffer fits whatever frames the model holds.
+  uint64_t bytes = encodedSize(model, 0);
+  for (const Frame& frame : model.frames) {
+    bytes += kMd2FrameHeaderSize + uint64_t{kMd2VertexRecordSize} * frame.vertices.size();
+  }
+  const auto size = static_cast<size_t>(bytes);
   std::string out;
-  out.reserve(static_cast<size_t>(encodedSize(model, frameSize)));
-  ByteWriter w(out);
-  writeHeader(w, h);
-  for (int i = 0; i < model.numSkins; ++i) w.bytes(model.skins[i].data(), kSkinNameSize);
+  out.reserve(size);
+  ByteWriter header(out);
+  writeHeader(header, h);
+  for (int i = 0; i < model.numSkins; ++i) header.bytes(model.skins[i].data(), kSkinNameSize);
+  const size_t start = out.size();
+  out.resize(size);
+  PlacedWriter w(&out[0] + start);
   for (const TexCoord& st : model.texCoords) {
     w.i16(stField(st.s));
     w.i16(stField(st.t));
@@ -148,6 +193,9 @@ std::string encodeMd2(const Model& model, const Md2Header& h) {
   }
   for (const Frame& frame : model.frames) encodeFrame(w, frame);
   for (uint32_t word : model.glCmds) w.u32(word);
+  // Every record above is counted in `size`, so the writer ends on the
+  // buffer's last byte.
+  if (w.at() != out.data() + out.size()) std::abort();
   return out;
 }
 
