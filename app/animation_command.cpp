@@ -119,7 +119,7 @@ void reportFrames(const Model& model, const std::vector<FrameFidelity>& fidelity
 }
 
 // A script that failed to compile: its error line, or why it could not be
-// read.
+// opened (`reason`) or read to its end (`report`).
 std::string poseFailure(const std::string& name, int32_t status, const std::string& report,
                         const std::string& reason) {
   if (status == kScriptError) {
@@ -127,7 +127,7 @@ std::string poseFailure(const std::string& name, int32_t status, const std::stri
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     return name + ": " + line;
   }
-  return name + ": " + failure(status, reason);
+  return name + ": " + failure(status, reason.empty() ? report : reason);
 }
 
 // "B.txt line 40: strip of 7 corners where A.txt has 6".

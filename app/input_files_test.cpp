@@ -87,6 +87,20 @@ TEST(InputFiles, AReadErrorFailsTheRunAndWritesNothing) {
   }
 }
 
+// Several scripts compiled into one model: a read error in any of them is
+// told with the system's text too.
+TEST(InputFiles, AReadErrorInOneOfSeveralScriptsFailsTheRun) {
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir dir;
+  writeFile(dir.file("a.txt"), kScript);
+  writeFile(dir.file("b.txt"), kScript);
+  const int status = runUnderStrace("-P '" + dir.file("b.txt") + "' -e trace=read -e inject=read:error=EIO",
+                                    {"--no-wait", "a.txt", "b.txt"}, dir.path());
+  EXPECT_EQ(1, status);
+  EXPECT_EQ("md2script: b.txt: read error: Input/output error\n", readFile(dir.file("err")));
+  EXPECT_EQ("", readFile(dir.file("tris.md2")));
+}
+
 TEST(InputFiles, OnlyARegularFileIsRead) {
   for (const char* input : {"fifo.txt", "fifo.md2", "null.md2", "dir.mdx"}) {
     SCOPED_TRACE(input);
