@@ -78,6 +78,8 @@ TEST(AnimationCommands, MisusedOptionsAreUsageErrors) {
       {"--all-frames", "--report", "m.md2"},
       {"--all-frames", "--into", "m.md2", "a.txt"},
       {"--into", "m.md2", "a.txt"},
+      {"--into", "m.md2", "a.txt", "1", "2"},
+      {"--into", "m.md2", "a.txt", "1", "b.txt"},
       {"--into", "m.md2", "a.txt", "1", "-o", "x.md2"},
       {"--into", "m.md2", "a.txt", "1", "--shared-box"},
       {"--report", "m.md2"},

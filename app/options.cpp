@@ -210,6 +210,8 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
     } else if (i == 1 && !options.intoModel.empty()) {
       // --into MODEL SCRIPT FRAME: the frame follows the one script.
       options.frameText = argument;
+    } else if (i > 1 && !options.intoModel.empty()) {
+      return usageError(error, "unexpected argument " + quoted(argument) + " after the frame");
     } else if (isScriptName(options.inputs.front())) {
       // Callers may pass a frame number after every file; a script has none.
       if (isScriptName(argument)) {
