@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -116,6 +118,10 @@ class PlacedWriter {
     std::memset(at_ + kept, 0, width - kept);
     at_ += width;
   }
+  void bytes(const char* data, size_t size) {
+    std::memcpy(at_, data, size);
+    at_ += size;
+  }
   const char* at() const { return at_; }
 
  private:
@@ -167,22 +173,26 @@ std::string md2SizeProblem(const Model& model) {
   return "";
 }
 
-std::string encodeMd2(const Model& model, const Md2Header& h) {
-  // The bytes of the records below, each frame by its own vertices, so the
-  // buffer fits whatever frames the model holds.
+namespace {
+
+// Bytes of the file encodeInto writes, each frame counted by its own
+// vertices, so that the buffer fits whatever frames the model holds.
+size_t fileBytes(const Model& model) {
   uint64_t bytes = encodedSize(model, 0);
   for (const Frame& frame : model.frames) {
     bytes += kMd2FrameHeaderSize + uint64_t{kMd2VertexRecordSize} * frame.vertices.size();
   }
-  const auto size = static_cast<size_t>(bytes);
-  std::string out;
-  out.reserve(size);
-  ByteWriter header(out);
-  writeHeader(header, h);
-  for (int i = 0; i < model.numSkins; ++i) header.bytes(model.skins[i].data(), kSkinNameSize);
-  const size_t start = out.size();
-  out.resize(size);
-  PlacedWriter w(&out[0] + start);
+  return static_cast<size_t>(bytes);
+}
+
+// Writes the file into out[0, size), size being fileBytes(model).
+void encodeInto(const Model& model, const Md2Header& h, char* out, size_t size) {
+  std::string header;
+  ByteWriter headerWriter(header);
+  writeHeader(headerWriter, h);
+  std::memcpy(out, header.data(), header.size());
+  PlacedWriter w(out + header.size());
+  for (int i = 0; i < model.numSkins; ++i) w.bytes(model.skins[i].data(), kSkinNameSize);
   for (const TexCoord& st : model.texCoords) {
     w.i16(stField(st.s));
     w.i16(stField(st.t));
@@ -195,7 +205,14 @@ std::string encodeMd2(const Model& model, const Md2Header& h) {
   for (uint32_t word : model.glCmds) w.u32(word);
   // Every record above is counted in `size`, so the writer ends on the
   // buffer's last byte.
-  if (w.at() != out.data() + out.size()) std::abort();
+  if (w.at() != out + size) std::abort();
+}
+
+}  // namespace
+
+std::string encodeMd2(const Model& model, const Md2Header& h) {
+  std::string out(fileBytes(model), '\0');
+  encodeInto(model, h, &out[0], out.size());
   return out;
 }
 
@@ -206,5 +223,10 @@ int32_t writeMd2(const std::string& fileName, const Model& model, std::string* r
     return kWriteFailed;
   }
   const Md2Header header = makeMd2Header(model);
-  return writeFileAtomically(fileName, encodeMd2(model, header), reason);
+  // Left uninitialised: every byte is written, and clearing a buffer the
+  // size of the file first would cost as much again as copying it.
+  const size_t size = fileBytes(model);
+  const std::unique_ptr<char[]> bytes(new char[size]);
+  encodeInto(model, header, bytes.get(), size);
+  return writeFileAtomically(fileName, std::string_view(bytes.get(), size), reason);
 }
