@@ -84,22 +84,30 @@ inline const char* skipText(const char* p) {
 }  // namespace
 
 ScriptScanner::ScriptScanner(ScriptSource& source, uint64_t start, bool commentOpen)
-    : source_(source), buffer_(kReadChunk + 1 + kWordBytes), base_(start), commentOpen_(commentOpen) {
-  buffer_[0] = '\n';
+    : source_(source), buffer_(new char[kReadChunk + 1 + kWordBytes]), base_(start), commentOpen_(commentOpen) {
+  markEnd();
   // A UTF-8 byte-order mark, as some editors save, is no part of the first
   // line.
-  if (start == 0 && ensure(3) && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+  if (start == 0 && ensure(3) && std::memcmp(buffer_.get(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+}
+
+// The LF after the last byte read, and zero bytes in the word after it: the
+// rest of the buffer is left uninitialised (clearing 64 KB costs more than
+// reading a short script), and a word read up to the LF sees only these.
+void ScriptScanner::markEnd() {
+  buffer_[end_] = '\n';
+  std::memset(&buffer_[end_ + 1], 0, kWordBytes);
 }
 
 bool ScriptScanner::ensure(size_t bytes) {
   if (end_ - pos_ >= bytes) return true;
   if (sourceEnded_ || failed_) return false;
-  std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+  std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
   base_ += pos_;
   end_ -= pos_;
   pos_ = 0;
   while (end_ < bytes) {
-    const int64_t got = source_.read(base_ + end_, buffer_.data() + end_, kReadChunk - end_, reason_);
+    const int64_t got = source_.read(base_ + end_, buffer_.get() + end_, kReadChunk - end_, reason_);
     if (got < 0) {
       reason_ = "read error: " + reason_;
       failed_ = true;
@@ -111,7 +119,7 @@ bool ScriptScanner::ensure(size_t bytes) {
     }
     end_ += static_cast<size_t>(got);
   }
-  buffer_[end_] = '\n';
+  markEnd();
   return end_ - pos_ >= bytes;
 }
 
@@ -138,10 +146,10 @@ void ScriptScanner::echo(std::string_view text) {
 }
 
 bool ScriptScanner::more(ScriptLine& line, size_t bytes) {
-  pos_ = static_cast<size_t>(p_ - buffer_.data());
+  pos_ = static_cast<size_t>(p_ - buffer_.get());
   holdTokens(line);
   const bool enough = ensure(bytes);
-  p_ = buffer_.data() + pos_;
+  p_ = buffer_.get() + pos_;
   return enough;
 }
 
@@ -221,7 +229,7 @@ inline void ScriptScanner::scanToken(ScriptLine& line) {
     token.text = p_;
     token.held = 0;
     token.length = 0;
-    token.offset = base_ + static_cast<uint64_t>(p_ - buffer_.data());
+    token.offset = base_ + static_cast<uint64_t>(p_ - buffer_.get());
   }
   for (;;) {
     char* q = p_ + (skipText(p_) - p_);
@@ -257,7 +265,7 @@ bool ScriptScanner::readLine(ScriptLine& line) {
   line.commentOpenAtStart = commentOpen_;
   line.start = base_ + pos_;
   if (ended_ || failed_) return !failed_;
-  p_ = buffer_.data() + pos_;
+  p_ = buffer_.get() + pos_;
   while (!failed_) {
     if (commentOpen_) {
       if (skipBlockComment(line)) break;
@@ -286,7 +294,7 @@ bool ScriptScanner::readLine(ScriptLine& line) {
     }
     scanToken(line);
   }
-  pos_ = static_cast<size_t>(p_ - buffer_.data());
+  pos_ = static_cast<size_t>(p_ - buffer_.get());
   return !failed_;
 }
 

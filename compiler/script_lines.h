@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "compiler/script_source.h"
 
@@ -76,10 +76,11 @@ class ScriptScanner {
   bool echoFailed() const { return echoFailed_; }
 
  private:
+  void markEnd();
   bool ensure(size_t bytes);
   bool more(ScriptLine& line, size_t bytes);
   void holdTokens(ScriptLine& line);
-  bool atBufferEnd(const char* p) const { return p == buffer_.data() + end_; }
+  bool atBufferEnd(const char* p) const { return p == buffer_.get() + end_; }
   bool returnIsText(ScriptLine& line);
   bool endLine(ScriptLine& line);
   bool skipBlockComment(ScriptLine& line);
@@ -103,7 +104,7 @@ class ScriptScanner {
   }
 
   ScriptSource& source_;
-  std::vector<char> buffer_;  // bytes [pos_, end_) not yet scanned, then a LF
+  std::unique_ptr<char[]> buffer_;  // bytes [pos_, end_) not yet scanned, then a LF
   size_t pos_ = 0;
   size_t end_ = 0;
   char* p_ = nullptr;  // the scanning position during readLine
