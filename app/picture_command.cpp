@@ -70,13 +70,14 @@ bool writePicture(const Options& options, const std::string& outputName, const I
   std::vector<std::string> inputs = options.inputs;
   if (!options.skinName.empty()) inputs.push_back(options.skinName);
   // The conversion's own checks, with this command's words: the same file
-  // as an input (links included), then an MD2 file of any frames.
+  // as an input (links included), then a model of any frames.
   if (!outputMayReplace(outputName, inputs, 0, true, reason)) {
     printDiagnostic("cannot write " + outputName + ": it is an input of this run");
     return false;
   }
   if (!options.force && !outputMayReplace(outputName, {}, 0, false, reason)) {
-    printDiagnostic("cannot write " + outputName + ": it is an MD2 model; replace it with --force");
+    printDiagnostic("cannot write " + outputName + ": it is an MD2 or MDX model (or cannot be read to tell); "
+                    "replace it with --force");
     return false;
   }
   if (!encodePng(image, bytes, &reason) || writeFileAtomically(outputName, bytes, &reason) != kOk) {
