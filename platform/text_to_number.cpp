@@ -59,33 +59,10 @@ __attribute__((noinline)) double readDecimal(std::string_view prefix) {
   return value;
 }
 
-}  // namespace
-
-double textToNumber(std::string_view text) {
-  // The form scripts hold most, [sign] digits [. digits] and nothing else,
-  // short enough for the exact shortcut below, in one pass; any other text
-  // takes the general reading after it.
-  {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+')) ++p;
-    const char* const first = p;
-    uint64_t m = 0;
-    for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
-    size_t digits = static_cast<size_t>(p - first), fraction = 0;
-    if (p != end && *p == '.') {
-      const char* const point = ++p;
-      for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
-      fraction = static_cast<size_t>(p - point);
-      digits += fraction;
-    }
-    if (p == end && digits != 0 && digits <= 19 && m <= (uint64_t{1} << 53) && fraction <= 22) {
-      const double value = static_cast<double>(m) / kPowersOfTen[fraction];
-      return negative ? -value : value;
-    }
-  }
-
+// Every other text: leading blanks, "&" forms, exponents and numbers too
+// long for the shortcut; out of line, so that the common numbers above pay
+// nothing for the registers and stack this needs.
+__attribute__((noinline)) double readNumber(std::string_view text) {
   size_t start = 0;
   while (start < text.size() && text[start] == ' ') ++start;
   text.remove_prefix(start);
@@ -157,6 +134,36 @@ double textToNumber(std::string_view text) {
 
   const double value = readDecimal(text.substr(mantissaStart, end - mantissaStart));
   return negative ? -value : value;
+}
+
+
+}  // namespace
+
+double textToNumber(std::string_view text) {
+  // The form scripts hold most, [sign] digits [. digits] and nothing else,
+  // short enough for the exact shortcut below, in one pass; any other text
+  // takes the general reading after it.
+  {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const char* const first = p;
+    uint64_t m = 0;
+    for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+    size_t digits = static_cast<size_t>(p - first), fraction = 0;
+    if (p != end && *p == '.') {
+      const char* const point = ++p;
+      for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+      fraction = static_cast<size_t>(p - point);
+      digits += fraction;
+    }
+    if (p == end && digits != 0 && digits <= 19 && m <= (uint64_t{1} << 53) && fraction <= 22) {
+      const double value = static_cast<double>(m) / kPowersOfTen[fraction];
+      return negative ? -value : value;
+    }
+  }
+  return readNumber(text);
 }
 
 bool isNumberText(std::string_view text) {
