@@ -232,6 +232,16 @@ size_t texCoordsOutsideStRange(const Model& model) {
 
 bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
                       bool force, std::string& problem) {
+  // No file can have a name longer than the longest path the system takes
+  // (4096 bytes on Linux), so such a name is refused before anything opens
+  // it, and shown by its start: a script may make it as long as it likes,
+  // and each copy of it in a message would cost its whole length again.
+  constexpr size_t kLongestPath = 4096;
+  if (outputName.size() >= kLongestPath) {
+    problem = "cannot write " + outputName.substr(0, 64) + "... (a name of " + std::to_string(outputName.size()) +
+              " bytes): File name too long";
+    return false;
+  }
   for (const std::string& input : inputs) {
     if (isSameFile(outputName, input)) {
       problem = "cannot write " + outputName + ": it is the input " + input + " itself; name another output with -o";
@@ -284,9 +294,10 @@ int runConversion(const Options& options) {
     }
     return 1;
   }
-  const std::string outputName = !options.outputName.empty() ? options.outputName
-                                 : conversion->writesScript  ? kScriptName
-                                                             : *model.outputName;
+  static const std::string scriptName = kScriptName;
+  const std::string& outputName = !options.outputName.empty() ? options.outputName
+                                  : conversion->writesScript  ? scriptName
+                                                              : *model.outputName;
   if (!outputMayReplace(outputName, options.inputs, 1, options.force, reason)) {
     printDiagnostic(reason);
     return 1;

@@ -97,6 +97,27 @@ TEST(Stress, LargeScriptsCompileInBoundedTimeAndMemory) {
   }
 }
 
+// A MetaOutput name of 50 MB names no file the system can open: the run
+// fails with one line that shows its start, and holds the name no more
+// than once while doing so (bound: 1.5 times the script plus 32 MB).
+TEST(Stress, AnOutputNameNoFileCanHaveIsRefusedWithoutCopies) {
+  ScopedTempDir dir;
+  constexpr size_t kNameBytes = 50u << 20;
+  writePieces(dir.file("big.txt"), [&](std::ofstream& out) {
+    out << "MetaSkinSize 8 8\nMetaOutput ";
+    const std::string piece(1u << 20, 'a');
+    for (size_t i = 0; i < kNameBytes / piece.size(); ++i) out << piece;
+    out << "\nmdlSub a\n{\n" << kFan << "}\n";
+  });
+  const TimedRun run = timedRun("big.txt", dir.path());
+  EXPECT_EQ(1, run.result.exitStatus);
+  EXPECT_EQ(0u, run.result.err.find("md2script: cannot write " + std::string(64, 'a') + "... (a name of " +
+                                    std::to_string(kNameBytes) + " bytes): File name too long\n"))
+      << run.result.err.substr(0, 200);
+  EXPECT_EQ(run.result.err.size() - 1, run.result.err.find('\n'));
+  EXPECT_LT(run.result.maxRssKiB, (kNameBytes * 3 / 2 / 1024 + 32 * 1024) * kMemoryFactor);
+}
+
 // Two recalls a step double the model until the script limit refuses it,
 // with memory bounded by that limit (64 MiB of words).
 TEST(Stress, ADoublingRecallChainStopsAtTheScriptLimit) {
