@@ -155,7 +155,8 @@ bool ScriptScanner::more(ScriptLine& line, size_t bytes) {
 
 // A CR is text unless a LF follows it, a Ctrl-Z follows it or it is the
 // last byte: then it ends the line (and in the last two cases, the script).
-bool ScriptScanner::returnIsText(ScriptLine& line) {
+// Inline: every line of a script written with CR LF asks at its end.
+inline bool ScriptScanner::returnIsText(ScriptLine& line) {
   if (atBufferEnd(p_ + 1) && !more(line, 2)) return false;
   return p_[1] != '\n' && p_[1] != kCtrlZ;
 }
@@ -298,7 +299,7 @@ bool ScriptScanner::readLine(ScriptLine& line) {
   return !failed_;
 }
 
-bool ScriptScanner::atEnd() {
+bool ScriptScanner::reachedEnd() {
   if (ended_ || failed_) return true;
   if (!ensure(1)) {
     ended_ = true;

@@ -65,7 +65,11 @@ class ScriptScanner {
   bool readLine(ScriptLine& line);
 
   // True when no byte of the script is left, or reading failed.
-  bool atEnd();
+  bool atEnd() {
+    // A byte other than Ctrl-Z is left in the buffer: the common case, settled here.
+    if (!ended_ && !failed_ && pos_ < end_ && buffer_[pos_] != kEndByte) return false;
+    return reachedEnd();
+  }
 
   bool failed() const { return failed_; }
   const std::string& reason() const { return reason_; }
@@ -76,6 +80,8 @@ class ScriptScanner {
   bool echoFailed() const { return echoFailed_; }
 
  private:
+  static constexpr char kEndByte = 26;  // Ctrl-Z
+  bool reachedEnd();
   void markEnd();
   bool ensure(size_t bytes);
   bool more(ScriptLine& line, size_t bytes);
