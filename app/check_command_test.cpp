@@ -47,6 +47,20 @@ TEST(CheckCommand, ChecksEveryFileAndFailsWhenOneHasAnError) {
   EXPECT_EQ("md2script: missing.md2: no such file, or not a regular file\n", r.err);
 }
 
+// A file that fails to read is one line naming the system's reason, even
+// when only its first read fails: nothing reads it twice to hide that.
+TEST(CheckCommand, AReadErrorIsReportedAndTheOtherFilesChecked) {
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
+  for (const char* mode : {"--check", "--info"}) {
+    SCOPED_TRACE(mode);
+    Files f;
+    const int status = runUnderStrace("-P '" + f.dir.file("bad.md2") + "' -e trace=read -e inject=read:error=EIO:when=1",
+                                      {mode, "bad.md2", "good.md2"}, f.dir.path());
+    EXPECT_EQ(1, status);
+    EXPECT_EQ("md2script: bad.md2: read error: Input/output error\n", readFile(f.dir.file("err")));
+  }
+}
+
 TEST(CheckCommand, ExitStatusFollowsErrorsAndWerrorWarnings) {
   Files f;
   struct Case {
@@ -102,6 +116,7 @@ TEST(CheckCommand, RefusesOptionsThatDoNotGoTogether) {
       {{"--check"}, ""},
       {{"--check", "--info", "good.md2"}, "md2script: --check and --info cannot be combined; "},
       {{"--info", "--all-frames", "good.md2"}, "md2script: --info and --all-frames cannot be combined; "},
+      {{"--check", "-o", "x.txt", "good.md2"}, "md2script: --check and -o cannot be combined; "},
       {{"--check", "--preview", "p.png", "good.md2"}, "md2script: --check and --preview cannot be combined; "},
       {{"--uv", "p.png", "--into", "good.md2", "a.txt", "0"}, "md2script: --uv and --into cannot be combined; "},
       {{"--all-frames", "--into", "good.md2", "a.txt", "0"}, "md2script: --all-frames and --into cannot be combined; "},

@@ -35,12 +35,11 @@ int32_t readModelBytes(const std::string& name, ModelBytes& bytes, std::string& 
   std::FILE* file = nullptr;
   const int32_t status = openInputFile(name, file, &reason);
   if (status != kOk) return status;
-  size_t expected = 0;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long length = std::ftell(file);
-    if (length > 0) expected = std::min(static_cast<size_t>(length), kMaxModelFileBytes);
-  }
-  std::rewind(file);
+  // The length is only a first guess at the room needed: it is taken from
+  // the descriptor, since seeking to the end may read, and a read error
+  // there would be lost by the seek back.
+  const int64_t length = openFileLength(file);
+  const size_t expected = length > 0 ? std::min(static_cast<size_t>(length), kMaxModelFileBytes) : 0;
   const bool read = readToEnd(file, expected, bytes);
   const int error = errno;
   std::fclose(file);

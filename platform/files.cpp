@@ -79,3 +79,9 @@ bool isSameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
+
+int64_t openFileLength(std::FILE* file) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}

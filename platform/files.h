@@ -19,6 +19,11 @@ bool fileExists(const std::string& name);
 // (if given) set to a message.
 int32_t openInputFile(const std::string& name, std::FILE*& file, std::string* reason = nullptr);
 
+// The length of the open `file` as the system reports it, without reading
+// it (0 for files, such as those under /proc, that report none), or -1 when
+// the system cannot tell.
+int64_t openFileLength(std::FILE* file);
+
 // Reads up to `size` bytes of `file` from byte `offset` into `out`, stopping
 // at the end of the file; bytes past it are left as they are. False on a
 // read error, with `reason` (if given) set to the system's text.
