@@ -202,11 +202,11 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
       return usageError(error, std::string(chosen) + " and " + name + " cannot be combined");
     }
     if (!chosen) chosen = name;
-  }  // A check and a summary write nothing but their report.
+  }
+  // A check and a summary write nothing but their report.
   if ((options.check || options.info) && !options.outputName.empty()) {
     return usageError(error, std::string(options.check ? "--check" : "--info") + " and -o cannot be combined");
   }
-
   for (size_t i = 0; i < positional.size(); ++i) {
     const std::string& argument = positional[i];
     if (i == 0 || options.check || options.info) {
