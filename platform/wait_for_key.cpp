@@ -59,7 +59,7 @@ void drainPending(int fd) {
 }  // namespace
 
 void waitForKey() {
-  if (!standardInputIsTerminal() || isatty(STDOUT_FILENO) != 1) return;
+  if (!standardInputIsTerminal() || isatty(STDOUT_FILENO) != 1 || isatty(STDERR_FILENO) != 1) return;
   RawMode raw(STDIN_FILENO);
   if (!raw.active()) return;
   static const char kPrompt[] = "Press a key to exit...";
