@@ -468,12 +468,21 @@ void interpretLine(Interpreter& in, ScriptLine& tokens) {
   vertexLine(in, tokens);
 }
 
+// 2^16 words (256 KB): a script at the engine's limits (2,000 vertices,
+// 4,000 triangles in strips) holds about 4,100 vertex lines of 6 words each.
+constexpr size_t kFirstWordsReserved = size_t{1} << 16;
+
 }  // namespace
 
 int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& error, std::string* reason,
                             const CompileCapture* capture) {
   Interpreter in(model, source);
   in.keepLines = capture && capture->recordLines;
+  // Room for the words of a model at the engine's limits from the start: a
+  // block this large is mapped, not cleared, so the pages a small script
+  // leaves untouched cost no memory, and a large one is not copied each
+  // time the buffer doubles on its way there.
+  in.subModels.words().reserve(kFirstWordsReserved);
   ScriptScanner scanner(source);
   ScriptLine line;
   int64_t lineNumber = 0;
