@@ -306,7 +306,7 @@ std::string usageText() {
   }
   text +=
       "\n"
-      "When standard input and standard output are both terminals the program\n"
+      "When standard input, output and error are all terminals the program\n"
       "waits for a key before it exits, unless --no-wait is given or\n"
       "MD2SCRIPT_NO_WAIT=1 is set.\n"
       "\n"

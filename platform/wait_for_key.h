@@ -10,6 +10,7 @@ bool standardInputIsTerminal();
 // including the whole escape sequence of an arrow or function key, is
 // consumed. While it waits, "Press a key to exit..." stands on standard
 // error, ended by a line feed once the key is read. Returns at once unless
-// standard input and standard output are both terminals: output that goes
-// to a file or a pipe has nobody watching it.
+// standard input, output and error are all terminals: output that goes to a
+// file or a pipe has nobody watching it, and a prompt sent to a file would
+// leave the user waiting at a screen that says nothing.
 void waitForKey();

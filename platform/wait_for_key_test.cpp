@@ -21,9 +21,9 @@ namespace {
 
 class TerminalRun {
  public:
-  // With `outputElsewhere`, standard output goes to /dev/null instead of the
-  // terminal; `noWaitValue`, when given, is MD2SCRIPT_NO_WAIT's value.
-  TerminalRun(const std::string& cwd, const std::vector<std::string>& arguments, bool outputElsewhere = false,
+  // Descriptor `elsewhere` (1 or 2; 0 for none) goes to /dev/null instead of
+  // the terminal; `noWaitValue`, when given, is MD2SCRIPT_NO_WAIT's value.
+  TerminalRun(const std::string& cwd, const std::vector<std::string>& arguments, int elsewhere = 0,
               const char* noWaitValue = nullptr) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
     initial_ = settings();  // before the program can change them
@@ -35,7 +35,7 @@ class TerminalRun {
       dup2(slave_, 1);
       dup2(slave_, 2);
       close(master_);
-      if (outputElsewhere) dup2(open("/dev/null", O_WRONLY), 1);
+      if (elsewhere != 0) dup2(open("/dev/null", O_WRONLY), elsewhere);
       unsetenv("MD2SCRIPT_NO_WAIT");
       if (noWaitValue) setenv("MD2SCRIPT_NO_WAIT", noWaitValue, 1);
       if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -164,25 +164,26 @@ TEST(WaitForKey, AKeyTypedDuringTheRunEndsTheWait) {
 TEST(WaitForKey, NoWaitAndNonTerminalInputEndAtOnce) {
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), kScript);
-  struct Case { const char* what; bool noWait; bool outputElsewhere; const char* noWaitValue; };
+  struct Case { const char* what; bool noWait; int elsewhere; const char* noWaitValue; };
   const Case cases[] = {
-      {"--no-wait", true, false, nullptr},
-      {"output to a file", false, true, nullptr},
-      {"MD2SCRIPT_NO_WAIT=1", false, false, "1"},
+      {"--no-wait", true, 0, nullptr},
+      {"output to a file", false, 1, nullptr},
+      {"errors to a file, where the prompt would go", false, 2, nullptr},
+      {"MD2SCRIPT_NO_WAIT=1", false, 0, "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"a.txt"};
     if (c.noWait) args.push_back("--no-wait");
-    TerminalRun run(dir.path(), args, c.outputElsewhere, c.noWaitValue);
+    TerminalRun run(dir.path(), args, c.elsewhere, c.noWaitValue);
     ASSERT_TRUE(run.started());
     EXPECT_EQ(0, run.waitExit(5000));
     const std::string shown = run.printed();
-    EXPECT_EQ(c.outputElsewhere, shown.find("ofsEnd:") == std::string::npos) << shown;
+    EXPECT_EQ(c.elsewhere == 1, shown.find("ofsEnd:") == std::string::npos) << shown;
     EXPECT_EQ(std::string::npos, shown.find("Press a key")) << shown;
   }
   // MD2SCRIPT_NO_WAIT=0 leaves the wait in place.
-  TerminalRun waiting(dir.path(), {"a.txt"}, false, "0");
+  TerminalRun waiting(dir.path(), {"a.txt"}, 0, "0");
   ASSERT_TRUE(waiting.started());
   EXPECT_NE(std::string::npos, waiting.readUntil("Press a key to exit...").find("Press a key to exit..."));
   EXPECT_EQ(-1, waiting.waitExit(300));
