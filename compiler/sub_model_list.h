@@ -1,6 +1,6 @@
 // The sub-models of one script, held compactly: memory grows with the
-// sub-models a script defines and their contents, by a fixed 28 bytes a
-// sub-model and 8 bytes a name's slot in the name index.
+// sub-models a script defines and their contents, by 8 bytes a sub-model,
+// its name's own length, and 5 bytes a slot of the name index.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +25,8 @@ class SubModelList {
   // The oldest sub-model named `name`, or kNone.
   size_t find(std::string_view name) const;
 
-  bool complete(size_t index) const { return entry(index).complete; }
-  void setComplete(size_t index) { entry(index).complete = true; }
+  bool complete(size_t index) const { return (entry(index).nameEnd & kComplete) != 0; }
+  void setComplete(size_t index) { entry(index).nameEnd |= kComplete; }
 
   // The words of all sub-models, each one's after the one before: the last
   // sub-model added owns the words from its first to the end, so appending
@@ -41,34 +41,38 @@ class SubModelList {
 
  private:
   struct Entry {
-    uint32_t first;  // its first word; the script's words never pass 2^32
-    uint8_t nameLength;
-    bool complete;
-    char name[kMaxSubModelName];
+    uint32_t first;    // its first word; the script's words never pass 2^32
+    uint32_t nameEnd;  // where its name ends in its block's names, and kComplete
   };
+  static constexpr uint32_t kComplete = uint32_t{1} << 31;
   static constexpr size_t kBlockEntries = size_t{1} << 16;
 
-  Entry& entry(size_t index) { return blocks_[index / kBlockEntries][index % kBlockEntries]; }
-  const Entry& entry(size_t index) const { return blocks_[index / kBlockEntries][index % kBlockEntries]; }
-  std::string_view nameOf(size_t index) const {
-    const Entry& e = entry(index);
-    return {e.name, e.nameLength};
-  }
+  // A block's names lie end to end, each one starting where the one before
+  // ends: a block never holds more than kBlockEntries * kMaxSubModelName
+  // characters, so its offsets leave the top bit free.
+  struct Block {
+    std::unique_ptr<Entry[]> entries;
+    std::vector<char> names;
+  };
+
+  Entry& entry(size_t index) { return blocks_[index / kBlockEntries].entries[index % kBlockEntries]; }
+  const Entry& entry(size_t index) const { return blocks_[index / kBlockEntries].entries[index % kBlockEntries]; }
+  std::string_view nameOf(size_t index) const;
   void growIndex();
 
-  // Entries in blocks that never move, so that a long list is never copied.
-  std::vector<std::unique_ptr<Entry[]>> blocks_;
+  // Entries and names in blocks that never move, so that a long list is
+  // never copied whole; a full block's names are trimmed to their length.
+  std::vector<Block> blocks_;
   size_t count_ = 0;
   std::vector<uint32_t> words_;
 
-  // The name index: open addressing with linear probing over entry indices
-  // and their names' hashes, the names compared only when hashes agree. It
-  // doubles before it is three quarters full.
-  struct Slot {
-    uint32_t index = UINT32_MAX;
-    uint32_t hash = 0;
-  };
-  std::vector<Slot> slots_;
+  // The name index: open addressing with linear probing over entry indices,
+  // with 8 bits of each name's hash beside them so that names are compared
+  // only when those agree. It doubles before it is three quarters full.
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::unique_ptr<uint32_t[]> slots_;
+  std::unique_ptr<uint8_t[]> tags_;
+  size_t capacity_ = 0;
   size_t mask_ = 0;
   size_t names_ = 0;
 };
