@@ -224,6 +224,21 @@ void ScriptScanner::skipLineComment(ScriptLine& line) {
 // line, from p_ on.
 inline void ScriptScanner::scanToken(ScriptLine& line) {
   const size_t index = static_cast<size_t>(line.count++);
+  // Most tokens are kept, echoed nowhere and end at a blank, a LF or a CR LF
+  // inside the buffer: those are settled in one step.
+  if (!echo_ && index < kKeptTokens) {
+    char* const q = p_ + (skipText(p_) - p_);
+    const ByteClass c = classOf(*q);
+    if (c == kBlank || c == kEndMark || (c == kLineFeed && !atBufferEnd(q)) ||
+        (c == kReturn && !atBufferEnd(q + 1) && (q[1] == '\n' || q[1] == kCtrlZ))) {
+      Token& token = line.tokens[index];
+      token.text = p_;
+      token.held = token.length = static_cast<size_t>(q - p_);
+      token.offset = base_ + static_cast<uint64_t>(p_ - buffer_.get());
+      p_ = q;
+      return;
+    }
+  }
   if (echo_ && index > 0) echo(" ");
   if (index < kKeptTokens) {
     Token& token = line.tokens[index];
