@@ -291,6 +291,15 @@ bool ScriptScanner::readLine(ScriptLine& line) {
     // A token starts at a text byte, a slash that starts no comment or a
     // CR that ends no line; anything else ends the line.
     const ByteClass c = classOf(*p_);
+    // The usual line ends, a LF or CR LF inside the buffer, at once.
+    if (c == kLineFeed && !atBufferEnd(p_)) {
+      ++p_;
+      break;
+    }
+    if (c == kReturn && !atBufferEnd(p_ + 1) && p_[1] == '\n') {
+      p_ += 2;
+      break;
+    }
     if (c == kSlash) {
       if (!atBufferEnd(p_ + 1) || more(line, 2)) {
         if (p_[1] == '/') {
