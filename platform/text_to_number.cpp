@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -57,6 +58,27 @@ __attribute__((noinline)) double readDecimal(std::string_view prefix) {
     value = std::strtod(number.c_str(), nullptr);
   }
   return value;
+}
+
+// The digits from p on appended to m, four at a time while four bytes are
+// left, then one at a time; where the digits end. Used for the fraction,
+// which in scripts runs to five or more digits (the whole part is mostly
+// one or two, too short for a word to pay).
+inline const char* gatherFraction(const char* p, const char* const end, uint64_t& m) {
+  while (end - p >= 4) {
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    // With bytes b0 (the first) to b3: no high bit in b + 0x46 (no byte above
+    // "9") nor in b - 0x30 (none below "0") means four digits; the first
+    // byte that is no digit always sets one, whatever follows it.
+    const uint32_t values = word - 0x30303030u;
+    if (((word + 0x46464646u) | values) & 0x80808080u) break;
+    const uint32_t pairs = values * 10 + (values >> 8);  // 10 b0 + b1 in byte 0, 10 b2 + b3 in byte 2
+    m = m * 10000 + (pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF);
+    p += 4;
+  }
+  for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+  return p;
 }
 
 // Every other text: leading blanks, "&" forms, exponents and numbers too
@@ -154,7 +176,7 @@ double textToNumber(std::string_view text) {
     size_t digits = static_cast<size_t>(p - first), fraction = 0;
     if (p != end && *p == '.') {
       const char* const point = ++p;
-      for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+      p = gatherFraction(p, end, m);
       fraction = static_cast<size_t>(p - point);
       digits += fraction;
     }

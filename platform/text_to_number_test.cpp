@@ -83,6 +83,44 @@ TEST(TextToNumber, AgreesWithStrtodOnDecimalTexts) {
   }
 }
 
+// Texts over digits, points, commas, signs, exponent marks, the bytes next
+// to the digits ("/" and ":") and bytes above 127, each read as it stands
+// and after a blank, which only the general reading accepts: the two must
+// agree bit for bit. Fraction digits are read four bytes at a time, and a
+// byte next to the digits in such a word is where that could go wrong.
+TEST(TextToNumber, ShortTextsReadAsTheGeneralReadingDoes) {
+  static const char kBytes[] = "0123456789.,-+eEdD /:\x00\x80\xB9\xBA\xFF";
+  const std::string alphabet(kBytes, sizeof kBytes - 1);
+  auto check = [](const std::string& text) {
+    const double value = textToNumber(text);
+    const double general = textToNumber(" " + text);
+    ASSERT_EQ(0, std::memcmp(&value, &general, sizeof value)) << "\"" << text << "\" gives " << value;
+  };
+  // Every text of up to three bytes, and each after "1." (a fraction).
+  for (char a : alphabet) {
+    for (char b : alphabet) {
+      for (char c : alphabet) {
+        check(std::string{a, b, c});
+        check(std::string("1.") + a + b + c);
+      }
+    }
+  }
+  // Longer ones at random, most bytes digits.
+  std::mt19937_64 random(77);
+  std::string text;
+  for (int n = 0; n < 300000; ++n) {
+    const size_t length = 4 + random() % 9;
+    text = random() % 2 ? "-0." : "";
+    for (size_t i = 0; i < length; ++i) {
+      text.push_back(random() % 4 != 0 ? static_cast<char>('0' + random() % 10) : alphabet[random() % alphabet.size()]);
+    }
+    check(text);
+  }
+  EXPECT_EQ(1234567.8, textToNumber("1234567.8"));
+  EXPECT_EQ(-0.12345678, textToNumber("-.12345678"));
+  EXPECT_EQ(2.25, textToNumber("2.25:1"));
+}
+
 TEST(RoundToInt32, RoundsTiesToEvenAndRefusesTheOutOfRange) {
   struct Case { double value; int32_t rounded; };
   const Case cases[] = {
