@@ -180,7 +180,9 @@ double textToNumber(std::string_view text) {
       fraction = static_cast<size_t>(p - point);
       digits += fraction;
     }
-    if (p == end && digits != 0 && digits <= 19 && m <= (uint64_t{1} << 53) && fraction <= 22) {
+    // At most 19 digits, so also at most 19 fraction digits: a power of ten
+    // in the table.
+    if (p == end && digits - 1 < 19 && m <= (uint64_t{1} << 53)) {
       const double value = static_cast<double>(m) / kPowersOfTen[fraction];
       return negative ? -value : value;
     }
