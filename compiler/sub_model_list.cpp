@@ -1,11 +1,39 @@
 // The compact list of sub-models and its name index.
 #include "compiler/sub_model_list.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
+// Eight bytes at a time: names are short, and every one is hashed again
+// each time the index doubles.
 uint32_t nameHash(std::string_view name) {
-  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  const char* p = name.data();
+  size_t n = name.size();
+  uint64_t h = n * kMix;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMix;
+    h ^= h >> 32;
+  }
+  // The last 1 to 7 bytes in two loads that may overlap, as the length
+  // already tells them apart.
+  uint64_t w = 0;
+  if (n >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    w = uint64_t{lo} | uint64_t{hi} << 32;
+  } else if (n > 0) {
+    const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+    w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+  }
+  h = (h ^ w) * kMix;
+  h ^= h >> 29;
+  h *= kMix;
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
@@ -43,6 +71,7 @@ size_t SubModelList::add(std::string_view name) {
     if (held == kEmpty) {
       slots_[slot] = static_cast<uint32_t>(index);
       tags_[slot] = tag;
+      if (hashes_) hashes_[slot] = hash;
       ++names_;
       break;
     }
@@ -64,23 +93,27 @@ size_t SubModelList::find(std::string_view name) const {
 
 void SubModelList::growIndex() {
   // The old table is freed as soon as its names are moved, so the two are
-  // held together only while the index is rebuilt. Hashes are computed
-  // again from the names rather than kept in every slot.
+  // held together only while the index is rebuilt. A large index keeps no
+  // hashes: they are computed again from the names.
   std::unique_ptr<uint32_t[]> oldSlots = std::move(slots_);
   std::unique_ptr<uint8_t[]> oldTags = std::move(tags_);
+  std::unique_ptr<uint32_t[]> oldHashes = std::move(hashes_);
   const size_t oldCapacity = capacity_;
   capacity_ = oldCapacity == 0 ? 64 : 2 * oldCapacity;
   mask_ = capacity_ - 1;
   slots_.reset(new uint32_t[capacity_]);
   tags_.reset(new uint8_t[capacity_]);
-  for (size_t i = 0; i < capacity_; ++i) slots_[i] = kEmpty;
+  if (capacity_ <= kHashedCapacity) hashes_.reset(new uint32_t[capacity_]);
+  std::fill_n(slots_.get(), capacity_, kEmpty);
   for (size_t i = 0; i < oldCapacity; ++i) {
     const uint32_t held = oldSlots[i];
     if (held == kEmpty) continue;
-    size_t slot = nameHash(nameOf(held)) & mask_;
+    const uint32_t hash = oldHashes ? oldHashes[i] : nameHash(nameOf(held));
+    size_t slot = hash & mask_;
     while (slots_[slot] != kEmpty) slot = (slot + 1) & mask_;
     slots_[slot] = held;
     tags_[slot] = oldTags[i];
+    if (hashes_) hashes_[slot] = hash;
   }
 }
 

@@ -1,6 +1,6 @@
 // The sub-models of one script, held compactly: memory grows with the
 // sub-models a script defines and their contents, by 8 bytes a sub-model,
-// its name's own length, and 5 bytes a slot of the name index.
+// its name's own length, and 5 bytes a slot of a large name index.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -69,9 +69,13 @@ class SubModelList {
   // The name index: open addressing with linear probing over entry indices,
   // with 8 bits of each name's hash beside them so that names are compared
   // only when those agree. It doubles before it is three quarters full.
+  // Up to kHashedCapacity slots (4 MB of hashes) it also keeps the whole
+  // hashes, so that doubling a small index does not hash every name again.
   static constexpr uint32_t kEmpty = UINT32_MAX;
+  static constexpr size_t kHashedCapacity = size_t{1} << 20;
   std::unique_ptr<uint32_t[]> slots_;
   std::unique_ptr<uint8_t[]> tags_;
+  std::unique_ptr<uint32_t[]> hashes_;
   size_t capacity_ = 0;
   size_t mask_ = 0;
   size_t names_ = 0;
