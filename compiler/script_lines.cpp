@@ -354,6 +354,14 @@ bool isNumberToken(char* text, size_t size) {
   digits();
   if (i < size && (text[i] == '.' || text[i] == ',')) {
     text[i++] = '.';
+    // Fractions run long: four bytes at a time first. No high bit in
+    // b + 0x46 (no byte above "9") nor in b - 0x30 (none below "0") means
+    // four digits; the first byte that is no digit always sets one.
+    for (; size - i >= 4; i += 4) {
+      uint32_t word;
+      std::memcpy(&word, text + i, sizeof word);
+      if (((word + 0x46464646u) | (word - 0x30303030u)) & 0x80808080u) break;
+    }
     digits();
   }
   return i == size;

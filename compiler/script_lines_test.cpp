@@ -314,6 +314,10 @@ TEST(IsNumberToken, AcceptsDigitsSignAndOneSeparator) {
       {"-0,5", true, "-0.5"}, {"1,5,0", false, ""}, {"1.2.3", false, ""}, {"5-", false, ""},
       {"+-1", false, ""}, {"+", true, "+"}, {"", true, ""}, {".", true, "."}, {",", true, "."},
       {"1e5", false, ""}, {"&H10", false, ""}, {"1.5f", false, ""}, {"007", true, "007"},
+      // Fractions long enough to be tested four bytes at a time, with the
+      // bytes next to the digits and one above 127 in such a word.
+      {"0,12345678", true, "0.12345678"}, {"1.2345", true, "1.2345"}, {"1.234:", false, ""},
+      {"1.23/4", false, ""}, {"1.2345678:", false, ""}, {"1.234\xB9", false, ""}, {"1.:234", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token);
