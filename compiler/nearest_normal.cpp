@@ -121,7 +121,7 @@ int fullScan(const double n[3]) {
 // more than that little, so it can be neither nearer nor as near, even
 // after the distances are rounded to float: the candidates' choice is the
 // full scan's.
-constexpr int kGrid = 4;
+constexpr int kGrid = 3;
 constexpr int kCells = 6 * kGrid * kGrid;
 constexpr double kSlack = 1e-6;  // many float steps of a distance of up to 2
 
