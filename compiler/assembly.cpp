@@ -24,7 +24,9 @@ uint64_t mixBits(uint64_t h) {
 }
 
 uint64_t positionHash(float x, float y, float z) {
-  return mixBits(mixBits(mixBits(keyBits(x)) ^ keyBits(y)) ^ keyBits(z));
+  // x and y side by side, z spread over all 64 bits by an odd multiplier,
+  // then one mix.
+  return mixBits(((uint64_t{keyBits(x)} << 32) | keyBits(y)) ^ (keyBits(z) * 0xC2B2AE3D27D4EB4Full));
 }
 
 uint64_t texCoordHash(float u, float v) { return mixBits((uint64_t{keyBits(u)} << 32) | keyBits(v)); }
