@@ -15,7 +15,8 @@ namespace {
 
 // Hash keys that make equal floats equal keys: -0.0 is keyed as 0.0.
 // Scripts hold no NaN (numbers and transforms are checked to be finite).
-uint32_t keyBits(float value) { return value == 0.0f ? 0u : floatBits(value); }
+// Adding +0.0 turns -0.0 into +0.0 and leaves every other value as it is.
+uint32_t keyBits(float value) { return floatBits(value + 0.0f); }
 
 uint64_t mixBits(uint64_t h) {
   h ^= h >> 31;
