@@ -37,6 +37,14 @@ awk -v fan="$fan" 'BEGIN {
   printf "{\n%s\n}\n", fan
 }' > many.txt
 
+# Ten million sub-models with names of 8 characters: 160 MB of 16-byte
+# lines, bound by the same 1.5 times their size and 32 MB.
+awk -v fan="$fan" 'BEGIN {
+  print "MetaSkinSize 8 8\nMetaOutput short.md2"
+  for (i = 0; i < 10000000; i++) printf "mdlSub s%07d\n", i
+  printf "{\n%s\n}\n", fan
+}' > short.txt
+
 # Lines of 1 GB: blanks inside a vertex line, a number of 1 GB of digits,
 # and one unknown word; each compiles or fails in a few MB, the error line
 # quoted from the file.
@@ -101,6 +109,8 @@ measure "100,000 mdlSub blocks ($(du -h subs.txt | cut -f1))" subs.txt
 measure "one 100 MB line" line.txt
 measure "10,000,000 mdlSub lines ($(du -h many.txt | cut -f1))" many.txt
 rm -f many.txt
+measure "10,000,000 short mdlSub lines ($(du -h short.txt | cut -f1))" short.txt
+rm -f short.txt
 measure "a line of 1 GB of blanks" blanks.txt
 measure "a 1 GB number alone on a line" digits.txt
 measure "a 1 GB unknown word" word.txt

@@ -64,6 +64,11 @@ size_t SubModelList::add(std::string_view name) {
                                           static_cast<uint32_t>(block.names.size())};
 
   if (4 * (names_ + 1) > 3 * capacity_) growIndex();
+  insertName(index, name);
+  return index;
+}
+
+void SubModelList::insertName(size_t index, std::string_view name) {
   const uint32_t hash = nameHash(name);
   const uint8_t tag = tagOf(hash);
   for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
@@ -73,11 +78,10 @@ size_t SubModelList::add(std::string_view name) {
       tags_[slot] = tag;
       if (hashes_) hashes_[slot] = hash;
       ++names_;
-      break;
+      return;
     }
-    if (tags_[slot] == tag && nameOf(held) == name) break;  // an older one keeps the name
+    if (tags_[slot] == tag && nameOf(held) == name) return;  // an older one keeps the name
   }
-  return index;
 }
 
 size_t SubModelList::find(std::string_view name) const {
@@ -92,29 +96,41 @@ size_t SubModelList::find(std::string_view name) const {
 }
 
 void SubModelList::growIndex() {
-  // The old table is freed as soon as its names are moved, so the two are
-  // held together only while the index is rebuilt. A large index keeps no
-  // hashes: they are computed again from the names.
+  // The old table is freed before the new one is filled when the hashes
+  // must be computed again, so the two are never held together longer than
+  // a small index's rebuild.
   std::unique_ptr<uint32_t[]> oldSlots = std::move(slots_);
   std::unique_ptr<uint8_t[]> oldTags = std::move(tags_);
   std::unique_ptr<uint32_t[]> oldHashes = std::move(hashes_);
   const size_t oldCapacity = capacity_;
   capacity_ = oldCapacity == 0 ? 64 : 2 * oldCapacity;
   mask_ = capacity_ - 1;
+  if (!oldHashes) {
+    oldSlots.reset();
+    oldTags.reset();
+  }
   slots_.reset(new uint32_t[capacity_]);
   tags_.reset(new uint8_t[capacity_]);
   if (capacity_ <= kHashedCapacity) hashes_.reset(new uint32_t[capacity_]);
   std::fill_n(slots_.get(), capacity_, kEmpty);
-  for (size_t i = 0; i < oldCapacity; ++i) {
-    const uint32_t held = oldSlots[i];
-    if (held == kEmpty) continue;
-    const uint32_t hash = oldHashes ? oldHashes[i] : nameHash(nameOf(held));
-    size_t slot = hash & mask_;
-    while (slots_[slot] != kEmpty) slot = (slot + 1) & mask_;
-    slots_[slot] = held;
-    tags_[slot] = oldTags[i];
-    if (hashes_) hashes_[slot] = hash;
+  if (oldHashes) {
+    for (size_t i = 0; i < oldCapacity; ++i) {
+      const uint32_t held = oldSlots[i];
+      if (held == kEmpty) continue;
+      const uint32_t hash = oldHashes[i];
+      size_t slot = hash & mask_;
+      while (slots_[slot] != kEmpty) slot = (slot + 1) & mask_;
+      slots_[slot] = held;
+      tags_[slot] = oldTags[i];
+      if (hashes_) hashes_[slot] = hash;
+    }
+    return;
   }
+  // A large index is rebuilt from the names in their order, read straight
+  // through the blocks rather than at random: the first of a repeated name
+  // is placed first and keeps it, as when it was added.
+  names_ = 0;
+  for (size_t index = 0; index + 1 < count_; ++index) insertName(index, nameOf(index));
 }
 
 void SubModelList::takeLast(SubModel& out) {

@@ -59,6 +59,8 @@ class SubModelList {
   const Entry& entry(size_t index) const { return blocks_[index / kBlockEntries].entries[index % kBlockEntries]; }
   std::string_view nameOf(size_t index) const;
   void growIndex();
+  // Enters `index` under `name` unless an older sub-model holds the name.
+  void insertName(size_t index, std::string_view name);
 
   // Entries and names in blocks that never move, so that a long list is
   // never copied whole; a full block's names are trimmed to their length.
