@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -21,18 +22,18 @@ std::string nameAt(size_t i) {
 
 TEST(SubModelList, FindsEveryNameAcrossBlocksAndIndexGrowth) {
   SubModelList list;
-  const size_t count = 200000;  // several blocks and many doublings
+  // Past a million names, the index is also rebuilt from the names alone.
+  const size_t count = 1100000;
+  std::unordered_map<std::string, size_t> oldest;
   for (size_t i = 0; i < count; ++i) {
-    // Names that repeat an earlier one (a shorter form of i cut to the
-    // same length) are expected to find the earlier one.
-    ASSERT_EQ(i, list.add(nameAt(i))) << i;
+    const std::string name = nameAt(i);
+    oldest.emplace(name, i);
+    ASSERT_EQ(i, list.add(name)) << i;
   }
   ASSERT_EQ(count, list.size());
+  ASSERT_LT(oldest.size(), count);  // some names repeat, cut to the same length
   for (size_t i = 0; i < count; ++i) {
-    const size_t found = list.find(nameAt(i));
-    ASSERT_NE(SubModelList::kNone, found) << i;
-    ASSERT_LE(found, i) << i;
-    ASSERT_EQ(nameAt(found), nameAt(i)) << i;
+    ASSERT_EQ(oldest.at(nameAt(i)), list.find(nameAt(i))) << i;
   }
   for (const char* absent : {"", "Y", "XX", "199999XX", "0XXXXXXXXXXXXXXXXXXXXXX"}) {
     EXPECT_EQ(SubModelList::kNone, list.find(absent)) << absent;
