@@ -5,25 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
 namespace {
 
 // Names of 1 to kMaxSubModelName characters, neighbours often prefixes of
-// one another, so that a name read with a wrong start or end is found
-// under another's.
+// one another ("12", "12X", "123"), so that a name read with a wrong start
+// or end is found under another's; every seventh repeats an older one.
 std::string nameAt(size_t i) {
+  if (i % 7 == 6) i /= 7;
   std::string name = std::to_string(i);
-  const size_t length = 1 + i % kMaxSubModelName;
-  name.resize(length, 'X');
+  name.resize(std::max(name.size(), 1 + i % kMaxSubModelName), 'X');
   return name;
 }
 
 TEST(SubModelList, FindsEveryNameAcrossBlocksAndIndexGrowth) {
   SubModelList list;
-  // Past a million names, the index is also rebuilt from the names alone.
-  const size_t count = 1100000;
+  // Past 1.6 million names, the index is also rebuilt from the names alone.
+  const size_t count = 1900000;
   std::unordered_map<std::string, size_t> oldest;
   for (size_t i = 0; i < count; ++i) {
     const std::string name = nameAt(i);
@@ -31,7 +32,8 @@ TEST(SubModelList, FindsEveryNameAcrossBlocksAndIndexGrowth) {
     ASSERT_EQ(i, list.add(name)) << i;
   }
   ASSERT_EQ(count, list.size());
-  ASSERT_LT(oldest.size(), count);  // some names repeat, cut to the same length
+  ASSERT_GT(oldest.size(), 1600000u);  // enough names to rebuild a large index
+  ASSERT_LT(oldest.size(), count);
   for (size_t i = 0; i < count; ++i) {
     ASSERT_EQ(oldest.at(nameAt(i)), list.find(nameAt(i))) << i;
   }
