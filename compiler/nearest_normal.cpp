@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,8 +41,12 @@ const NormalColumns& normalColumns() {
 // 2^-29 up to 2^26 leaves a difference of at most 53 significant bits.
 // Subtracting in double then gives the scan's difference bit for bit.
 bool differencesExactInDouble(float a) {
-  const float magnitude = std::fabs(a);
-  return a == 0 || (magnitude >= 0x1p-29f && magnitude < 0x1p26f);
+  // Read from the bits: a zero, or a biased exponent from 127 - 29 up to
+  // 127 + 25 (no subnormal, infinity or NaN has one).
+  uint32_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const uint32_t exponent = (bits >> 23) & 0xFF;
+  return (bits << 1) == 0 || exponent - (127 - 29) < 29 + 26;
 }
 
 float scanDistance(double sum) { return static_cast<float>(std::sqrt(static_cast<long double>(sum))); }
