@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "compiler/nearest_normal.h"
@@ -233,7 +234,7 @@ void skinFractions(Model& model) {
 // those that carry a direction (some area and a finite normal).
 struct VertexFaces {
   std::vector<uint32_t> first;  // per vertex, into faces; one more at the end
-  std::vector<uint32_t> faces;
+  std::unique_ptr<uint32_t[]> faces;  // first.back() of them, each written once: not cleared first
 };
 
 VertexFaces facesOfVertices(const std::vector<Triangle>& triangles, const std::vector<Face>& faces,
@@ -255,7 +256,7 @@ VertexFaces facesOfVertices(const std::vector<Triangle>& triangles, const std::v
   uses.first.assign(vertexCount + 1, 0);
   forEachUse([&](int16_t v, size_t) { ++uses.first[static_cast<size_t>(v) + 1]; });
   for (size_t i = 1; i < uses.first.size(); ++i) uses.first[i] += uses.first[i - 1];
-  uses.faces.resize(uses.first.back());
+  uses.faces.reset(new uint32_t[uses.first.back()]);
   std::vector<uint32_t> fill(uses.first.begin(), uses.first.end() - 1);
   forEachUse([&](int16_t v, size_t f) { uses.faces[fill[static_cast<size_t>(v)]++] = static_cast<uint32_t>(f); });
   return uses;
