@@ -144,6 +144,10 @@ bool collectCorners(const std::vector<uint32_t>& buffer, Model& model, Frame& fr
   std::vector<ModelVertex>& vertices = frame.vertices;
   std::vector<TexCoord>& texCoords = model.texCoords;
   gl.reserve(glWords);
+  // Each corner adds at most one of each; past the limits the model is
+  // refused anyway, so no more room than one past them is taken.
+  vertices.reserve(std::min<size_t>(corners, kMaxVertices + 1));
+  texCoords.reserve(std::min<size_t>(corners, kMaxTexCoords + 1));
   FirstAppearance vertexIndex(corners), texIndex(corners);
   for (size_t p = 0; p < buffer.size();) {
     const int32_t count = static_cast<int32_t>(buffer[p++]);
