@@ -16,6 +16,9 @@ namespace {
 // Nearest integer, ties to even; values that no integer field can hold (not
 // finite, or beyond the 64-bit range) give 0.
 int64_t roundToInteger(long double value) {
+  // Below 2^53 the rounded value converts exactly through double, whose
+  // conversion to an integer needs no change of the x87 rounding mode.
+  if (std::fabs(value) < 0x1p53L) return static_cast<int64_t>(static_cast<double>(std::rint(value)));
   if (!(std::fabs(value) < 9.2e18L)) return 0;
   // rint rounds as nearbyint does in the default mode (nearest, ties to
   // even) and compiles to one instruction; nearbyint saves and restores the
