@@ -118,6 +118,12 @@ void rasterLine(ScreenPoint a, ScreenPoint b, PixelRect clip, Plot&& plot) {
   }
   if (t0 > 0) a = {start[0] + t0 * delta[0], start[1] + t0 * delta[1]};
   if (t1 < 1) b = {start[0] + t1 * delta[0], start[1] + t1 * delta[1]};
+  // The cut ends lie inside the widened rectangle, but far ends (a texture
+  // coordinate of 1e30 pixels) lose their low digits in the sum above, and
+  // a walk to where rounding left them would take longer than any run may.
+  // Held to the rectangle, the walk is at most its width plus its height.
+  a = {std::clamp(a.x, lo[0], hi[0]), std::clamp(a.y, lo[1], hi[1])};
+  b = {std::clamp(b.x, lo[0], hi[0]), std::clamp(b.y, lo[1], hi[1])};
   auto pixel = [](double v) { return int64_t(std::floor(v)); };
   int64_t x = pixel(a.x), y = pixel(a.y);
   const int64_t xEnd = pixel(b.x), yEnd = pixel(b.y);

@@ -80,6 +80,13 @@ TEST(Raster, LinesHitEveryPixelOnceIncludingEnds) {
   });
   EXPECT_EQ(4, far);
   EXPECT_TRUE(end);
+  // Both ends far off on a slant through (8, 8): cutting them to the clip
+  // rounds away everything below 1e14, so where the cut line falls is
+  // rounding's choice, but the walk must stay a walk across the clip: before
+  // its ends were held to the clip, this one took some 1e14 steps.
+  int slant = 0;
+  rasterLine({8 - 1e30, 8 - 0.7e30}, {8 + 1e30, 8 + 0.7e30}, {0, 0, 16, 16}, [&](int, int) { ++slant; });
+  EXPECT_LE(slant, 16 + 16 + 2);
 }
 
 }  // namespace
