@@ -232,7 +232,10 @@ std::string checkPictures(const Model& model) {
   const Image picture = renderPreview(view, preview);
   if (picture.width != 96 || picture.height != 64 || picture.pixels.size() != size_t(96) * 64 * 4)
     return "a preview of the wrong size";
-  if (int64_t{view.skinWidth} * view.skinHeight > (int64_t{1} << 20)) return "";
+  // Each triangle of the layout may cover the whole skin, so its cost is
+  // triangles times skin pixels: skins of up to 2^16 pixels keep an input
+  // of a few thousand bytes well inside the fuzzer's time for one input.
+  if (int64_t{view.skinWidth} * view.skinHeight > (int64_t{1} << 16)) return "";
   UvLayoutResult layout;
   std::string reason;
   if (!renderUvLayout(view, UvOptions{}, layout, &reason)) return reason.empty() ? "a layout refused without a reason" : "";
