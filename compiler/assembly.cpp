@@ -204,17 +204,7 @@ bool buildTriangles(Model& model) {
         tri.texCoordIndices[k] = static_cast<int16_t>(c.corner0[3 * corner[k]]);
       }
     };
-    if (c.fan()) {
-      for (size_t h = 1; h + 1 < c.corners; ++h) add(0, h, h + 1);
-    } else {
-      for (size_t h = 0; h + 2 < c.corners; ++h) {
-        if (h % 2 == 0) {
-          add(h, h + 1, h + 2);
-        } else {
-          add(h, h + 2, h + 1);
-        }
-      }
-    }
+    c.forEachTriangle(add);
   }
   return true;
 }

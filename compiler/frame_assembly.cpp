@@ -52,23 +52,6 @@ void subtract(const float a[3], const float b[3], float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(static_cast<long double>(a[i]) - b[i]);
 }
 
-// Calls visit(a, b, c) with the corners, counted over the whole list, of
-// each triangle of the commands whose count words are `counts`: fans
-// around their first corner, strips alternating their winding.
-template <typename Visit>
-void triangulate(const std::vector<int32_t>& counts, Visit visit) {
-  size_t c = 0;
-  for (const int32_t count : counts) {
-    const size_t n = static_cast<size_t>(std::llabs(int64_t{count}));
-    if (count < 0) {
-      for (size_t h = 1; h + 1 < n; ++h) visit(c, c + h, c + h + 1);
-    } else {
-      for (size_t h = 0; h + 2 < n; ++h) h % 2 == 0 ? visit(c + h, c + h + 1, c + h + 2) : visit(c + h, c + h + 2, c + h + 1);
-    }
-    c += n;
-  }
-}
-
 // A frame's faces and normal indices, by assembly's steps. Returns the
 // largest angle between a vertex's exact normal and its table entry, in
 // degrees.
@@ -97,21 +80,17 @@ bool setFiniteBounds(Frame& frame) {
 }
 
 double normalsFromGlList(const std::vector<uint32_t>& glCmds, Frame& frame) {
-  std::vector<int32_t> counts;
-  std::vector<uint32_t> vertexOf;
+  std::vector<Triangle> triangles;
   GlCommandWalker walk(glCmds);
   for (GlCommand c; walk.next(c);) {
-    counts.push_back(c.count);
-    for (size_t k = 0; k < c.corners; ++k) vertexOf.push_back(static_cast<uint32_t>(c.vertex(k)));
+    c.forEachTriangle([&](size_t a, size_t b, size_t d) {
+      Triangle tri;
+      tri.vertexIndices[0] = static_cast<int16_t>(c.vertex(a));
+      tri.vertexIndices[1] = static_cast<int16_t>(c.vertex(b));
+      tri.vertexIndices[2] = static_cast<int16_t>(c.vertex(d));
+      triangles.push_back(tri);
+    });
   }
-  std::vector<Triangle> triangles;
-  triangulate(counts, [&](size_t a, size_t b, size_t c) {
-    Triangle tri;
-    tri.vertexIndices[0] = static_cast<int16_t>(vertexOf[a]);
-    tri.vertexIndices[1] = static_cast<int16_t>(vertexOf[b]);
-    tri.vertexIndices[2] = static_cast<int16_t>(vertexOf[c]);
-    triangles.push_back(tri);
-  });
   return setFrameNormals(triangles, frame);
 }
 
@@ -325,14 +304,19 @@ bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFideli
   std::vector<Triangle>& triangles = model.triangles;
   triangles.resize(triangleCount);
   size_t next = 0;
-  triangulate(counts_, [&](size_t a, size_t b, size_t d) {
-    Triangle& tri = triangles[next++];
-    const size_t corner[3] = {a, b, d};
-    for (int i = 0; i < 3; ++i) {
-      tri.vertexIndices[i] = static_cast<int16_t>(vertexOf_[corner[i]]);
-      tri.texCoordIndices[i] = static_cast<int16_t>(texOf[corner[i]]);
-    }
-  });
+  size_t firstOfCommand = 0;  // corners counted over the whole list
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand command; walk.next(command);) {
+    command.forEachTriangle([&](size_t a, size_t b, size_t d) {
+      Triangle& tri = triangles[next++];
+      const size_t corner[3] = {firstOfCommand + a, firstOfCommand + b, firstOfCommand + d};
+      for (int i = 0; i < 3; ++i) {
+        tri.vertexIndices[i] = static_cast<int16_t>(vertexOf_[corner[i]]);
+        tri.texCoordIndices[i] = static_cast<int16_t>(texOf[corner[i]]);
+      }
+    });
+    firstOfCommand += command.corners;
+  }
   std::vector<uint32_t> firstCorner(vertexCount_, UINT32_MAX);
   for (size_t c = corners; c-- > 0;) firstCorner[vertexOf_[c]] = static_cast<uint32_t>(c);
 

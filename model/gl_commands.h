@@ -17,6 +17,25 @@ struct GlCommand {
   float t(size_t k) const { return wordFloat(corner0[3 * k + 1]); }
   int32_t vertex(size_t k) const { return static_cast<int32_t>(corner0[3 * k + 2]); }
 
+  // Calls visit(a, b, c) with the corner numbers of each of the command's
+  // corners - 2 triangles, in the order and winding engines draw them: a fan
+  // around corner 0; a strip's odd triangles with their last two corners
+  // swapped, so that every triangle of the strip winds the same way.
+  template <typename Visit>
+  void forEachTriangle(Visit&& visit) const {
+    if (fan()) {
+      for (size_t h = 1; h + 1 < corners; ++h) visit(size_t{0}, h, h + 1);
+      return;
+    }
+    for (size_t h = 0; h + 2 < corners; ++h) {
+      if (h % 2 == 0) {
+        visit(h, h + 1, h + 2);
+      } else {
+        visit(h, h + 2, h + 1);
+      }
+    }
+  }
+
  private:
   static float wordFloat(uint32_t bits) {
     float value;

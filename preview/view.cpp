@@ -18,20 +18,13 @@ void addGlTriangles(const Model& model, ModelView& view) {
       tri.vertex[k] = uint32_t(vertex);
       return vertex >= 0 && size_t(vertex) < view.positions.size();
     };
-    for (size_t h = 0; h + 2 < c.corners; ++h) {
-      size_t order[3];
-      if (c.fan()) {
-        order[0] = 0, order[1] = h + 1, order[2] = h + 2;
-      } else if (h % 2 == 0) {
-        order[0] = h, order[1] = h + 1, order[2] = h + 2;
-      } else {
-        order[0] = h, order[1] = h + 2, order[2] = h + 1;
-      }
+    c.forEachTriangle([&](size_t a, size_t b, size_t d) {
+      const size_t order[3] = {a, b, d};
       ViewTriangle tri;
       bool valid = true;
       for (int k = 0; k < 3; ++k) valid = corner(order[k], tri, k) && valid;
       if (valid) view.triangles.push_back(tri);
-    }
+    });
   }
 }
 
