@@ -172,7 +172,8 @@ int runAnimatedCompile(const Options& options) {
   const std::string file = encodeMd2(model, header);
   consoleWrite(formatHeaderReport(header));
   if (options.report) reportFrames(model, fidelity, file, header, options.sharedBox);
-  if (writeFileAtomically(outputName, file, &error) != kOk) return fail("cannot write " + outputName + ": " + error);
+  const Result written = writeFileAtomically(outputName, file);
+  if (!written) return fail("cannot write " + outputName + ": " + written.message());
   return 0;
 }
 
@@ -204,8 +205,9 @@ int runAllFrames(const Options& options) {
     std::vector<std::string> warnings;
     const std::string text = scriptText(model, &warnings, i);
     for (const std::string& warning : warnings) printDiagnostic(fileName + ": " + warning);
-    if (writeFileAtomically(fileName, text, &reason) != kOk) {
-      return fail("cannot write " + fileName + ": " + reason + " (" + std::to_string(i) + " of " +
+    const Result written = writeFileAtomically(fileName, text);
+    if (!written) {
+      return fail("cannot write " + fileName + ": " + written.message() + " (" + std::to_string(i) + " of " +
                   std::to_string(frames) + " scripts written)");
     }
   }
@@ -328,7 +330,8 @@ int runInto(const Options& options) {
     printFrameReport(static_cast<size_t>(target), frame.name, quantisationErrors(frame.vertices, written), nullptr,
                      angle);
   }
-  if (writeFileAtomically(modelName, bytes, &reason) != kOk) return fail("cannot write " + modelName + ": " + reason);
+  const Result replaced = writeFileAtomically(modelName, bytes);
+  if (!replaced) return fail("cannot write " + modelName + ": " + replaced.message());
   printDiagnostic("frame " + std::to_string(target) + " of " + modelName + " replaced");
   return 0;
 }

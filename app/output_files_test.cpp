@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -426,7 +427,12 @@ TEST(OutputFiles, WithoutUnnamedFilesASignalStillLeavesNothingBehind) {
   EXPECT_EQ(complete, readFile(dir.file("outscript.txt")));
   EXPECT_EQ((std::set<std::string>{"m.md2", "outscript.txt", "trace", "err"}), entries(dir.path()));
 
-  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+  // Every signal whose default ends the process (the core dumps of some
+  // turned off, so that they leave no file either).
+  const rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
+                             "SIGPROF", "SIGXCPU", "SIGPWR", "SIGRT_2"}) {
     SCOPED_TRACE(signal);
     writeFile(dir.file("outscript.txt"), kOld);
     // Both calls traced: strace fails only the calls it traces.
@@ -450,6 +456,134 @@ TEST(OutputFiles, WithoutUnnamedFilesASignalStillLeavesNothingBehind) {
   EXPECT_NE(std::string::npos, readFile(dir.file("trace")).find("O_EXCL")) << "no named temporary file was made";
   EXPECT_EQ(complete, readFile(dir.file("outscript.txt")));
   EXPECT_EQ((std::set<std::string>{"m.md2", "outscript.txt", "trace", "err"}), entries(dir.path()));
+}
+
+
+// Every step after the last write is checked too: a close, a sync or a mode
+// change that fails leaves the old file (or, for a new file, no file), and a
+// failure the run cannot undo is said as it is. The failing call is found by
+// a first traced run (-y shows the file each descriptor is).
+TEST(OutputFiles, AFailedCloseSyncOrModeLeavesTheOldFile) {
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* what;
+    const char* syscall;
+    std::string mark;  // in the traced line of the call that fails (an unnamed file shows as deleted)
+    const char* error;
+    bool oldExists;
+    std::string err;   // after "md2script: cannot write outscript.txt: "
+    bool newInPlace;
+  };
+  const Case cases[] = {
+      {"close of the file replacing the old one", "close", "(deleted)", "EIO", true, "Input/output error", false},
+      {"close of a new file", "close", "(deleted)", "EIO", false, "Input/output error", false},
+      {"sync of the new file", "fsync", "(deleted)", "EIO", true, "Input/output error", false},
+      {"sync of a new file", "fsync", "(deleted)", "ENOSPC", false, "No space left on device", false},
+      {"mode of the new file", "fchmod", "", "EPERM", true, "its mode 0644 cannot be set: Operation not permitted",
+       false},
+      {"rename over the old file", "renameat", "", "EIO", true, "Input/output error", false},
+      {"sync of the folder after the rename", "fsync", ">) ", "EIO", true,
+       "the new file is in place, but its folder cannot be synced to disk: Input/output error", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    writeFile(dir.file("m.md2"), modelOfFrames(1));
+    auto prepare = [&] {
+      unlink(dir.file("outscript.txt").c_str());
+      if (c.oldExists) {
+        writeFile(dir.file("outscript.txt"), kOld);
+        chmod(dir.file("outscript.txt").c_str(), 0644);
+      }
+    };
+    prepare();
+    const std::vector<std::string> args = {"--no-wait", "m.md2"};
+    const std::string traced = std::string("-y -e trace=") + c.syscall;
+    ASSERT_EQ(0, runUnderStrace(traced, args, dir.path()));
+    const std::string complete = readFile(dir.file("outscript.txt"));
+    const int when = placeAmong(readFile(dir.file("trace")), c.syscall, c.mark);
+    ASSERT_GT(when, 0) << readFile(dir.file("trace"));
+    prepare();
+    const int status = runUnderStrace(
+        traced + " -e inject=" + c.syscall + ":error=" + c.error + ":when=" + std::to_string(when), args, dir.path());
+    EXPECT_EQ(1, status);
+    EXPECT_EQ("md2script: cannot write outscript.txt: " + c.err + "\n", readFile(dir.file("err")));
+    std::set<std::string> expected = {"m.md2", "trace", "err"};
+    if (c.oldExists || c.newInPlace) expected.insert("outscript.txt");
+    EXPECT_EQ(expected, entries(dir.path()));
+    if (c.oldExists) EXPECT_EQ(c.newInPlace ? complete : kOld, readFile(dir.file("outscript.txt")));
+  }
+}
+
+// SIGKILL between the two steps of a replacement leaves the complete new
+// file under a hidden name that says whose it was; the next run that writes
+// into that folder removes it, and leaves the hidden files of processes
+// still running, and names not of that form, alone.
+TEST(OutputFiles, TheLeftoverOfAKilledRunIsRemovedByTheNextRun) {
+  if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir dir;
+  writeFile(dir.file("m.md2"), modelOfFrames(1));
+  writeFile(dir.file("outscript.txt"), kOld);
+  const std::vector<std::string> args = {"--no-wait", "m.md2"};
+  EXPECT_EQ(128 + SIGKILL,
+            runUnderStrace("-e trace=renameat,renameat2 -e inject=renameat,renameat2:signal=SIGKILL", args,
+                           dir.path()));
+  EXPECT_EQ(kOld, readFile(dir.file("outscript.txt")));
+  std::string leftover;
+  for (const std::string& name : entries(dir.path())) {
+    if (name.compare(0, 11, ".md2script-") == 0) leftover = name;
+  }
+  ASSERT_FALSE(leftover.empty());
+  EXPECT_EQ(0u, readFile(dir.file(leftover)).find("//\r\n// Converted from model file"));
+
+  const std::string running = ".md2script-" + std::to_string(getpid()) + "-1";
+  const std::string others[] = {running, ".md2script-", ".md2script-x-1", ".md2script-99999999999-1"};
+  for (const std::string& name : others) writeFile(dir.file(name), "kept");
+  mkdir(dir.file("sub").c_str(), 0755);
+  writeFile(dir.file("sub/" + leftover), "another folder");
+  const ProgramResult r = runProgram(args, dir.path());
+  EXPECT_EQ(0, r.exitStatus) << r.err;
+  std::set<std::string> expected = {"m.md2", "outscript.txt", "trace", "err", "sub"};
+  expected.insert(std::begin(others), std::end(others));
+  EXPECT_EQ(expected, entries(dir.path()));
+  EXPECT_EQ("another folder", readFile(dir.file("sub/" + leftover)));
+}
+
+// The set-user-ID and set-group-ID bits stay only where cp -p would keep
+// them: with the owner (and, for the group bit, the group) kept.
+TEST(OutputFiles, SetIdBitsStayOnlyWithTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t old;
+    bool asOtherUser;  // run as user 12345 instead of root
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"root keeps a set-user-ID file of root", 0, 0, 04755, false, 04755},
+      {"root keeps both bits of another user's file", 12345, 23456, 06755, false, 06755},
+      {"the sticky bit stays", 0, 0, 01644, false, 01644},
+      {"another user becomes the owner: the bits go", 0, 0, 06777, true, 0777},
+      {"the owner keeps set-user-ID, not the group bit of a group not its own", 12345, 0, 06777, true, 04777},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    writeFile(dir.file("m.md2"), modelOfFrames(1));
+    writeFile(dir.file("outscript.txt"), kOld);
+    ASSERT_EQ(0, chown(dir.file("outscript.txt").c_str(), c.owner, c.group));
+    ASSERT_EQ(0, chmod(dir.file("outscript.txt").c_str(), c.old));
+    const std::string command = "cd '" + dir.path() + "' && " +
+                                (c.asOtherUser ? "setpriv --reuid=12345 --regid=12345 --clear-groups " : "") + "'" +
+                                MD2SCRIPT_BINARY + "' --no-wait m.md2 >/dev/null 2>err";
+    EXPECT_EQ(0, std::system(command.c_str())) << readFile(dir.file("err"));
+    EXPECT_EQ(0u, readFile(dir.file("outscript.txt")).find("//\r\n// Converted from model file"));
+    EXPECT_EQ(c.after, modeOf(dir.file("outscript.txt")) & 07777);
+  }
 }
 
 }  // namespace

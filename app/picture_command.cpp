@@ -80,8 +80,10 @@ bool writePicture(const Options& options, const std::string& outputName, const I
                     "replace it with --force");
     return false;
   }
-  if (!encodePng(image, bytes, &reason) || writeFileAtomically(outputName, bytes, &reason) != kOk) {
-    printDiagnostic("cannot write " + outputName + ": " + reason);
+  Result written = failure(kWriteFailed);
+  if (encodePng(image, bytes, &reason)) written = writeFileAtomically(outputName, bytes);
+  if (!written) {
+    printDiagnostic("cannot write " + outputName + ": " + (written.reason.empty() ? reason : written.reason));
     return false;
   }
   return true;

@@ -231,5 +231,7 @@ int32_t writeMd2(const std::string& fileName, const Model& model, std::string* r
   const size_t size = fileBytes(model);
   const std::unique_ptr<char[]> bytes(new char[size]);
   encodeInto(model, header, bytes.get(), size);
-  return writeFileAtomically(fileName, std::string_view(bytes.get(), size), reason);
+  const Result written = writeFileAtomically(fileName, std::string_view(bytes.get(), size));
+  if (!written && reason) *reason = written.message();
+  return written.status;
 }

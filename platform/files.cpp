@@ -85,3 +85,36 @@ int64_t openFileLength(std::FILE* file) {
   if (fstat(fileno(file), &info) != 0) return -1;
   return static_cast<int64_t>(info.st_size);
 }
+
+Result identifyOpenFile(std::FILE* file, FileIdentity& identity) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0) return failure(kCannotOpen, std::strerror(errno));
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modifiedSeconds = info.st_mtim.tv_sec;
+  identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
+  return success();
+}
+
+int64_t otherNamesOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink < 1) return 0;
+  return static_cast<int64_t>(info.st_nlink) - 1;
+}
+
+bool staysInCurrentFolder(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  int64_t depth = 0;
+  while (!name.empty()) {
+    const size_t slash = name.find('/');
+    const std::string_view part = name.substr(0, slash);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    name = slash == std::string_view::npos ? std::string_view() : name.substr(slash + 1);
+  }
+  return true;
+}

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 // True when `name` names a regular file, following symbolic links; false for
 // directories, devices, FIFOs, sockets and names that do not exist.
 bool fileExists(const std::string& name);
@@ -30,10 +32,39 @@ int64_t openFileLength(std::FILE* file);
 bool readFileAt(std::FILE* file, int64_t offset, size_t size, unsigned char* out,
                 std::string* reason = nullptr);
 
+// What tells a file's contents as they were seen: the file itself (device
+// and inode), its size and its modification time.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&
+           modifiedNanoseconds == o.modifiedNanoseconds;
+  }
+};
+
+// The identity of the open `file` now.
+Result identifyOpenFile(std::FILE* file, FileIdentity& identity);
+
+// What a replacement must find besides the rules below.
+struct ReplaceRules {
+  // When set, the file in the way must still be this one, unchanged (it is
+  // looked at just before it is replaced), so that a change made to it
+  // since it was read is not lost.
+  const FileIdentity* unchangedSince = nullptr;
+};
+
 // Replaces `path` with `bytes`, or creates it: the new file is written
-// complete beside the target and only then takes its name, so a failure or
-// a signal never leaves a partly written file, a temporary file or a lost
-// old one. The rules of replacement:
+// complete beside the target, synced to disk, and only then takes its name
+// (its directory synced after), so a failure or a signal never leaves a
+// partly written file or a lost old one, and a finished run survives a
+// power cut. Only SIGKILL, between the two steps that replace an existing
+// file, can leave a hidden file ".md2script-<process id>-<number>" beside
+// it; a later call that writes into that directory removes such files of
+// processes that are gone. The rules of replacement:
 //  - only a regular file is replaced; a directory, device, FIFO, socket or a
 //    symbolic link that leads nowhere is refused;
 //  - a symbolic link to a regular file is kept: the file it leads to is
@@ -42,13 +73,23 @@ bool readFileAt(std::FILE* file, int64_t offset, size_t size, unsigned char* out
 //    (as the system decides, root's override included), and only where its
 //    directory takes new names, since otherwise no atomic replacement is
 //    possible;
-//  - the new file keeps the old one's permission bits, and its owner and
-//    group where the process may set them; a new file gets 0666 less the
-//    umask.
-// Returns kOk, kCannotCreate (refused, or no file can be made) or
-// kWriteFailed; on failure `reason` (if given) receives the message.
-int32_t writeFileAtomically(const std::string& path, std::string_view bytes,
-                            std::string* reason = nullptr);
+//  - the new file keeps the old one's owner and group where the process may
+//    set them, and its mode: the set-user-ID bit only where the owner is
+//    kept, the set-group-ID bit only where owner and group are (as cp -p
+//    keeps them); a mode that cannot be set fails the write. A new file gets
+//    0666 less the umask.
+// Fails with kCannotCreate (refused, or no file can be made; "no such
+// folder" when the directory is missing) or kWriteFailed, the old file
+// left as it was.
+Result writeFileAtomically(const std::string& path, std::string_view bytes, const ReplaceRules& rules = {});
+
+// The number of names besides `path` (hard links) that the regular file
+// `path` leads to has: 0 when it has none, or is no regular file.
+int64_t otherNamesOf(const std::string& path);
+
+// True when the relative name `name` stays inside the current folder as
+// written: it is not absolute, and no ".." climbs above where it starts.
+bool staysInCurrentFolder(std::string_view name);
 
 // True when `a` and `b` name the same existing file (the same device and
 // inode, after symbolic links).

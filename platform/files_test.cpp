@@ -51,7 +51,7 @@ TEST(WriteFileAtomically, ReplacesWholeOrNotAtAll) {
   ScopedTempDir dir;
   const std::string target = dir.file("out.bin");
   writeFile(target, "an older and longer content");
-  ASSERT_EQ(kOk, writeFileAtomically(target, std::string("new\0bytes", 9)));
+  ASSERT_TRUE(writeFileAtomically(target, std::string("new\0bytes", 9)));
   EXPECT_EQ(std::string("new\0bytes", 9), readFile(target));
   struct stat info;
   ASSERT_EQ(0, stat(target.c_str(), &info));
@@ -60,11 +60,13 @@ TEST(WriteFileAtomically, ReplacesWholeOrNotAtAll) {
   EXPECT_EQ(0666 & ~mask, info.st_mode & 0777);
 
   mkdir(dir.file("folder").c_str(), 0755);
-  std::string reason;
-  EXPECT_EQ(kCannotCreate, writeFileAtomically(dir.file("folder"), "x", &reason));
-  EXPECT_EQ("it is a directory", reason);
-  EXPECT_EQ(kCannotCreate, writeFileAtomically(dir.file("none/out.bin"), "x", &reason));
-  EXPECT_EQ(kCannotCreate, writeFileAtomically(dir.file("folder") + "/", "x", &reason));
+  const Result folder = writeFileAtomically(dir.file("folder"), "x");
+  EXPECT_EQ(kCannotCreate, folder.status);
+  EXPECT_EQ("it is a directory", folder.reason);
+  const Result noFolder = writeFileAtomically(dir.file("none/out.bin"), "x");
+  EXPECT_EQ(kCannotCreate, noFolder.status);
+  EXPECT_EQ("no such folder", noFolder.reason);
+  EXPECT_EQ(kCannotCreate, writeFileAtomically(dir.file("folder") + "/", "x").status);
   EXPECT_EQ("new", readFile(target).substr(0, 3));
 }
 

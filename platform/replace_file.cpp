@@ -1,11 +1,19 @@
 // Atomic replacement of a file on Linux and other POSIX systems.
 //
-// The new bytes go to an unnamed file (O_TMPFILE) in the target's directory,
-// which gets a name only once it is complete: a run killed in the middle,
-// even by SIGKILL, leaves nothing behind. Where the file system has no
-// unnamed files, a short hidden name is used instead and removed by a
-// handler if SIGINT, SIGTERM or SIGHUP arrive while it exists. Those three
-// signals are held back while the complete file takes the target's place.
+// The new bytes go to an unnamed file (O_TMPFILE) in the target's directory.
+// It is written, given its mode and synced to disk while it has no name, so
+// a run killed then leaves nothing behind. A new file then takes its name in
+// one step; an existing one is replaced in two (a hidden name, then a rename
+// over the old file), with every signal that would end the process held back
+// in between. Where the file system has no unnamed files, the hidden name
+// exists from the start, and a handler removes it when such a signal
+// arrives. After the rename the directory is synced, so that a finished run
+// survives a power cut.
+//
+// Only SIGKILL (or a crash of the system) can leave a hidden name behind:
+// ".md2script-<process id>-<number>", at most one per run. A later run that
+// writes into that directory removes those whose process is gone.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,18 +25,38 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
+#include <utility>
 
-#include "platform/status.h"
 #include "platform/files.h"
+#include "platform/status.h"
 
 namespace {
 
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr char kTempPrefix[] = ".md2script-";
 
-// The named temporary file a signal handler must remove, if any.
+// The catchable signals whose default action ends the process. Those a
+// fault raises (SIGSEGV and the like) are handled but never held back.
+constexpr int kAsyncSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                                 SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR};
+constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// Every signal handled while a hidden name exists, real-time ones included.
+sigset_t fatalSignals(bool withFaults) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kAsyncSignals) sigaddset(&set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+  if (withFaults) {
+    for (int s : kFaultSignals) sigaddset(&set, s);
+  }
+  return set;
+}
+
+// The hidden name a signal handler must remove, if any.
 volatile sig_atomic_t gTempDir = -1;
-char gTempName[32];
+char gTempName[64];
 
 extern "C" void removeTempAndDie(int signal) {
   if (gTempDir >= 0) unlinkat(gTempDir, gTempName, 0);
@@ -36,27 +64,28 @@ extern "C" void removeTempAndDie(int signal) {
   raise(signal);
 }
 
-// Installs removeTempAndDie for the cleaned signals while it lives.
+// Installs removeTempAndDie for every fatal signal while it lives.
 class TempCleanup {
  public:
   TempCleanup() {
     struct sigaction action {};
     action.sa_handler = removeTempAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) {
-      // A signal the process ignores stays ignored: it cannot end the run.
-      sigaction(kCleanedSignals[i], nullptr, &saved_[i]);
-      installed_[i] = saved_[i].sa_handler != SIG_IGN;
-      if (installed_[i]) sigaction(kCleanedSignals[i], &action, nullptr);
+    action.sa_mask = fatalSignals(false);
+    const sigset_t handled = fatalSignals(true);
+    for (int s = 1; s < NSIG; ++s) {
+      if (!sigismember(&handled, s) || sigaction(s, nullptr, &saved_[s]) != 0) continue;
+      // A signal the process ignores or handles itself stays so.
+      installed_[s] = saved_[s].sa_handler == SIG_DFL;
+      if (installed_[s]) sigaction(s, &action, nullptr);
     }
   }
   ~TempCleanup() {
-    for (int i = 0; i < 3; ++i) {
-      if (installed_[i]) sigaction(kCleanedSignals[i], &saved_[i], nullptr);
-    }
     gTempDir = -1;
+    for (int s = 1; s < NSIG; ++s) {
+      if (installed_[s]) sigaction(s, &saved_[s], nullptr);
+    }
   }
-  // From now on a cleaned signal removes `name` in `dir`.
+  // From now on a fatal signal removes `name` in `dir`.
   void watch(int dir, const std::string& name) {
     std::memcpy(gTempName, name.c_str(), name.size() + 1);
     gTempDir = dir;
@@ -65,18 +94,16 @@ class TempCleanup {
   TempCleanup& operator=(const TempCleanup&) = delete;
 
  private:
-  struct sigaction saved_[3];
-  bool installed_[3] = {false, false, false};
+  struct sigaction saved_[NSIG];
+  bool installed_[NSIG] = {};
 };
 
-// Holds the cleaned signals back while it lives; one that arrived meanwhile
-// is delivered when it ends.
+// Holds the asynchronous fatal signals back while it lives; one that
+// arrived meanwhile is delivered when it ends.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : kCleanedSignals) sigaddset(&set, s);
+    const sigset_t set = fatalSignals(false);
     sigprocmask(SIG_BLOCK, &set, &saved_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
@@ -111,16 +138,9 @@ class Descriptor {
   int fd_;
 };
 
-int32_t fail(int32_t status, std::string* reason, const std::string& text) {
-  if (reason) *reason = text;
-  return status;
-}
+Result systemFailure(int32_t status) { return failure(status, std::strerror(errno)); }
 
-int32_t failErrno(int32_t status, std::string* reason) {
-  return fail(status, reason, std::strerror(errno));
-}
-
-// What the name refers to now; `target` is the file to replace (a link's
+// What the name refers to now: `path` is the file to replace (a link's
 // final file), `exists` whether it exists, `info` its status when it does.
 struct Target {
   std::string path;
@@ -136,46 +156,47 @@ const char* kindText(mode_t mode) {
   return "it is not a regular file";
 }
 
-int32_t findTarget(const std::string& path, Target& target, std::string* reason) {
+Result findTarget(const std::string& path, Target& target) {
   target.path = path;
   struct stat link;
   if (lstat(path.c_str(), &link) != 0) {
-    if (errno == ENOENT) return kOk;
-    return failErrno(kCannotCreate, reason);
+    if (errno == ENOENT) return success();
+    return systemFailure(kCannotCreate);
   }
   if (S_ISLNK(link.st_mode)) {
     if (stat(path.c_str(), &target.info) != 0) {
-      if (errno == ENOENT) return fail(kCannotCreate, reason, "it is a dangling symbolic link");
-      return failErrno(kCannotCreate, reason);
+      if (errno == ENOENT) return failure(kCannotCreate, "it is a dangling symbolic link");
+      return systemFailure(kCannotCreate);
     }
-    if (!S_ISREG(target.info.st_mode)) return fail(kCannotCreate, reason, kindText(target.info.st_mode));
+    if (!S_ISREG(target.info.st_mode)) return failure(kCannotCreate, kindText(target.info.st_mode));
     // The file the link leads to is replaced; the link stays as it is.
     char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return failErrno(kCannotCreate, reason);
+    if (!resolved) return systemFailure(kCannotCreate);
     target.path = resolved;
     std::free(resolved);
   } else {
-    if (!S_ISREG(link.st_mode)) return fail(kCannotCreate, reason, kindText(link.st_mode));
+    if (!S_ISREG(link.st_mode)) return failure(kCannotCreate, kindText(link.st_mode));
     target.info = link;
   }
   target.exists = true;
   // Replacing is allowed where writing into the file would be, as the
   // system decides for this process (root's override and read-only file
   // systems included).
-  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return failErrno(kCannotCreate, reason);
-  return kOk;
+  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return systemFailure(kCannotCreate);
+  return success();
 }
 
-// A short hidden name for a temporary file, different at every call. Short,
-// so that a target name as long as the file system allows still works.
+// A short hidden name for a temporary file, different at every call, that
+// names its process. Short, so that a target name as long as the file
+// system allows still works.
 std::string candidateName() {
   static unsigned long counter = 0;
   unsigned long seed = 0;
   if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
-    seed = static_cast<unsigned long>(getpid()) * 2654435761u ^ static_cast<unsigned long>(std::time(nullptr));
+    seed = static_cast<unsigned long>(std::time(nullptr));
   }
   seed ^= ++counter * 0x9e3779b97f4a7c15u;
-  return ".md2script-" + std::to_string(seed % 1000000000000u);
+  return kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(seed % 1000000000000u);
 }
 
 // Calls `attempt` with fresh names until it succeeds or fails for a reason
@@ -188,6 +209,42 @@ bool withFreeName(std::string& name, Attempt attempt) {
     if (errno != EEXIST) return false;
   }
   return false;
+}
+
+// The process that made the hidden name `name`, or 0 when it is none.
+pid_t ownerOfTempName(const char* name) {
+  const size_t prefix = sizeof kTempPrefix - 1;
+  if (std::strncmp(name, kTempPrefix, prefix) != 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(name + prefix, &end, 10);
+  if (end == name + prefix || *end != '-' || pid <= 0 || pid > INT_MAX) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the hidden files that killed runs left in the directory `dir`:
+// regular files of this user whose process is gone. Each directory is
+// looked at once per run; one that cannot be listed is left alone.
+void removeLeftovers(int dir) {
+  static std::set<std::pair<dev_t, ino_t>> seen;
+  struct stat info;
+  if (fstat(dir, &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second) return;
+  const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* entries = fdopendir(listed);
+  if (!entries) {
+    close(listed);
+    return;
+  }
+  while (const dirent* entry = readdir(entries)) {
+    const pid_t owner = ownerOfTempName(entry->d_name);
+    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat file;
+    if (fstatat(listed, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode) &&
+        (file.st_uid == geteuid() || geteuid() == 0)) {
+      unlinkat(listed, entry->d_name, 0);
+    }
+  }
+  closedir(entries);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -213,105 +270,193 @@ mode_t creationMode() {
   return 0666 & ~mask;
 }
 
-// Gives the new file the old one's owner, group and permission bits where
-// the process may; a new file gets the mode a plain create would give.
-void setOwnerAndMode(int fd, const Target& target) {
-  if (!target.exists) {
-    fchmod(fd, creationMode());
-    return;
-  }
-  if (fchown(fd, target.info.st_uid, target.info.st_gid) != 0) {
-    // Not the owner's to give: keep at least the group where allowed.
-    if (fchown(fd, static_cast<uid_t>(-1), target.info.st_gid) != 0) {
-    }
-  }
-  fchmod(fd, target.info.st_mode & 0777);
+std::string modeText(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
 }
 
-// Links the complete unnamed file `fd` as `base` in `dir`, over an
-// existing file by way of a free name.
-bool publishUnnamed(int fd, int dir, const std::string& base, bool replacing) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  auto linkAs = [&](const std::string& name) {
-    if (linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    // Without /proc, a process with the right privilege links directly.
-    return errno == ENOENT && linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0;
-  };
-  if (!replacing) return linkAs(base);
-  std::string temp;
-  if (!withFreeName(temp, linkAs)) return false;
-  if (renameat(dir, temp.c_str(), dir, base.c_str()) != 0) {
-    const int saved = errno;
-    unlinkat(dir, temp.c_str(), 0);
-    errno = saved;
-    return false;
+// Gives the new file the old one's owner, group and mode where the process
+// may, as cp -p would: the set-user-ID bit only where the owner is kept,
+// the set-group-ID bit only where owner and group are. A new file gets the
+// mode a plain create would give. Fails when that mode does not hold.
+Result setOwnerAndMode(int fd, const Target& target) {
+  mode_t wanted = creationMode();
+  if (target.exists) {
+    const struct stat& old = target.info;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not the owner's to give: keep at least the group where allowed.
+      if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      }
+    }
+    struct stat now;
+    if (fstat(fd, &now) != 0) return systemFailure(kWriteFailed);
+    const bool ownerKept = now.st_uid == old.st_uid, groupKept = now.st_gid == old.st_gid;
+    wanted = old.st_mode & 01777;
+    if (ownerKept) wanted |= old.st_mode & S_ISUID;
+    if (ownerKept && groupKept) wanted |= old.st_mode & S_ISGID;
   }
+  if (fchmod(fd, wanted) != 0) {
+    return failure(kWriteFailed, "its mode " + modeText(wanted) + " cannot be set: " + std::strerror(errno));
+  }
+  struct stat now;
+  if (fstat(fd, &now) != 0) return systemFailure(kWriteFailed);
+  if ((now.st_mode & 07777) != wanted) {
+    return failure(kWriteFailed, "its mode " + modeText(wanted) + " cannot be kept (the system gave " +
+                                     modeText(now.st_mode) + ")");
+  }
+  return success();
+}
+
+// The whole new file, its owner and mode, on disk: every write checked,
+// then synced, before it may take a name.
+Result fillFile(int fd, std::string_view bytes, const Target& target) {
+  if (!writeAll(fd, bytes)) return systemFailure(kWriteFailed);
+  const Result mode = setOwnerAndMode(fd, target);
+  if (!mode) return mode;
+  // A file system that cannot sync (EINVAL) has nothing to sync.
+  if (fsync(fd) != 0 && errno != EINVAL) return systemFailure(kWriteFailed);
+  return success();
+}
+
+// The directory of the target, opened for making names in it: readable
+// where it may be (so it can be synced and its leftovers removed), else
+// only searched.
+struct Place {
+  Descriptor dir;
+  bool syncable = false;
+  std::string base;
+};
+
+Result openPlace(const Target& target, Place& place) {
+  const size_t slash = target.path.rfind('/');
+  const std::string dirName = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
+  place.base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+  place.dir.reset(open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  place.syncable = place.dir.get() >= 0;
+  // O_PATH: names are made in a directory that may be written and searched
+  // but not listed.
+  if (!place.syncable) place.dir.reset(open(dirName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (place.dir.get() < 0) {
+    if (errno == ENOENT) return failure(kCannotCreate, "no such folder");
+    return systemFailure(kCannotCreate);
+  }
+  if (target.exists && faccessat(place.dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM)) {
+    return failure(kCannotCreate, "the directory is not writable, so the file cannot be replaced atomically");
+  }
+  if (place.syncable) removeLeftovers(place.dir.get());
+  return success();
+}
+
+// The file the new one replaces is still the one that was read, unchanged.
+Result checkUnchanged(const Target& target, const ReplaceRules& rules) {
+  if (!rules.unchangedSince) return success();
+  FileIdentity now;
+  struct stat info;
+  if (stat(target.path.c_str(), &info) != 0) {
+    return failure(kWriteFailed, "it was removed since it was read, so it is not written again");
+  }
+  now.device = info.st_dev, now.inode = info.st_ino, now.size = info.st_size;
+  now.modifiedSeconds = info.st_mtim.tv_sec, now.modifiedNanoseconds = info.st_mtim.tv_nsec;
+  if (!(now == *rules.unchangedSince)) {
+    return failure(kWriteFailed, "it changed since it was read, so that change would be lost; nothing was written");
+  }
+  return success();
+}
+
+// Gives the hidden name `temp` the target's name, or removes it.
+Result renameOver(const Place& place, const std::string& temp, const Target& target, const ReplaceRules& rules) {
+  Result result = checkUnchanged(target, rules);
+  if (result && renameat(place.dir.get(), temp.c_str(), place.dir.get(), place.base.c_str()) != 0) {
+    result = systemFailure(kWriteFailed);
+  }
+  if (!result) unlinkat(place.dir.get(), temp.c_str(), 0);
+  return result;
+}
+
+// Names the complete unnamed file: a new file in one step, an existing one
+// by way of a hidden name and a rename. The file is closed, and the close
+// checked, before it takes the target's name. False with errno set when
+// unnamed files cannot be linked here.
+bool linkUnnamed(Descriptor& file, const Place& place, const Target& target, const ReplaceRules& rules,
+                 Result& result) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+  auto linkAs = [&](const std::string& name) {
+    if (linkat(AT_FDCWD, self.c_str(), place.dir.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // Without /proc, a process with the right privilege links directly.
+    return errno == ENOENT && linkat(file.get(), "", place.dir.get(), name.c_str(), AT_EMPTY_PATH) == 0;
+  };
+  SignalsHeld held;
+  std::string temp = place.base;
+  if (target.exists || rules.unchangedSince ? !withFreeName(temp, linkAs) : !linkAs(temp)) {
+    if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP) return false;
+    result = systemFailure(kWriteFailed);
+    return true;
+  }
+  if (file.closeNow() != 0) {
+    result = systemFailure(kWriteFailed);
+    unlinkat(place.dir.get(), temp.c_str(), 0);
+    return true;
+  }
+  result = temp == place.base ? success() : renameOver(place, temp, target, rules);
   return true;
+}
+
+// The named way, where unnamed files are missing: a hidden name from the
+// start, removed on every path, by a signal handler too. The handler is in
+// place before the name exists; it removes only the name this run made.
+Result writeNamed(std::string_view bytes, const Place& place, const Target& target, const ReplaceRules& rules) {
+  std::string temp;
+  Descriptor file;
+  TempCleanup cleanup;
+  const bool created = withFreeName(temp, [&](const std::string& name) {
+    SignalsHeld held;
+    file.reset(openat(place.dir.get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+    if (file.get() < 0) return false;
+    cleanup.watch(place.dir.get(), name);
+    return true;
+  });
+  if (!created) return systemFailure(kCannotCreate);
+  Result result = fillFile(file.get(), bytes, target);
+  if (result && file.closeNow() != 0) result = systemFailure(kWriteFailed);
+  if (!result) {
+    unlinkat(place.dir.get(), temp.c_str(), 0);
+    return result;
+  }
+  SignalsHeld held;
+  return renameOver(place, temp, target, rules);
 }
 
 }  // namespace
 
-int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
+Result writeFileAtomically(const std::string& path, std::string_view bytes, const ReplaceRules& rules) {
   if (path.empty() || path.back() == '/') {
     errno = path.empty() ? ENOENT : EISDIR;
-    return failErrno(kCannotCreate, reason);
+    return systemFailure(kCannotCreate);
   }
   Target target;
-  int32_t status = findTarget(path, target, reason);
-  if (status != kOk) return status;
+  Place place;
+  Result result = findTarget(path, target);
+  if (result) result = openPlace(target, place);
+  if (!result) return result;
 
-  const size_t slash = target.path.rfind('/');
-  const std::string dirName = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
-  const std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
-  // O_PATH: names are made in a directory that may be written and searched
-  // but not listed.
-  Descriptor dir(open(dirName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return failErrno(kCannotCreate, reason);
-  if (target.exists && faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EPERM)) {
-    return fail(kCannotCreate, reason, "the directory is not writable, so the file cannot be replaced atomically");
-  }
-
-  Descriptor file(openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  Descriptor file(openat(place.dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  bool written = false;
   if (file.get() >= 0) {
-    if (!writeAll(file.get(), bytes)) return failErrno(kWriteFailed, reason);
-    setOwnerAndMode(file.get(), target);
-    SignalsHeld held;
-    if (publishUnnamed(file.get(), dir.get(), base, target.exists)) {
-      if (file.closeNow() != 0) return failErrno(kWriteFailed, reason);
-      return kOk;
-    }
+    result = fillFile(file.get(), bytes, target);
+    if (!result) return result;
     // Without /proc, or where the file system makes no links, the named
     // way below still works.
-    if (errno != ENOENT && errno != EPERM && errno != EOPNOTSUPP) return failErrno(kWriteFailed, reason);
-    file.reset(-1);
+    written = linkUnnamed(file, place, target, rules, result);
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-    return failErrno(kCannotCreate, reason);
+    return systemFailure(kCannotCreate);
   }
-
-  // No unnamed files here: a short hidden name, removed on every path.
-  // The handler is in place before the name exists; it removes only the
-  // name this run created.
-  std::string temp;
-  TempCleanup cleanup;
-  const bool created = withFreeName(temp, [&](const std::string& name) {
-    SignalsHeld held;
-    file.reset(openat(dir.get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-    if (file.get() < 0) return false;
-    cleanup.watch(dir.get(), name);
-    return true;
-  });
-  if (!created) return failErrno(kCannotCreate, reason);
-  auto abandon = [&](int32_t failure) {
-    const int saved = errno;
-    unlinkat(dir.get(), temp.c_str(), 0);
-    errno = saved;
-    return failErrno(failure, reason);
-  };
-  if (!writeAll(file.get(), bytes)) return abandon(kWriteFailed);
-  setOwnerAndMode(file.get(), target);
-  if (file.closeNow() != 0) return abandon(kWriteFailed);
-  SignalsHeld held;
-  if (renameat(dir.get(), temp.c_str(), dir.get(), base.c_str()) != 0) return abandon(kWriteFailed);
-  return kOk;
+  if (!written) result = writeNamed(bytes, place, target, rules);
+  // The new name itself on disk.
+  if (result && place.syncable && fsync(place.dir.get()) != 0 && errno != EINVAL) {
+    return failure(kWriteFailed, std::string("the new file is in place, but its folder cannot be synced to disk: ") +
+                                     std::strerror(errno));
+  }
+  return result;
 }

@@ -325,5 +325,7 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings, s
 int32_t writeScript(const std::string& fileName, const Model& model, std::string* reason,
                     std::vector<std::string>* warnings) {
   const std::string text = scriptText(model, warnings);
-  return writeFileAtomically(fileName, text, reason);
+  const Result written = writeFileAtomically(fileName, text);
+  if (!written && reason) *reason = written.message();
+  return written.status;
 }
