@@ -352,34 +352,8 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
   return name + ".txt";
 }
 
-bool isAnimationRun(const Options& options) {
-  if (options.allFrames || !options.intoModel.empty() || options.inputs.size() > 1) return true;
-  return options.sharedBox || options.report;
-}
+int runAllFramesCommand(const Options& options) { return runAllFrames(options); }
 
-int runAnimation(const Options& options) {
-  if (options.allFrames) {
-    if (options.inputs.size() != 1 || options.frameText || options.report || options.sharedBox ||
-        !options.intoModel.empty()) {
-      printDiagnostic("--all-frames takes one model and no other mode; " + usageLine());
-      return 2;
-    }
-    return runAllFrames(options);
-  }
-  if (!options.intoModel.empty()) {
-    if (options.inputs.size() != 1 || !options.frameText || !options.outputName.empty() || options.sharedBox) {
-      printDiagnostic("--into takes MODEL.md2 SCRIPT.txt FRAME; " + usageLine());
-      return 2;
-    }
-    return runInto(options);
-  }
-  for (const std::string& input : options.inputs) {
-    if (!isScriptName(input)) {
-      printDiagnostic(std::string(options.inputs.size() > 1 ? "several inputs must all be scripts"
-                                                            : "--report and --shared-box go with a compile") +
-                      "; " + usageLine());
-      return 2;
-    }
-  }
-  return runAnimatedCompile(options);
-}
+int runAnimatedCompileCommand(const Options& options) { return runAnimatedCompile(options); }
+
+int runIntoCommand(const Options& options) { return runInto(options); }

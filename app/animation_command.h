@@ -17,13 +17,9 @@
 // number alone ("007.txt").
 std::string frameScriptName(size_t index, size_t frameCount, const std::optional<std::string>& frameName);
 
-// True when `options` ask for one of these commands: --all-frames, --into,
-// several scripts, or --shared-box or --report (which go with a compile).
-bool isAnimationRun(const Options& options);
-
-// Runs that command (isAnimationRun true, inputs not empty) and returns the
-// exit status: 0, 1 for a failed run with one line on standard error, 2 for
-// a usage error.
+// The three commands (app/commands has their rows, which check the
+// options and the count of inputs first). Each returns the exit status: 0,
+// or 1 for a failed run with one line on standard error.
 //  - --all-frames: every frame of the MD2 or MDX model, each written as
 //    converting that frame alone writes it, named by frameScriptName, into
 //    the current directory or the one -o names; every frame is read and
@@ -35,4 +31,6 @@ bool isAnimationRun(const Options& options);
 //    error.
 //  - --into: frame FRAME of the MD2 model replaced by the script's
 //    positions, every other byte of the file kept.
-int runAnimation(const Options& options);
+int runAllFramesCommand(const Options& options);
+int runAnimatedCompileCommand(const Options& options);
+int runIntoCommand(const Options& options);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct OptionRow;
+
 struct Options {
   // The positional inputs: a model, or one script followed by any further
   // scripts. Empty when none was given.
@@ -19,14 +21,12 @@ struct Options {
   bool sharedBox = false;  // --shared-box
   bool report = false;     // --report
   bool noWait = false;
-  // Pictures: --preview FILE, --uv FILE, --wire, --skin FILE, --scale N;
-  // `pictures` is set when any of them is given.
+  // Pictures: --preview FILE, --uv FILE, --wire, --skin FILE, --scale N.
   std::string previewName;
   std::string uvName;
   std::string skinName;
   std::string scaleText;
   bool wire = false;
-  bool pictures = false;
   bool help = false;
   bool version = false;
 
@@ -35,18 +35,30 @@ struct Options {
   std::string profileName;   // --profile; empty: by each file's format
   bool json = false;         // --json
   bool werror = false;       // --werror
+
+  // Every option given, in the order of the command line, with the name it
+  // was given by ("-o" or "--output"), for the checks and their messages.
+  struct Given {
+    const OptionRow* row;
+    std::string spelled;
+  };
+  std::vector<Given> given;
 };
 
 // One option of the command line. A flag sets `flag` to true; an option
 // with a value (`valueName` not null) stores the next argument, or the text
 // after "=" of a long option ("--output=x.md2") or after a short option
-// ("-ox.md2"), in `value`; given twice, the last one holds.
+// ("-ox.md2"), in `value`; given twice with two different values, it is a
+// usage error. Which commands take it is said by the command table
+// (app/commands.cpp); `needs` names the options of which one must be given
+// with it, so that its message can say so ("--werror needs --check").
 struct OptionRow {
   const char* shortName;  // such as "-o"; nullptr when there is none
   const char* longName;   // such as "--output"
   const char* valueName;  // such as "FILE" in the help; nullptr for a flag
   bool Options::*flag;
   std::string Options::*value;
+  const char* needs;  // long names, one of which must be given too ("--check --info"); nullptr: none
   const char* help;
 };
 
@@ -54,15 +66,34 @@ struct OptionRow {
 extern const OptionRow kOptionRows[];
 extern const size_t kOptionRowCount;
 
-// Reads `arguments` (without the program's name). Options are recognised
+// The row whose long name is `longName`, or nullptr.
+const OptionRow* optionNamed(const char* longName);
+
+// Reads `arguments` (without the program's name) into `options` and the
+// positional arguments, in order, into `positional`. Options are recognised
 // anywhere until "--"; every other argument is positional, and so is any
-// argument that is a number ("-1"). The first positional argument is the
-// input; with --check or --info every positional argument is an input. After a model (any input that is not a script) one more is the
-// frame; after a script a number is ignored and another script is one more
-// input. On a usage error (an unknown option, an option without its value,
-// a value given to a flag, an argument left over) returns false with
-// `error` set to one line naming the argument.
-bool parseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error);
+// argument that is a number ("-1"). On a usage error (an unknown option, an
+// option without its value, a value given to a flag, a single-valued option
+// given twice with two values) returns false with `error` set to one line
+// naming the argument.
+bool parseOptions(const std::vector<std::string>& arguments, Options& options, std::vector<std::string>& positional,
+                  std::string& error);
+
+// How the positional arguments of a command become inputs and a frame.
+enum class Arguments {
+  kFiles,           // every one is an input (--check FILE...)
+  kInputAndFrame,   // a model and its frame, or scripts (a number after one ignored)
+  kScriptAndFrame,  // one script and a frame (--into MODEL SCRIPT FRAME)
+  kNone,            // none is read (--help)
+};
+
+// Puts `positional` into options.inputs and options.frameText as `shape`
+// says. With kInputAndFrame, after a model (any input that is not a
+// script) one more is the frame; after a script a number is ignored and
+// another script is one more input. On an argument left over returns false
+// with `error` set to one line naming it.
+bool placeArguments(const std::vector<std::string>& positional, Arguments shape, Options& options,
+                    std::string& error);
 
 // True when `name`'s extension makes it a script ("TXT").
 bool isScriptName(const std::string& name);
@@ -71,7 +102,14 @@ bool isScriptName(const std::string& name);
 // the whole name when it has no ".".
 std::string extensionOf(const std::string& name);
 
-// The text printed for --help, and the one-line usage for a usage error.
-std::string usageText();
+// One entry of the help: "  " and `names`, then `help` from column 24 (on
+// the next line when the names reach it), each of its lines indented to the
+// same column and filled anew when one is longer than 80 columns allow.
+std::string helpEntry(const std::string& names, const std::string& help);
+
+// The help's list of options, one entry per row.
+std::string optionsHelp();
+
+// The one-line usage for a usage error that belongs to no one command.
 std::string usageLine();
 extern const char* const kVersionText;

@@ -3,6 +3,7 @@
 // replaced atomically like every other output.
 #include "app/picture_command.h"
 
+#include "app/commands.h"
 #include "app/run.h"
 
 #include "model/model.h"
@@ -18,7 +19,7 @@
 namespace {
 
 int usageError(const std::string& problem) {
-  printDiagnostic(problem + "; " + usageLine());
+  printDiagnostic(problem + "; " + commandUsage(*commandNamed("--preview")));
   return 2;
 }
 
@@ -92,13 +93,6 @@ bool writePicture(const Options& options, const std::string& outputName, const I
 }  // namespace
 
 int runPictures(const Options& options) {
-  if (options.previewName.empty() && options.uvName.empty())
-    return usageError("--wire, --skin and --scale go with --preview or --uv");
-  if (options.inputs.size() > 1) return usageError("pictures are drawn of one input");
-  if (options.allFrames || !options.intoModel.empty() || options.sharedBox || options.report ||
-      !options.outputName.empty())
-    return usageError("--preview and --uv name their own outputs and go with no -o, --all-frames, --into, "
-                      "--shared-box or --report");
   if (!options.previewName.empty() && options.previewName == options.uvName)
     return usageError("--preview and --uv name the same file");
   int scale = 1;

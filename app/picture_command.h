@@ -3,7 +3,9 @@
 #pragma once
 #include "app/options.h"
 
-// Runs the picture options of `options` (pictures set). Returns the exit
+// Runs the picture options of `options` (--preview or --uv given, the
+// options checked against its row of app/commands). Returns the exit
 // status: 0 when every picture was written, 1 when one was not or the
-// input could not be read, 2 for options that do not fit together.
+// input could not be read, 2 for a value that does not fit (--scale, or one
+// file named by both).
 int runPictures(const Options& options);

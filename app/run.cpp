@@ -1,14 +1,14 @@
-// The driver's run: the extension picks a producer and a consumer; the
-// producer fills the Model and the consumer writes its file.
+// The driver's run: the command line read into one command of the table,
+// that command run; and the conversions of one model frame to a script and
+// of one script to an MD2 file.
 #include "app/run.h"
 
 #include "app/animation_command.h"
+#include "app/commands.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "app/check_command.h"
-#include "app/picture_command.h"
 #include "compiler/interpreter.h"
 #include "formats/md2_layout.h"
 #include "formats/readers.h"
@@ -25,12 +25,7 @@ namespace {
 
 constexpr const char* kScriptName = "outscript.txt";
 
-using Producer = int32_t (*)(const std::string& name, int32_t frame, Model& model,
-                             std::string* reason);
-using Consumer = int32_t (*)(const std::string& name, const Model& model, std::string* reason,
-                             std::vector<std::string>* warnings);
-
-int32_t compileProducer(const std::string& name, int32_t, Model& model, std::string* reason) {
+int32_t compileProducer(const std::string& name, Model& model, std::string* reason) {
   // The error line of a script goes to standard output, in pieces; a
   // failed write stops it (the run's end reports the failure).
   return compileScript(name, model, reason, [](std::string_view piece) {
@@ -39,64 +34,32 @@ int32_t compileProducer(const std::string& name, int32_t, Model& model, std::str
   });
 }
 
-int32_t md2Consumer(const std::string& name, const Model& model, std::string* reason,
-                    std::vector<std::string>* warnings) {
-  const size_t clamped = texCoordsOutsideStRange(model);
-  if (clamped > 0 && warnings) {
-    warnings->push_back(std::to_string(clamped) + (clamped == 1 ? " texture point lies" : " texture points lie") +
-                        " outside the MD2 range of -32768 to 32767 pixels; " +
-                        (clamped == 1 ? "it is" : "they are") + " clamped to it");
-  }
-  consoleWrite(formatHeaderReport(makeMd2Header(model)));
-  return writeMd2(name, model, reason);
-}
-
-int32_t scriptConsumer(const std::string& name, const Model& model, std::string* reason,
-                       std::vector<std::string>* warnings) {
-  consoleLine("Writing script file...");
-  return writeScript(name, model, reason, warnings);
-}
-
-using AllFramesReader = int32_t (*)(const std::string& name, Model& model, std::string* reason);
-
-struct Conversion {
-  const char* extension;
-  Producer produce;
-  Consumer consume;
-  bool writesScript;              // to "outscript.txt"; otherwise to the Model's outputName
-  AllFramesReader readAllFrames;  // for a model: finds a frame by its name
-};
-
-// Tried in this order; the extension must match whole.
-const Conversion kConversions[] = {
-    {"MD2", readMd2Frame, scriptConsumer, true, readMd2Frames},
-    {"MDX", readMdxFrame, scriptConsumer, true, readMdxFrames},
-    {"TXT", compileProducer, md2Consumer, false, nullptr},
-};
-
 std::string frameCountText(size_t frames) {
   if (frames == 1) return "file has 1 frame (0)";
   return "file has " + std::to_string(frames) + " frames (0-" + std::to_string(frames - 1) + ")";
 }
+
+using FrameReader = int32_t (*)(const std::string& name, int32_t frame, Model& model, std::string* reason);
+using AllFramesReader = int32_t (*)(const std::string& name, Model& model, std::string* reason);
 
 // Reads into `model` the frame of a model file that `frameText` selects:
 // frame 0 when it is absent; the frame of that number when it is a number
 // (rounded, ties to even); otherwise the first frame of exactly that name.
 // A number beyond 32 bits, or a text that names no frame, fails with
 // kFrameOutOfRange and a reason that quotes the text as given.
-int32_t readSelectedFrame(const Conversion& conversion, const std::string& name,
+int32_t readSelectedFrame(FrameReader readFrame, AllFramesReader readAllFrames, const std::string& name,
                           const std::optional<std::string>& frameText, Model& model, std::string& reason) {
-  if (!frameText) return conversion.produce(name, 0, model, &reason);
+  if (!frameText) return readFrame(name, 0, model, &reason);
   const std::string& text = *frameText;
   const bool isNumber = isNumberText(text);
   if (isNumber) {
     const double value = textToNumber(text);
     if (value >= -2147483648.5 && value <= 2147483647.5) {
-      return conversion.produce(name, roundToInt32(value), model, &reason);
+      return readFrame(name, roundToInt32(value), model, &reason);
     }
   }
   Model all;
-  const int32_t status = conversion.readAllFrames(name, all, &reason);
+  const int32_t status = readAllFrames(name, all, &reason);
   if (status != kOk) return status;
   for (size_t i = 0; i < all.frames.size() && !isNumber && !text.empty(); ++i) {
     if (all.frames[i].name == text) {
@@ -118,12 +81,10 @@ int32_t readSelectedFrame(const Conversion& conversion, const std::string& name,
 int32_t readInputFrame(const std::string& inputName, const std::optional<std::string>& frameText, Model& model,
                        std::string& reason, bool& supported) {
   const std::string extension = extensionOf(inputName);
-  for (const Conversion& c : kConversions) {
-    if (extension != c.extension) continue;
-    supported = true;
-    return c.readAllFrames ? readSelectedFrame(c, inputName, frameText, model, reason)
-                           : c.produce(inputName, 0, model, &reason);
-  }
+  supported = true;
+  if (extension == "MD2") return readSelectedFrame(readMd2Frame, readMd2Frames, inputName, frameText, model, reason);
+  if (extension == "MDX") return readSelectedFrame(readMdxFrame, readMdxFrames, inputName, frameText, model, reason);
+  if (extension == "TXT") return compileProducer(inputName, model, &reason);
   supported = false;
   return kOk;
 }
@@ -153,33 +114,6 @@ std::string framesText(int64_t frames) {
   return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
 }
 
-int runHelp(const Options&) {
-  consoleWrite(usageText());
-  return 0;
-}
-
-int runVersion(const Options&) {
-  consoleWrite(std::string(kVersionText) + "\n");
-  return 0;
-}
-
-// What a run does: the first row whose option is set, or the conversion.
-struct Mode {
-  bool Options::*selected;  // nullptr: the mode when no other is selected
-  int (*run)(const Options& options);
-  bool needsInput;  // a usage error without an input
-  bool waits;       // ends with the key wait
-};
-
-const Mode kModes[] = {
-    {&Options::help, runHelp, false, false},
-    {&Options::version, runVersion, false, false},
-    {&Options::check, runCheck, true, false},
-    {&Options::info, runInfo, true, false},
-    {&Options::pictures, runPictures, true, true},
-    {nullptr, runConversion, true, true},
-};
-
 // MD2SCRIPT_NO_WAIT set to anything but "" or "0" has the effect of
 // --no-wait, for callers that cannot change the command line.
 bool noWaitFromEnvironment() {
@@ -187,34 +121,23 @@ bool noWaitFromEnvironment() {
   return value && *value && std::string(value) != "0";
 }
 
-const Mode& chooseMode(const Options& options) {
-  for (const Mode& mode : kModes) {
-    if (!mode.selected || options.*(mode.selected)) return mode;
-  }
-  return kModes[sizeof kModes / sizeof kModes[0] - 1];
-}
-
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& arguments) {
   Options options;
   std::string error;
-  if (!parseOptions(arguments, options, error)) {
+  const Command* command = readCommandLine(arguments, options, error);
+  if (!command) {
     printDiagnostic(error);
     return 2;
   }
-  const Mode& mode = chooseMode(options);
-  if (mode.needsInput && (options.inputs.empty() || options.inputs.front().empty())) {
-    printDiagnostic(usageLine());
-    return 2;
-  }
-  int status = mode.run(options);
+  int status = command->run(options);
   std::string reason;
   if (!consoleSucceeded(&reason)) {
     printDiagnostic("cannot write standard output: " + reason);
     status = 1;
   }
-  if (mode.waits && !options.noWait && !noWaitFromEnvironment()) waitForKey();
+  if (command->waits && !options.noWait && !noWaitFromEnvironment()) waitForKey();
   return status;
 }
 
@@ -266,49 +189,86 @@ bool outputMayReplace(const std::string& outputName, const std::vector<std::stri
   return true;
 }
 
-int runConversion(const Options& options) {
-  if (isAnimationRun(options)) return runAnimation(options);
-  const std::string& inputName = options.inputs.front();
-  const std::string extension = extensionOf(inputName);
-  const Conversion* conversion = nullptr;
-  for (const Conversion& c : kConversions) {
-    if (extension == c.extension) {
-      conversion = &c;
-      break;
-    }
-  }
-  if (!conversion) {
-    consoleLine("Format unsupported");
-    return 1;
-  }
+namespace {
 
-  Model model;
+// Writes `model` as `outputName` (printing what the writer says first),
+// unless that would lose a file; prints every warning the writer returns.
+int writeOutput(const Options& options, const std::string& outputName, const Model& model,
+                int32_t (*write)(const std::string& name, const Model& model, std::string* reason,
+                                 std::vector<std::string>* warnings)) {
   std::string reason;
-  int32_t status = conversion->readAllFrames
-                       ? readSelectedFrame(*conversion, inputName, options.frameText, model, reason)
-                       : conversion->produce(inputName, 0, model, &reason);
-  if (status != kOk) {
-    // A script error has printed its own line on standard output.
-    if (!reason.empty() || status != kScriptError || conversion->writesScript) {
-      printDiagnostic(inputName + ": " + (reason.empty() ? statusMessage(status) : reason));
-    }
-    return 1;
-  }
-  static const std::string scriptName = kScriptName;
-  const std::string& outputName = !options.outputName.empty() ? options.outputName
-                                  : conversion->writesScript  ? scriptName
-                                                              : *model.outputName;
   if (!outputMayReplace(outputName, options.inputs, 1, options.force, reason)) {
     printDiagnostic(reason);
     return 1;
   }
   std::vector<std::string> warnings;
-  status = conversion->consume(outputName, model, &reason, &warnings);
+  const int32_t status = write(outputName, model, &reason, &warnings);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
   if (status != kOk) {
     printDiagnostic("cannot write " + outputName + ": " + (reason.empty() ? statusMessage(status) : reason));
     return 1;
   }
-  release(model);
   return 0;
+}
+
+int32_t md2Consumer(const std::string& name, const Model& model, std::string* reason,
+                    std::vector<std::string>* warnings) {
+  const size_t clamped = texCoordsOutsideStRange(model);
+  if (clamped > 0 && warnings) {
+    warnings->push_back(std::to_string(clamped) + (clamped == 1 ? " texture point lies" : " texture points lie") +
+                        " outside the MD2 range of -32768 to 32767 pixels; " +
+                        (clamped == 1 ? "it is" : "they are") + " clamped to it");
+  }
+  consoleWrite(formatHeaderReport(makeMd2Header(model)));
+  return writeMd2(name, model, reason);
+}
+
+int32_t scriptConsumer(const std::string& name, const Model& model, std::string* reason,
+                       std::vector<std::string>* warnings) {
+  consoleLine("Writing script file...");
+  return writeScript(name, model, reason, warnings);
+}
+
+}  // namespace
+
+int runModelConversion(const Options& options) {
+  const std::string& inputName = options.inputs.front();
+  Model model;
+  std::string reason;
+  bool supported = false;
+  const int32_t read = readInputFrame(inputName, options.frameText, model, reason, supported);
+  if (read != kOk) {
+    printDiagnostic(inputName + ": " + (reason.empty() ? statusMessage(read) : reason));
+    return 1;
+  }
+  const int status = writeOutput(options, options.outputName.empty() ? kScriptName : options.outputName, model,
+                                 scriptConsumer);
+  release(model);
+  return status;
+}
+
+int runScriptCompile(const Options& options) {
+  // Only the pose assembly measures what quantisation did, and puts frames
+  // on a shared box.
+  if (options.report || options.sharedBox) return runAnimatedCompileCommand(options);
+  const std::string& inputName = options.inputs.front();
+  Model model;
+  std::string reason;
+  const int32_t status = compileProducer(inputName, model, &reason);
+  if (status != kOk) {
+    // A script error has printed its own line on standard output.
+    if (!reason.empty() || status != kScriptError) {
+      printDiagnostic(inputName + ": " + (reason.empty() ? statusMessage(status) : reason));
+    }
+    return 1;
+  }
+  const int written =
+      writeOutput(options, options.outputName.empty() ? *model.outputName : options.outputName, model, md2Consumer);
+  release(model);
+  return written;
+}
+
+int runUnsupported(const Options&) {
+  consoleLine("Format unsupported");
+  return 1;
 }

@@ -1,5 +1,5 @@
-// The driver: one run of the command line, the modes it can run in, and the
-// conversion chosen by the input file's extension.
+// The driver: one run of the command line, and the conversions of one
+// model frame to a script and of one script to an MD2 file.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,8 +8,8 @@
 #include "app/options.h"
 #include "model/model.h"
 
-// Reads the command line, runs the chosen mode, waits for a key where the
-// mode and the terminal call for it, and returns the exit status: 0 success,
+// Reads the command line, runs the command it asks for (app/commands),
+// waits for a key where the command and the terminal call for it, and returns the exit status: 0 success,
 // 1 a failed run (standard output that could not be written included), 2 a
 // usage error.
 int runCommandLine(const std::vector<std::string>& arguments);
@@ -35,6 +35,15 @@ size_t texCoordsOutsideStRange(const Model& model);
 int32_t readInputFrame(const std::string& inputName, const std::optional<std::string>& frameText, Model& model,
                        std::string& reason, bool& supported);
 
-// Runs the conversion of options.inputs.front() (not empty). Returns the
-// exit status: 0 when the file was written, 1 when the conversion failed.
-int runConversion(const Options& options);
+// The conversions, each run with one input (options.inputs.front()).
+// Each returns the exit status: 0 when the file was written, 1 when the
+// conversion failed.
+//  - runModelConversion: the frame FRAME of an MD2 or MDX model as a
+//    script, "outscript.txt" or -o;
+//  - runScriptCompile: a script as a one-frame MD2 file, named by -o, its
+//    MetaOutput or "tris.md2", the header report on standard output (with
+//    --report or --shared-box, through the compile of several scripts);
+//  - runUnsupported: any other input, "Format unsupported".
+int runModelConversion(const Options& options);
+int runScriptCompile(const Options& options);
+int runUnsupported(const Options& options);
