@@ -36,10 +36,6 @@ int fail(const std::string& message) {
   return 1;
 }
 
-std::string failure(int32_t status, const std::string& reason) {
-  return reason.empty() ? statusMessage(status) : reason;
-}
-
 // The frame record (scale, translate, name, vertices) the MD2 writer makes
 // of `vertices` quantised on the box at `boundsMin` of size `extent`.
 std::string frameRecord(const std::vector<ModelVertex>& vertices, const float boundsMin[3], const float extent[3],
@@ -118,23 +114,6 @@ void reportFrames(const Model& model, const std::vector<FrameFidelity>& fidelity
   }
 }
 
-// A script that failed to compile: its error line, or why it could not be
-// opened (`reason`) or read to its end (`report`).
-std::string poseFailure(const std::string& name, int32_t status, const std::string& report,
-                        const std::string& reason) {
-  if (status == kScriptError) {
-    std::string line = report;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return name + ": " + line;
-  }
-  return name + ": " + failure(status, reason.empty() ? report : reason);
-}
-
-// "B.txt line 40: strip of 7 corners where A.txt has 6".
-std::string differenceText(const std::string& name, const PoseDifference& d) {
-  return name + (d.line > 0 ? " line " + std::to_string(d.line) : "") + ": " + d.what;
-}
-
 // Several scripts, one pose each, into one animated MD2 file.
 int runAnimatedCompile(const Options& options) {
   const std::vector<std::string>& scripts = options.inputs;
@@ -146,30 +125,29 @@ int runAnimatedCompile(const Options& options) {
   ScriptPose first;
   for (size_t i = 0; i < scripts.size(); ++i) {
     ScriptPose pose;
-    std::string report, reason;
-    const int32_t status = compilePose(scripts[i], pose, report, &reason);
-    if (status != kOk) return fail(poseFailure(scripts[i], status, report, reason));
+    const Result compiled = compilePose(scripts[i], pose);
+    if (!compiled) return fail(scripts[i] + ": " + compiled.message());
     if (i > 0) {
-      const PoseDifference d = comparePoses(first, pose, scripts[0]);
-      if (!d.what.empty()) return fail(differenceText(scripts[i], d));
+      const Result same = comparePoses(first, pose, scripts[0], scripts[i]);
+      if (!same) return fail(same.reason);
     }
     assembler.add(pose);
     if (i == 0) first = std::move(pose);
   }
   Model model;
   std::vector<FrameFidelity> fidelity;
+  Result built = assembler.finish(options.sharedBox, model, options.report ? &fidelity : nullptr);
+  if (built) built = checkMd2Size(model);
+  if (!built) return fail(scripts[0] + ": " + built.message());
   std::string error;
-  if (!assembler.finish(options.sharedBox, model, options.report ? &fidelity : nullptr, error)) {
-    return fail(scripts[0] + ": " + error);
-  }
-  error = md2SizeProblem(model);
-  if (!error.empty()) return fail(scripts[0] + ": " + error);
   const std::string outputName = !options.outputName.empty() ? options.outputName : *model.outputName;
   if (!outputMayReplace(outputName, scripts, static_cast<int64_t>(model.frames.size()), options.force, error)) {
     return fail(error);
   }
   const Md2Header header = makeMd2Header(model);
-  const std::string file = encodeMd2(model, header);
+  std::vector<std::string> warnings;
+  const std::string file = encodeMd2(model, header, &warnings);
+  for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
   consoleWrite(formatHeaderReport(header));
   if (options.report) reportFrames(model, fidelity, file, header, options.sharedBox);
   const Result written = writeFileAtomically(outputName, file);
@@ -177,8 +155,8 @@ int runAnimatedCompile(const Options& options) {
   return 0;
 }
 
-int32_t readEveryFrame(const std::string& name, const std::string& extension, Model& model, std::string* reason) {
-  return extension == "MD2" ? readMd2Frames(name, model, reason) : readMdxFrames(name, model, reason);
+Result readEveryFrame(const std::string& name, const std::string& extension, Model& model) {
+  return extension == "MD2" ? readMd2Frames(name, model) : readMdxFrames(name, model);
 }
 
 // Every frame of a model as a script of its own.
@@ -193,9 +171,9 @@ int runAllFrames(const Options& options) {
   }
   // Every frame is read, and checked, before anything is written.
   Model model;
+  const Result read = readEveryFrame(modelName, extension, model);
+  if (!read) return fail(modelName + ": " + read.message());
   std::string reason;
-  const int32_t status = readEveryFrame(modelName, extension, model, &reason);
-  if (status != kOk) return fail(modelName + ": " + failure(status, reason));
 
   const std::string prefix = directory.empty() ? "" : (directory.back() == '/' ? directory : directory + "/");
   const size_t frames = model.frames.size();
@@ -262,9 +240,8 @@ int runInto(const Options& options) {
 
   // Every frame is read, so the readers' refusals hold for each of them.
   Model model;
-  const int32_t status =
-      readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), model, &reason);
-  if (status != kOk) return fail(modelName + ": " + failure(status, reason));
+  const Result read = readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), model);
+  if (!read) return fail(modelName + ": " + read.message());
   const std::string& wanted = *options.frameText;
   const int64_t target = frameNamed(model, wanted);
   if (target < 0) {
@@ -282,12 +259,10 @@ int runInto(const Options& options) {
   }
 
   ScriptPose pose;
-  std::string report;
-  reason.clear();
-  const int32_t compiled = compilePose(scriptName, pose, report, &reason);
-  if (compiled != kOk) return fail(poseFailure(scriptName, compiled, report, reason));
-  const PoseDifference d = comparePoses(poseOfFrame(model, static_cast<size_t>(target)), pose, modelName, false);
-  if (!d.what.empty()) return fail(differenceText(scriptName, d));
+  const Result compiled = compilePose(scriptName, pose);
+  if (!compiled) return fail(scriptName + ": " + compiled.message());
+  const Result same = comparePoses(poseOfFrame(model, static_cast<size_t>(target)), pose, modelName, scriptName, false);
+  if (!same) return fail(same.reason);
 
   // Each corner's vertex takes the script's position of that corner; the
   // corners of one vertex must agree. Vertices no corner uses keep their

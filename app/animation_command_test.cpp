@@ -172,7 +172,7 @@ int32_t frameCountOf(const std::string& md2) { return ByteReader(bytesOf(md2), m
 // Frame `f` of an MD2 file in memory, with the scale it was quantised on.
 Model frameOf(const std::string& md2, int32_t f, float scale[3] = nullptr) {
   Model m;
-  EXPECT_EQ(kOk, readMd2FrameBytes(bytesOf(md2), md2.size(), f, m));
+  EXPECT_EQ(kOk, readMd2FrameBytes(bytesOf(md2), md2.size(), f, m).status);
   const ByteReader r(bytesOf(md2), md2.size());
   const size_t record = static_cast<size_t>(r.i32(56)) + static_cast<size_t>(f) * static_cast<size_t>(r.i32(16));
   for (int a = 0; a < 3 && scale; ++a) scale[a] = r.f32(record + 4 * static_cast<size_t>(a));

@@ -76,7 +76,7 @@ TEST(DamagedModels, MdxFilesEndCleanlyInLittleMemory) {
   expectEveryRunEndsCleanly("model.mdx", mdxFile(twoFrameModel()), 22);
 }
 
-using BytesReader = int32_t (*)(const unsigned char*, size_t, int32_t, Model&, std::string*);
+using BytesReader = Result (*)(const unsigned char*, size_t, int32_t, Model&);
 
 // Every damaged copy of `good` checked in one run of --check: each file's
 // lines come in the order named, its findings then its summary; a cut file
@@ -124,9 +124,10 @@ void expectOneCheckRunFindsEachFault(const std::string& extension, const std::st
       EXPECT_TRUE(hasError[name]);
     }
     Model model;
-    std::string reason;
     const auto* data = reinterpret_cast<const unsigned char*>(files[i].data());
-    const int32_t status = read(data, files[i].size(), 0, model, &reason);
+    const Result got = read(data, files[i].size(), 0, model);
+    const int32_t status = got.status;
+    const std::string& reason = got.reason;
     // A file without frames has no frame 0 to convert, which the MDX
     // profile does not count against a file; and a skin size past 16 bits
     // is past what the converter's model holds, not past what an engine

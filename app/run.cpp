@@ -25,10 +25,10 @@ namespace {
 
 constexpr const char* kScriptName = "outscript.txt";
 
-int32_t compileProducer(const std::string& name, Model& model, std::string* reason) {
+Result compileProducer(const std::string& name, Model& model) {
   // The error line of a script goes to standard output, in pieces; a
   // failed write stops it (the run's end reports the failure).
-  return compileScript(name, model, reason, [](std::string_view piece) {
+  return compileScript(name, model, [](std::string_view piece) {
     consoleWrite(piece);
     return consoleSucceeded();
   });
@@ -39,8 +39,14 @@ std::string frameCountText(size_t frames) {
   return "file has " + std::to_string(frames) + " frames (0-" + std::to_string(frames - 1) + ")";
 }
 
-using FrameReader = int32_t (*)(const std::string& name, int32_t frame, Model& model, std::string* reason);
-using AllFramesReader = int32_t (*)(const std::string& name, Model& model, std::string* reason);
+using FrameReader = Result (*)(const std::string& name, int32_t frame, Model& model);
+using AllFramesReader = Result (*)(const std::string& name, Model& model);
+
+// A library result in the status and reason form of the functions below.
+int32_t statusOf(const Result& result, std::string& reason) {
+  reason = result.reason;
+  return result.status;
+}
 
 // Reads into `model` the frame of a model file that `frameText` selects:
 // frame 0 when it is absent; the frame of that number when it is a number
@@ -49,17 +55,17 @@ using AllFramesReader = int32_t (*)(const std::string& name, Model& model, std::
 // kFrameOutOfRange and a reason that quotes the text as given.
 int32_t readSelectedFrame(FrameReader readFrame, AllFramesReader readAllFrames, const std::string& name,
                           const std::optional<std::string>& frameText, Model& model, std::string& reason) {
-  if (!frameText) return readFrame(name, 0, model, &reason);
+  if (!frameText) return statusOf(readFrame(name, 0, model), reason);
   const std::string& text = *frameText;
   const bool isNumber = isNumberText(text);
   if (isNumber) {
     const double value = textToNumber(text);
     if (value >= -2147483648.5 && value <= 2147483647.5) {
-      return readFrame(name, roundToInt32(value), model, &reason);
+      return statusOf(readFrame(name, roundToInt32(value), model), reason);
     }
   }
   Model all;
-  const int32_t status = readAllFrames(name, all, &reason);
+  const int32_t status = statusOf(readAllFrames(name, all), reason);
   if (status != kOk) return status;
   for (size_t i = 0; i < all.frames.size() && !isNumber && !text.empty(); ++i) {
     if (all.frames[i].name == text) {
@@ -84,7 +90,7 @@ int32_t readInputFrame(const std::string& inputName, const std::optional<std::st
   supported = true;
   if (extension == "MD2") return readSelectedFrame(readMd2Frame, readMd2Frames, inputName, frameText, model, reason);
   if (extension == "MDX") return readSelectedFrame(readMdxFrame, readMdxFrames, inputName, frameText, model, reason);
-  if (extension == "TXT") return compileProducer(inputName, model, &reason);
+  if (extension == "TXT") return statusOf(compileProducer(inputName, model), reason);
   supported = false;
   return kOk;
 }
@@ -141,18 +147,6 @@ int runCommandLine(const std::vector<std::string>& arguments) {
   return status;
 }
 
-size_t texCoordsOutsideStRange(const Model& model) {
-  auto outside = [](float pixels) {
-    const double whole = std::nearbyint(static_cast<double>(pixels));
-    return !(whole >= -32768.0 && whole <= 32767.0);
-  };
-  size_t count = 0;
-  for (const TexCoord& st : model.texCoords) {
-    if (outside(st.s) || outside(st.t)) ++count;
-  }
-  return count;
-}
-
 bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
                       bool force, std::string& problem) {
   // No file can have a name longer than the longest path the system takes
@@ -194,39 +188,30 @@ namespace {
 // Writes `model` as `outputName` (printing what the writer says first),
 // unless that would lose a file; prints every warning the writer returns.
 int writeOutput(const Options& options, const std::string& outputName, const Model& model,
-                int32_t (*write)(const std::string& name, const Model& model, std::string* reason,
-                                 std::vector<std::string>* warnings)) {
+                Result (*write)(const std::string& name, const Model& model, std::vector<std::string>* warnings)) {
   std::string reason;
   if (!outputMayReplace(outputName, options.inputs, 1, options.force, reason)) {
     printDiagnostic(reason);
     return 1;
   }
   std::vector<std::string> warnings;
-  const int32_t status = write(outputName, model, &reason, &warnings);
+  const Result written = write(outputName, model, &warnings);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
-  if (status != kOk) {
-    printDiagnostic("cannot write " + outputName + ": " + (reason.empty() ? statusMessage(status) : reason));
+  if (!written) {
+    printDiagnostic("cannot write " + outputName + ": " + written.message());
     return 1;
   }
   return 0;
 }
 
-int32_t md2Consumer(const std::string& name, const Model& model, std::string* reason,
-                    std::vector<std::string>* warnings) {
-  const size_t clamped = texCoordsOutsideStRange(model);
-  if (clamped > 0 && warnings) {
-    warnings->push_back(std::to_string(clamped) + (clamped == 1 ? " texture point lies" : " texture points lie") +
-                        " outside the MD2 range of -32768 to 32767 pixels; " +
-                        (clamped == 1 ? "it is" : "they are") + " clamped to it");
-  }
+Result md2Consumer(const std::string& name, const Model& model, std::vector<std::string>* warnings) {
   consoleWrite(formatHeaderReport(makeMd2Header(model)));
-  return writeMd2(name, model, reason);
+  return writeMd2(name, model, warnings);
 }
 
-int32_t scriptConsumer(const std::string& name, const Model& model, std::string* reason,
-                       std::vector<std::string>* warnings) {
+Result scriptConsumer(const std::string& name, const Model& model, std::vector<std::string>* warnings) {
   consoleLine("Writing script file...");
-  return writeScript(name, model, reason, warnings);
+  return writeScript(name, model, warnings);
 }
 
 }  // namespace
@@ -253,12 +238,11 @@ int runScriptCompile(const Options& options) {
   if (options.report || options.sharedBox) return runAnimatedCompileCommand(options);
   const std::string& inputName = options.inputs.front();
   Model model;
-  std::string reason;
-  const int32_t status = compileProducer(inputName, model, &reason);
-  if (status != kOk) {
+  const Result compiled = compileProducer(inputName, model);
+  if (!compiled) {
     // A script error has printed its own line on standard output.
-    if (!reason.empty() || status != kScriptError) {
-      printDiagnostic(inputName + ": " + (reason.empty() ? statusMessage(status) : reason));
+    if (!compiled.reason.empty() || compiled.status != kScriptError) {
+      printDiagnostic(inputName + ": " + compiled.message());
     }
     return 1;
   }

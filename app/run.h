@@ -22,11 +22,6 @@ int runCommandLine(const std::vector<std::string>& arguments);
 bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
                       bool force, std::string& problem);
 
-// The texture points of `model` whose s or t, rounded to whole pixels, lie
-// outside the signed 16-bit range of the MD2 st table; the MD2 writer holds
-// them at its ends.
-size_t texCoordsOutsideStRange(const Model& model);
-
 // Reads the frame a conversion of `inputName` reads (the model's frame that
 // `frameText` selects, or the compiled script; a script's error line is
 // printed on standard output). Returns kOk or a status with `reason` set

@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 51;
   Model model;
   std::string reason;
-  if (readMd2Frame(argv[1], 0, model, &reason) != 0) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], reason.c_str());
+  const Result read = readMd2Frame(argv[1], 0, model);
+  if (!read) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], read.message().c_str());
     return 1;
   }
   const ModelView view = viewOfModel(model);

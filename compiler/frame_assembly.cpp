@@ -119,106 +119,128 @@ ScriptPose poseOfFrame(const Model& model, size_t frame) {
   return pose;
 }
 
-int32_t compilePoseSource(ScriptSource& source, ScriptPose& pose, std::string& report) {
+Result compilePoseSource(ScriptSource& source, ScriptPose& pose) {
   CompileCapture capture;
   capture.commands = &pose.commands;
   capture.recordLines = &pose.recordLines;
   capture.skinSizeLine = &pose.skinSizeLine;
   capture.skinLines = &pose.skinLines;
   ScriptError error;
-  int32_t status = compileScriptSource(source, pose.meta, error, &report, &capture);
-  if (status == kScriptError) {
-    report = scriptErrorReport(error, source);
-    if (report.empty()) status = kCannotOpen;
-  }
-  return status;
+  Result status = compileScriptSource(source, pose.meta, error, &capture);
+  if (status.status != kScriptError) return status;
+  std::string readReason;
+  std::string line;
+  const bool written = writeScriptErrorReport(error, source, [&](std::string_view piece) {
+    line.append(piece);
+    return true;
+  }, readReason);
+  if (!written) return failure(kCannotOpen, readReason);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return failure(kScriptError, line);
 }
 
-int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& report, std::string* reason) {
+Result compilePose(const std::string& fileName, ScriptPose& pose) {
   std::FILE* file = nullptr;
-  const int32_t opened = openInputFile(fileName, file, reason);
-  if (opened != kOk) return opened;
+  std::string reason;
+  const int32_t opened = openInputFile(fileName, file, &reason);
+  if (opened != kOk) return failure(opened, reason);
   FileScriptSource source(file);
-  const int32_t status = compilePoseSource(source, pose, report);
+  Result status = compilePoseSource(source, pose);
   std::fclose(file);
   return status;
 }
 
-PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
-                            bool compareSkins) {
-  PoseDifference d;
-  const auto lineOf = [](const std::vector<int64_t>& lines, size_t i) -> int64_t {
-    return i < lines.size() ? lines[i] : 0;
-  };
+namespace {
+
+// Where a pose departs from the first pose: its line (0 for none) and what
+// differs.
+Result departure(const std::string& poseName, int64_t line, const std::string& what) {
+  return failure(kScriptError, poseName + (line > 0 ? " line " + std::to_string(line) : "") + ": " + what);
+}
+
+int64_t lineOf(const std::vector<int64_t>& lines, size_t i) { return i < lines.size() ? lines[i] : 0; }
+
+// The skin size and, with `compareSkins`, the skins.
+Result compareMeta(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
+                   const std::string& poseName, bool compareSkins) {
   const Model &a = first.meta, &b = pose.meta;
   if (a.skinWidth != b.skinWidth || a.skinHeight != b.skinHeight) {
-    d.line = pose.skinSizeLine;
-    d.what = "skin size " + std::to_string(b.skinWidth) + " x " + std::to_string(b.skinHeight) + " where " +
-             firstName + " has " + std::to_string(a.skinWidth) + " x " + std::to_string(a.skinHeight);
-    return d;
+    return departure(poseName, pose.skinSizeLine,
+                     "skin size " + std::to_string(b.skinWidth) + " x " + std::to_string(b.skinHeight) +
+                         " where " + firstName + " has " + std::to_string(a.skinWidth) + " x " +
+                         std::to_string(a.skinHeight));
   }
+  if (!compareSkins) return success();
   const int sharedSkins = std::min(a.numSkins, b.numSkins);
-  for (int i = 0; compareSkins && i < sharedSkins; ++i) {
+  for (int i = 0; i < sharedSkins; ++i) {
     if (a.skins[i] != b.skins[i]) {
-      d.line = lineOf(pose.skinLines, static_cast<size_t>(i));
-      d.what = "skin " + std::to_string(i + 1) + " \"" + skinNameText(b, i) + "\" where " + firstName +
-               " has \"" + skinNameText(a, i) + "\"";
-      return d;
+      return departure(poseName, lineOf(pose.skinLines, static_cast<size_t>(i)),
+                       "skin " + std::to_string(i + 1) + " \"" + skinNameText(b, i) + "\" where " + firstName +
+                           " has \"" + skinNameText(a, i) + "\"");
     }
   }
-  if (compareSkins && a.numSkins != b.numSkins) {
-    // The first skin the other lacks, or none.
-    d.line = lineOf(pose.skinLines, static_cast<size_t>(sharedSkins));
-    d.what = std::to_string(b.numSkins) + (b.numSkins == 1 ? " skin" : " skins") + " where " + firstName +
-             " has " + std::to_string(a.numSkins);
-    return d;
+  if (a.numSkins != b.numSkins) {
+    // At the first skin the other lacks, or none.
+    return departure(poseName, lineOf(pose.skinLines, static_cast<size_t>(sharedSkins)),
+                     std::to_string(b.numSkins) + (b.numSkins == 1 ? " skin" : " skins") + " where " + firstName +
+                         " has " + std::to_string(a.numSkins));
   }
+  return success();
+}
 
-  const std::vector<uint32_t> &x = first.commands, &y = pose.commands;
-  size_t p = 0, q = 0, record = 0, command = 0;
-  auto at = [&](size_t r) {
-    d.line = lineOf(pose.recordLines, r);
-    return d;
-  };
-  for (;; ++command) {
-    const bool firstEnds = p >= x.size(), poseEnds = q >= y.size();
-    if (firstEnds && poseEnds) return d;
-    if (poseEnds) {
-      d.what = "ends after " + std::to_string(command) + (command == 1 ? " fan or strip" : " fans and strips") +
-               " where " + firstName + " has more";
-      return at(record - 1);  // the pose's last corner
+std::string pixelText(const SubModelCommand& c, size_t k) { return numberText(c.u(k)) + " " + numberText(c.v(k)); }
+
+// Two commands at the same place: their counts, then the skin pixels of
+// each corner.
+Result compareCommand(const SubModelCommand& x, const SubModelCommand& y, const ScriptPose& pose,
+                      const std::string& firstName, const std::string& poseName) {
+  if (y.count != x.count) {
+    const bool sameKind = (y.count < 0) == (x.count < 0);
+    return departure(poseName, lineOf(pose.recordLines, y.record),
+                     commandText(y.count) + " where " + firstName + " has " +
+                         (sameKind ? std::to_string(x.corners) : "a " + commandText(x.count)));
+  }
+  for (size_t k = 0; k < x.corners; ++k) {
+    const float firstPixels[2] = {x.u(k), x.v(k)};
+    const float posePixels[2] = {y.u(k), y.v(k)};
+    if (!sameTexCoord(firstPixels, posePixels)) {
+      return departure(poseName, lineOf(pose.recordLines, y.recordOf(k)),
+                       "corner " + std::to_string(k + 1) + " of " + commandText(x.count) + " at skin pixels " +
+                           pixelText(y, k) + " where " + firstName + " has " + pixelText(x, k));
     }
-    const int32_t m = static_cast<int32_t>(y[q]);
-    if (firstEnds) {
-      d.what = commandText(m) + " where " + firstName + " has no more fans or strips";
-      return at(record);
+  }
+  return success();
+}
+
+}  // namespace
+
+Result comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
+                    const std::string& poseName, bool compareSkins) {
+  Result meta = compareMeta(first, pose, firstName, poseName, compareSkins);
+  if (!meta) return meta;
+  SubModelWalker walkFirst(first.commands), walkPose(pose.commands);
+  for (;;) {
+    SubModelCommand x, y;
+    const bool firstHas = walkFirst.next(x), poseHas = walkPose.next(y);
+    if (!firstHas && !poseHas) return success();
+    if (!poseHas) {
+      const size_t commands = walkPose.commands();
+      // At the pose's last corner.
+      return departure(poseName, walkPose.records() > 0 ? lineOf(pose.recordLines, walkPose.records() - 1) : 0,
+                       "ends after " + std::to_string(commands) +
+                           (commands == 1 ? " fan or strip" : " fans and strips") + " where " + firstName +
+                           " has more");
     }
-    const int32_t n = static_cast<int32_t>(x[p]);
-    if (m != n) {
-      const bool sameKind = (m < 0) == (n < 0);
-      d.what = commandText(m) + " where " + firstName + " has " +
-               (sameKind ? std::to_string(std::llabs(int64_t{n})) : "a " + commandText(n));
-      return at(record);
+    if (!firstHas) {
+      return departure(poseName, lineOf(pose.recordLines, y.record),
+                       commandText(y.count) + " where " + firstName + " has no more fans or strips");
     }
-    ++p, ++q, ++record;
-    const int64_t corners = std::llabs(int64_t{n});
-    for (int64_t c = 0; c < corners; ++c, p += kVertexWords, q += kVertexWords, ++record) {
-      const float firstPixels[2] = {bitsFloat(x[p + 4]), bitsFloat(x[p + 5])};
-      const float posePixels[2] = {bitsFloat(y[q + 4]), bitsFloat(y[q + 5])};
-      if (!sameTexCoord(firstPixels, posePixels)) {
-        const auto pixel = [](const std::vector<uint32_t>& w, size_t i) {
-          return numberText(bitsFloat(w[i + 4])) + " " + numberText(bitsFloat(w[i + 5]));
-        };
-        d.what = "corner " + std::to_string(c + 1) + " of " + commandText(n) + " at skin pixels " + pixel(y, q) +
-                 " where " + firstName + " has " + pixel(x, p);
-        return at(record);
-      }
-    }
+    Result same = compareCommand(x, y, pose, firstName, poseName);
+    if (!same) return same;
   }
 }
 
 void PoseAssembler::add(const ScriptPose& pose) {
-  const std::vector<uint32_t>& buffer = pose.commands;
   const bool first = frameNames_.empty();
   if (first) {
     meta_.skinWidth = pose.meta.skinWidth;
@@ -237,16 +259,16 @@ void PoseAssembler::add(const ScriptPose& pose) {
   refined.reserve(vertexOf_.size());
   uint32_t next = 0;
   size_t corner = 0;
-  for (size_t p = 0; p < buffer.size();) {
-    const int32_t count = static_cast<int32_t>(buffer[p++]);
-    if (first) counts_.push_back(count);
-    const int64_t n = std::llabs(int64_t{count});
-    for (int64_t j = 0; j < n; ++j, p += kVertexWords, ++corner) {
-      const float position[3] = {bitsFloat(buffer[p]), bitsFloat(buffer[p + 1]), bitsFloat(buffer[p + 2])};
+  SubModelWalker walk(pose.commands);
+  for (SubModelCommand c; walk.next(c);) {
+    if (first) counts_.push_back(c.count);
+    for (size_t k = 0; k < c.corners; ++k, ++corner) {
+      float position[3];
+      c.position(k, position);
       positions_.insert(positions_.end(), position, position + 3);
       if (first) {
-        pixels_.push_back(bitsFloat(buffer[p + 4]));
-        pixels_.push_back(bitsFloat(buffer[p + 5]));
+        pixels_.push_back(c.u(k));
+        pixels_.push_back(c.v(k));
         vertexOf_.push_back(0);
       }
       const RefineKey key{vertexOf_[corner], keyBits(position[0]), keyBits(position[1]), keyBits(position[2])};
@@ -258,16 +280,16 @@ void PoseAssembler::add(const ScriptPose& pose) {
   vertexCount_ = next;
 }
 
-bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity, std::string& error) {
+Result PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity) {
   model = meta_;
   const size_t corners = vertexOf_.size();
   const size_t frameCount = frameNames_.size();
-  error = "Final model too large";
+  const Result tooLarge = failure(kScriptError, "Final model too large");
 
   // The GL command list with the shared vertices, and the texture
   // coordinates in order of first appearance.
   size_t glWords = 1 + counts_.size() + 3 * corners;
-  if (glWords > kMaxGlCmds || vertexCount_ > kMaxVertices) return false;
+  if (glWords > kMaxGlCmds || vertexCount_ > kMaxVertices) return tooLarge;
   std::vector<uint32_t> texOf(corners);
   {
     struct PixelHash {
@@ -282,7 +304,7 @@ bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFideli
       texOf[c] = found.first->second;
     }
   }
-  if (model.texCoords.size() > kMaxTexCoords) return false;
+  if (model.texCoords.size() > kMaxTexCoords) return tooLarge;
   model.glCmds.reserve(glWords);
   size_t triangleCount = 0;
   for (size_t k = 0, c = 0; k < counts_.size(); ++k) {
@@ -298,7 +320,7 @@ bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFideli
     }
   }
   model.glCmds.push_back(0);
-  if (triangleCount > kMaxTriangles) return false;
+  if (triangleCount > kMaxTriangles) return tooLarge;
 
   // Triangles, and each vertex's first corner.
   std::vector<Triangle>& triangles = model.triangles;
@@ -333,7 +355,7 @@ bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFideli
       const float* p = framePositions + 3 * size_t{firstCorner[v]};
       frame.vertices[v] = {p[0], p[1], p[2], 0};
     }
-    if (!setFiniteBounds(frame)) return false;
+    if (!setFiniteBounds(frame)) return tooLarge;
     const double angle = setFrameNormals(triangles, frame);
     if (fidelity) {
       FrameFidelity& own = (*fidelity)[f];
@@ -353,7 +375,7 @@ bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFideli
     }
     float extent[3];
     subtract(box.boundsMax, box.boundsMin, extent);
-    if (!std::isfinite(extent[0]) || !std::isfinite(extent[1]) || !std::isfinite(extent[2])) return false;
+    if (!std::isfinite(extent[0]) || !std::isfinite(extent[1]) || !std::isfinite(extent[2])) return tooLarge;
     for (Frame& frame : model.frames) {
       for (int a = 0; a < 3; ++a) {
         frame.boundsMin[a] = box.boundsMin[a];
@@ -363,6 +385,5 @@ bool PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFideli
     }
   }
   if (!model.outputName) model.outputName = "tris.md2";
-  error.clear();
-  return true;
+  return success();
 }

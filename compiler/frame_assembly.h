@@ -10,6 +10,7 @@
 
 #include "compiler/script_source.h"
 #include "model/model.h"
+#include "platform/status.h"
 
 // One script compiled up to assembly (CompileCapture): what its meta
 // commands set, and the last sub-model's commands with the script line of
@@ -23,31 +24,26 @@ struct ScriptPose {
 };
 
 // Compiles the script `fileName` up to assembly into `pose`, which must be
-// fresh, with the line of each record. Returns 0; the statuses of
-// compileScript for a file that cannot be read, with `reason` set; or
-// kScriptError with `report` holding the error line (CR LF included).
-int32_t compilePose(const std::string& fileName, ScriptPose& pose, std::string& report,
-                    std::string* reason = nullptr);
+// fresh, with the line of each record. Fails with the statuses of
+// compileScript for a file that cannot be read, with the reason; or with
+// kScriptError and the script's error line (without its line end) as the
+// reason.
+Result compilePose(const std::string& fileName, ScriptPose& pose);
 
 // The same on a script's bytes from `source`; a read error gives
-// kCannotOpen with the system's text in `report`.
-int32_t compilePoseSource(ScriptSource& source, ScriptPose& pose, std::string& report);
+// kCannotOpen with the system's text.
+Result compilePoseSource(ScriptSource& source, ScriptPose& pose);
 
-// Where a pose's structure departs from the first pose's: the pose's
-// script line that differs (0 when no line of it does: a skin it lacks, or
-// a pose made by poseOfFrame), and what the pose has and what the first
-// has, with `firstName` naming the first ("strip of 7 corners where A.txt
+// Succeeds when `pose` has the first pose's skin size, skins (unless not
+// `compareSkins`), fans and strips in the same order with the same corner
+// counts, and the same skin pixels at every corner; positions may differ.
+// Otherwise kScriptError with where the pose departs, named `poseName` and
+// `firstName`: the pose's script line that differs (none when no line of it
+// does: a skin it lacks, or a pose made by poseOfFrame), what the pose has
+// and what the first has ("B.txt line 40: strip of 7 corners where A.txt
 // has 6").
-struct PoseDifference {
-  int64_t line = 0;
-  std::string what;
-};
-
-// Empty `what` when `pose` has the first pose's skin size, skins, fans and
-// strips in the same order with the same corner counts, and the same skin
-// pixels at every corner; positions may differ.
-PoseDifference comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
-                            bool compareSkins = true);
+Result comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::string& firstName,
+                    const std::string& poseName, bool compareSkins = true);
 
 // The pose a script written from frame `frame` of `model` would compile
 // to: its skin size, skins and frame name, and per GL command corner the
@@ -89,8 +85,9 @@ class PoseAssembler {
   // with the arithmetic of a one-script compile, so that one pose gives
   // exactly the model that compiling its script gives (its frames' faces
   // left empty). `fidelity`, when given, receives one entry per frame.
-  // Returns false with `error` set when the model does not fit an MD2 file.
-  bool finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity, std::string& error);
+  // Fails with kScriptError and "Final model too large" when the model does
+  // not fit an MD2 file.
+  Result finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity = nullptr);
 
  private:
   Model meta_;                       // of the first pose

@@ -28,9 +28,8 @@ const char* const kRealModels = "/usr/share/assimp/models/MD2";
 ScriptPose poseOf(const std::string& script) {
   MemoryScriptSource source(script);
   ScriptPose pose;
-  std::string report;
-  const int32_t status = compilePoseSource(source, pose, report);
-  EXPECT_EQ(kOk, status) << report;
+  const Result compiled = compilePoseSource(source, pose);
+  EXPECT_EQ(kOk, compiled.status) << compiled.reason;
   return pose;
 }
 
@@ -43,8 +42,8 @@ Assembled assemble(const std::vector<std::string>& scripts, bool sharedBox = fal
   PoseAssembler assembler;
   for (const std::string& script : scripts) assembler.add(poseOf(script));
   Assembled out;
-  std::string error;
-  EXPECT_TRUE(assembler.finish(sharedBox, out.model, &out.fidelity, error)) << error;
+  const Result built = assembler.finish(sharedBox, out.model, &out.fidelity);
+  EXPECT_TRUE(built.ok()) << built.reason;
   return out;
 }
 
@@ -64,7 +63,7 @@ std::vector<std::pair<std::string, std::string>> sampleScripts() {
     if (!std::filesystem::exists(path)) continue;
     for (int32_t frame : {0, 61, 197}) {
       Model model;
-      if (readMd2Frame(path, frame, model) == kOk) {
+      if (readMd2Frame(path, frame, model)) {
         scripts.emplace_back(std::string(name) + " frame " + std::to_string(frame), scriptText(model));
       }
     }
@@ -176,24 +175,24 @@ TEST(PoseAssembly, RefusesPosesOfAnotherStructureAtTheLineThatDiffers) {
       {"a.pcx", "b.pcx", 2, "skin 1 \"b.pcx\" where A.txt has \"a.pcx\""},
   };
   const ScriptPose first = poseOf(a);
-  EXPECT_EQ("", comparePoses(first, poseOf(a), "A.txt").what);
+  EXPECT_EQ("", comparePoses(first, poseOf(a), "A.txt", "B.txt").reason);
   // Positions may differ.
   std::string moved = a;
   moved.replace(moved.find("1 1 0 8 8"), 9, "5 5 5 8 8");
-  EXPECT_EQ("", comparePoses(first, poseOf(moved), "A.txt").what);
+  EXPECT_EQ("", comparePoses(first, poseOf(moved), "A.txt", "B.txt").reason);
   // Pixels compare as numbers: -0 is 0.
   std::string signedZero = a;
   signedZero.replace(signedZero.find("0 0 1 0 0"), 9, "0 0 1 -0 0");
-  EXPECT_EQ("", comparePoses(first, poseOf(signedZero), "A.txt").what);
+  EXPECT_EQ("", comparePoses(first, poseOf(signedZero), "A.txt", "B.txt").reason);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string b = a;
     ASSERT_NE(std::string::npos, b.find(c.from));
     b.replace(b.find(c.from), c.from.size(), c.to);
     const ScriptPose pose = poseOf(b);
-    const PoseDifference d = comparePoses(first, pose, "A.txt");
-    EXPECT_EQ(c.what, d.what);
-    EXPECT_EQ(c.line, d.line);
+    const Result d = comparePoses(first, pose, "A.txt", "B.txt");
+    EXPECT_EQ(kScriptError, d.status);
+    EXPECT_EQ("B.txt" + (c.line > 0 ? " line " + std::to_string(c.line) : std::string()) + ": " + c.what, d.reason);
   }
 }
 

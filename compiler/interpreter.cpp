@@ -474,8 +474,7 @@ constexpr size_t kFirstWordsReserved = size_t{1} << 16;
 
 }  // namespace
 
-int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& error, std::string* reason,
-                            const CompileCapture* capture) {
+Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& error, const CompileCapture* capture) {
   Interpreter in(model, source);
   in.keepLines = capture && capture->recordLines;
   // Room for the words of a model at the engine's limits from the start: a
@@ -504,8 +503,7 @@ int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& err
   }
   // A script that cannot be read to its end compiles to nothing.
   if (scanner.failed() || !in.readError.empty()) {
-    if (reason) *reason = scanner.failed() ? scanner.reason() : in.readError;
-    return kCannotOpen;
+    return failure(kCannotOpen, scanner.failed() ? scanner.reason() : in.readError);
   }
 
   SubModel lastSubModel;
@@ -520,31 +518,30 @@ int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& err
     if (capture->recordLines) capture->recordLines->swap(in.recordLines[in.current]);
     if (capture->skinSizeLine) *capture->skinSizeLine = in.skinSizeLine;
     if (capture->skinLines) capture->skinLines->swap(in.skinLines);
-    return kOk;
+    return success();
   }
   if (!in.error && !assembleModel(*last, model)) in.fail(ScriptErrorKind::kFinalModelTooLarge);
   if (in.error) {
     error = std::move(in.error);
-    return kScriptError;
+    return failure(kScriptError);
   }
-  return kOk;
+  return success();
 }
 
-int32_t compileScript(const std::string& fileName, Model& model, std::string* reason,
-                      const PieceWriter& report) {
+Result compileScript(const std::string& fileName, Model& model, const PieceWriter& report) {
   std::FILE* file = nullptr;
-  const int32_t opened = openInputFile(fileName, file, reason);
-  if (opened != kOk) return opened;
+  std::string reason;
+  const int32_t opened = openInputFile(fileName, file, &reason);
+  if (opened != kOk) return failure(opened, reason);
   FileScriptSource source(file);
   ScriptError error;
-  int32_t status = compileScriptSource(source, model, error, reason);
-  if (status == kScriptError) {
+  Result status = compileScriptSource(source, model, error);
+  if (status.status == kScriptError) {
     // The report quotes its line from the file, so it is written while the
     // file is open.
     std::string readReason;
     if (!writeScriptErrorReport(error, source, report, readReason) && !readReason.empty()) {
-      if (reason) *reason = readReason;
-      status = kCannotOpen;
+      status = failure(kCannotOpen, readReason);
     }
   }
   std::fclose(file);

@@ -11,6 +11,7 @@
 #include "compiler/script_source.h"
 #include "compiler/sub_model.h"
 #include "model/model.h"
+#include "platform/status.h"
 
 // Words all sub-models of one script may hold together (8 MiB). That is
 // sixteen times the largest last sub-model an MD2 file can take (65535 GL
@@ -21,13 +22,12 @@
 constexpr size_t kMaxScriptWords = size_t{1} << 21;
 
 // Compiles the script `fileName` into `model`, which must be fresh.
-// Returns 0 with the model complete; -3, -2 or -4 (see platform/status.h) when
-// the file name is empty, names no regular file, or cannot be opened or
-// read to its end, with `reason` (if given) set to the system's text; or
-// kScriptError after handing the one error line of a script error to
-// `report`, in pieces, for the caller to print.
-int32_t compileScript(const std::string& fileName, Model& model, std::string* reason,
-                      const PieceWriter& report);
+// Succeeds with the model complete. Fails with -3, -2 or -4 (see
+// platform/status.h) when the file name is empty, names no regular file,
+// or cannot be opened or read to its end, the reason being the system's
+// text; or with kScriptError and no reason after handing the one error
+// line of a script error to `report`, in pieces, for the caller to print.
+Result compileScript(const std::string& fileName, Model& model, const PieceWriter& report);
 
 // What a compile can hand back in place of an assembled model, for callers
 // that assemble several scripts into one model of frames.
@@ -46,10 +46,10 @@ struct CompileCapture {
   std::vector<int64_t>* skinLines = nullptr;
 };
 
-// The same on a script's bytes from `source`: kOk, kScriptError with
-// `error` set (its line: writeScriptErrorReport), or kCannotOpen when
-// reading fails, with `reason` (if given) set. With a `capture` whose
-// `commands` is set, the script is checked but not assembled.
-int32_t compileScriptSource(ScriptSource& source, Model& model, ScriptError& error,
-                            std::string* reason = nullptr, const CompileCapture* capture = nullptr);
+// The same on a script's bytes from `source`: success, kScriptError with
+// `error` set (its line: writeScriptErrorReport), or kCannotOpen with the
+// reason when reading fails. With a `capture` whose `commands` is set, the
+// script is checked but not assembled.
+Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& error,
+                           const CompileCapture* capture = nullptr);
 

@@ -10,24 +10,28 @@
 
 #include "formats/md2_layout.h"
 #include "model/model.h"
+#include "platform/status.h"
 
 // Bytes by position. Bytes before offset 0 or past the end read as zero.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Fills out[0, size) with the bytes from `offset`; false on a read error,
-  // with `reason` (if given) set to the system's text.
-  virtual bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) = 0;
-  // True when the source holds at least `end` bytes; false otherwise, or on
-  // a read error with `reason` set.
-  virtual bool reaches(int64_t end, std::string* reason) = 0;
+  // Fills out[0, size) with the bytes from `offset`; on a read error
+  // kCannotOpen with "read error: " and the system's text.
+  virtual Result read(int64_t offset, size_t size, unsigned char* out) = 0;
+  // Sets `reached` to whether the source holds at least `end` bytes; a read
+  // error as for read.
+  virtual Result reaches(int64_t end, bool& reached) = 0;
 };
 
 class MemorySource : public ByteSource {
  public:
   MemorySource(const unsigned char* data, size_t size) : data_(data), size_(size) {}
-  bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) override;
-  bool reaches(int64_t end, std::string*) override { return end <= static_cast<int64_t>(size_); }
+  Result read(int64_t offset, size_t size, unsigned char* out) override;
+  Result reaches(int64_t end, bool& reached) override {
+    reached = end <= static_cast<int64_t>(size_);
+    return success();
+  }
 
  private:
   const unsigned char* data_;
@@ -39,8 +43,8 @@ class MemorySource : public ByteSource {
 class FileSource : public ByteSource {
  public:
   explicit FileSource(std::FILE* file);
-  bool read(int64_t offset, size_t size, unsigned char* out, std::string* reason) override;
-  bool reaches(int64_t end, std::string* reason) override;
+  Result read(int64_t offset, size_t size, unsigned char* out) override;
+  Result reaches(int64_t end, bool& reached) override;
 
  private:
   std::FILE* file_;
@@ -79,21 +83,19 @@ extern const FileFormat kMdxFormat;
 // wrongIdent and wrongVersion statuses, with "not an MD2 file" or
 // "unsupported MD2 version 7" as the reason); then -5 for a frame out of
 // range (or, for every frame, a file without frames), then kCorruptFile for
-// counts, offsets, GL lists or values that cannot be real, with `reason`
+// counts, offsets, GL lists or values that cannot be real, the reason
 // naming the problem. On failure `model` is unchanged. The GL command list
 // is left in the Model's form (an MDX list converted, a list without its 0
 // word given one, words after the 0 count dropped); MDX frames get no name.
 // Reading every frame also refuses frames that overlap or run past the end
 // of the source, so that what is held stays in proportion to the file.
-int32_t readModel(const FileFormat& format, ByteSource& source, FrameChoice frames, Model& model,
-                  std::string* reason);
+Result readModel(const FileFormat& format, ByteSource& source, FrameChoice frames, Model& model);
 
-// The same on bytes in memory.
-int32_t readModelBytes(const FileFormat& format, const unsigned char* data, size_t size, FrameChoice frames,
-                       Model& model, std::string* reason);
+// The same on a file's bytes in memory.
+Result parseModel(const FileFormat& format, const unsigned char* data, size_t size, FrameChoice frames,
+                  Model& model);
 
 // The same on the file `fileName`, opened with the checks every input gets
 // first (-3 empty name, -2 no regular file, -1 no file handle, -4 cannot
-// open, with `reason` set) and closed on every path.
-int32_t readModelFile(const FileFormat& format, const std::string& fileName, FrameChoice frames, Model& model,
-                      std::string* reason);
+// open) and closed on every path.
+Result readModelFile(const FileFormat& format, const std::string& fileName, FrameChoice frames, Model& model);

@@ -17,8 +17,9 @@
 namespace {
 
 int32_t readBytes(const std::string& bytes, int32_t frame, Model& model, std::string* reason = nullptr) {
-  return readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame, model,
-                           reason);
+  const Result read = readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame, model);
+  if (reason) *reason = read.reason;
+  return read.status;
 }
 
 TEST(Md2Reader, LoadsTheFrame) {
@@ -282,7 +283,7 @@ TEST(Md2Reader, ReadsThroughAFile) {
   chmod(dir.file("model.md2").c_str(), 0444);
   mkdir(dir.file("dir.md2").c_str(), 0755);
   Model m;
-  ASSERT_EQ(kOk, readMd2Frame(dir.file("model.md2"), 0, m));
+  ASSERT_EQ(kOk, readMd2Frame(dir.file("model.md2"), 0, m).status);
   EXPECT_EQ("stand01", *m.frames[0].name);
   EXPECT_EQ(glWords(f, false), m.glCmds);
   EXPECT_EQ(255, m.frames[0].vertices[2].z);
@@ -295,9 +296,9 @@ TEST(Md2Reader, ReadsThroughAFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Model fresh;
-    std::string reason;
-    EXPECT_EQ(c.status, readMd2Frame(c.name, 0, fresh, &reason));
-    EXPECT_FALSE(reason.empty());
+    const Result read = readMd2Frame(c.name, 0, fresh);
+    EXPECT_EQ(c.status, read.status);
+    EXPECT_FALSE(read.reason.empty());
   }
 }
 
@@ -317,8 +318,8 @@ TEST(Md2Reader, FileWrapperPadsLikeTheBytesReader) {
     writeFile(dir.file("cut.md2"), whole.substr(0, cut));
     for (int32_t frame : {0, 65534}) {
       Model fromFile, fromBytes;
-      std::string reason;
-      ASSERT_EQ(kOk, readMd2Frame(dir.file("cut.md2"), frame, fromFile, &reason)) << reason;
+      const Result read = readMd2Frame(dir.file("cut.md2"), frame, fromFile);
+      ASSERT_EQ(kOk, read.status) << read.reason;
       ASSERT_EQ(kOk, readBytes(whole.substr(0, cut), frame, fromBytes));
       EXPECT_EQ(fromBytes.glCmds, fromFile.glCmds);
       EXPECT_EQ(*fromBytes.frames[0].name, *fromFile.frames[0].name);
@@ -398,9 +399,8 @@ TEST(Md2Reader, ReadsEveryFrame) {
   }
   const std::string bytes = md2File(f);
   Model all;
-  std::string reason;
-  ASSERT_EQ(kOk, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), all, &reason))
-      << reason;
+  const Result read = readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), all);
+  ASSERT_EQ(kOk, read.status) << read.reason;
   ASSERT_EQ(3u, all.frames.size());
   EXPECT_EQ(glWords(f, false), all.glCmds);
   EXPECT_EQ("skin.pcx", skinNameText(all, 0));
@@ -451,10 +451,9 @@ TEST(Md2Reader, RefusesEveryFrameOfFilesWithoutRoomForThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Model m;
-    std::string reason;
-    EXPECT_EQ(c.status, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), m,
-                                           &reason));
-    EXPECT_EQ(c.reason, reason);
+    const Result read = readMd2FramesBytes(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), m);
+    EXPECT_EQ(c.status, read.status);
+    EXPECT_EQ(c.reason, read.reason);
     EXPECT_EQ(c.status == kOk ? 2u : 0u, m.frames.size());
   }
   // One bad frame refuses the whole read, naming the frame.
@@ -462,10 +461,9 @@ TEST(Md2Reader, RefusesEveryFrameOfFilesWithoutRoomForThem) {
   bad.frames[1].scale[1] = std::numeric_limits<float>::infinity();
   const std::string bytes = md2File(bad);
   Model m;
-  std::string reason;
-  EXPECT_EQ(kCorruptFile,
-            readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), m, &reason));
-  EXPECT_EQ("frame 1 decodes vertex 0 to a position that is not finite (corrupt scale or translate)", reason);
+  const Result read = readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), m);
+  EXPECT_EQ(kCorruptFile, read.status);
+  EXPECT_EQ("frame 1 decodes vertex 0 to a position that is not finite (corrupt scale or translate)", read.reason);
   EXPECT_TRUE(m.frames.empty());
 }
 
@@ -476,11 +474,11 @@ TEST(Md2Reader, ReadsEveryFrameThroughAFile) {
   f.frames[1].name = "second";
   writeFile(dir.file("two.md2"), md2File(f));
   Model m;
-  ASSERT_EQ(kOk, readMd2Frames(dir.file("two.md2"), m));
+  ASSERT_EQ(kOk, readMd2Frames(dir.file("two.md2"), m).status);
   ASSERT_EQ(2u, m.frames.size());
   EXPECT_EQ("second", *m.frames[1].name);
   Model missing;
-  EXPECT_EQ(kNotFound, readMd2Frames(dir.file("none.md2"), missing));
+  EXPECT_EQ(kNotFound, readMd2Frames(dir.file("none.md2"), missing).status);
 }
 
 }  // namespace

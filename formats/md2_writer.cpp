@@ -1,6 +1,8 @@
 // The MD2 writer: header, report and the file's bytes.
 #include "formats/md2_writer.h"
 
+#include "formats/frame_record.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,34 +15,16 @@
 
 namespace {
 
-// Nearest integer, ties to even; values that no integer field can hold (not
-// finite, or beyond the 64-bit range) give 0.
-int64_t roundToInteger(long double value) {
-  // Below 2^53 the rounded value converts exactly through double, whose
-  // conversion to an integer needs no change of the x87 rounding mode.
-  if (std::fabs(value) < 0x1p53L) return static_cast<int64_t>(static_cast<double>(std::rint(value)));
-  if (!(std::fabs(value) < 9.2e18L)) return 0;
-  // rint rounds as nearbyint does in the default mode (nearest, ties to
-  // even) and compiles to one instruction; nearbyint saves and restores the
-  // floating-point environment around it on every call.
-  return static_cast<int64_t>(std::rint(value));
-}
-
-// A skin-pixel coordinate as the signed 16-bit st field holds it; values out
-// of its range are held at its ends.
-int16_t stField(float pixels) {
-  int64_t value = roundToInteger(pixels);
+// A skin-pixel coordinate as the signed 16-bit st field holds it: the
+// nearest whole pixel, or, for a value out of the field's range, the end
+// it is held at (`clamped` set).
+int16_t stField(float pixels, bool& clamped) {
+  const long double whole = std::rint(static_cast<long double>(pixels));
+  if (!(whole >= INT16_MIN && whole <= INT16_MAX)) clamped = true;
+  const int64_t value = roundToInteger(pixels);
   if (value < INT16_MIN) return INT16_MIN;
   if (value > INT16_MAX) return INT16_MAX;
   return static_cast<int16_t>(value);
-}
-
-// One coordinate as a byte of the range [boundsMin, boundsMin + extent].
-uint8_t compressCoordinate(float p, float boundsMin, float extent) {
-  if (extent == 0) return 0;
-  long double value =
-      (static_cast<long double>(p) - boundsMin) / static_cast<long double>(extent) * 255;
-  return static_cast<uint8_t>(roundToInteger(value) & 0xFF);
 }
 
 }  // namespace
@@ -125,30 +109,21 @@ class PlacedWriter {
     std::memcpy(at_, data, size);
     at_ += size;
   }
+  // The next `size` bytes, for a record encoded in place.
+  unsigned char* take(size_t size) {
+    unsigned char* start = reinterpret_cast<unsigned char*>(at_);
+    at_ += size;
+    return start;
+  }
   const char* at() const { return at_; }
 
  private:
   char* at_;
 };
 
-// One frame record: the grid that spans the frame's box in 255 steps, its
-// name and each position packed onto the grid with its normal index.
-void encodeFrame(PlacedWriter& w, const Frame& frame) {
-  for (int a = 0; a < 3; ++a) w.f32(static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0));
-  for (int a = 0; a < 3; ++a) w.f32(frame.boundsMin[a]);
-  // The name itself, not a copy: a script may give one of any length.
-  static const std::string kNoName;
-  w.padded(frame.name ? *frame.name : kNoName, kFrameNameSize);
-  for (const ModelVertex& v : frame.vertices) {
-    const float p[3] = {v.x, v.y, v.z};
-    for (int a = 0; a < 3; ++a) w.u8(compressCoordinate(p[a], frame.boundsMin[a], frame.extent[a]));
-    w.u8(v.normalIndex);
-  }
-}
-
 }  // namespace
 
-std::string md2SizeProblem(const Model& model) {
+Result checkMd2Size(const Model& model) {
   struct Count {
     const char* what;
     size_t value;
@@ -161,19 +136,22 @@ std::string md2SizeProblem(const Model& model) {
                           {"frames", model.frames.size(), kMaxFrames}};
   for (const Count& c : counts) {
     if (c.value > c.limit) {
-      return std::to_string(c.value) + " " + c.what + ", more than the " + std::to_string(c.limit) +
-             " an MD2 file holds";
+      return failure(kWriteFailed, std::to_string(c.value) + " " + c.what + ", more than the " +
+                                       std::to_string(c.limit) + " an MD2 file holds");
     }
   }
   for (const Frame& frame : model.frames) {
-    if (frame.vertices.size() != model.vertexCount()) return "frames with different numbers of vertices";
+    if (frame.vertices.size() != model.vertexCount()) {
+      return failure(kWriteFailed, "frames with different numbers of vertices");
+    }
   }
-  const uint64_t frameSize = kMd2FrameHeaderSize + uint64_t{kMd2VertexRecordSize} * model.vertexCount();
+  const uint64_t frameSize = frameRecordSize(model.vertexCount());
   const uint64_t size = encodedSize(model, frameSize);
   if (size > INT32_MAX) {
-    return "the file would be " + std::to_string(size) + " bytes, more than its 32-bit offsets reach";
+    return failure(kWriteFailed,
+                   "the file would be " + std::to_string(size) + " bytes, more than its 32-bit offsets reach");
   }
-  return "";
+  return success();
 }
 
 namespace {
@@ -183,55 +161,62 @@ namespace {
 size_t fileBytes(const Model& model) {
   uint64_t bytes = encodedSize(model, 0);
   for (const Frame& frame : model.frames) {
-    bytes += kMd2FrameHeaderSize + uint64_t{kMd2VertexRecordSize} * frame.vertices.size();
+    bytes += frameRecordSize(frame.vertices.size());
   }
   return static_cast<size_t>(bytes);
 }
 
-// Writes the file into out[0, size), size being fileBytes(model).
-void encodeInto(const Model& model, const Md2Header& h, char* out, size_t size) {
+// Writes the file into out[0, size), size being fileBytes(model). Returns
+// the number of texture coordinates held at the ends of the st field.
+size_t encodeInto(const Model& model, const Md2Header& h, char* out, size_t size) {
   std::string header;
   ByteWriter headerWriter(header);
   writeHeader(headerWriter, h);
   std::memcpy(out, header.data(), header.size());
   PlacedWriter w(out + header.size());
   for (int i = 0; i < model.numSkins; ++i) w.bytes(model.skins[i].data(), kSkinNameSize);
+  size_t clamped = 0;
   for (const TexCoord& st : model.texCoords) {
-    w.i16(stField(st.s));
-    w.i16(stField(st.t));
+    bool held = false;
+    w.i16(stField(st.s, held));
+    w.i16(stField(st.t, held));
+    clamped += held;
   }
   for (const Triangle& tri : model.triangles) {
     for (int16_t index : tri.vertexIndices) w.i16(index);
     for (int16_t index : tri.texCoordIndices) w.i16(index);
   }
-  for (const Frame& frame : model.frames) encodeFrame(w, frame);
+  for (const Frame& frame : model.frames) encodeFrameRecord(frame, w.take(frameRecordSize(frame.vertices.size())));
   for (uint32_t word : model.glCmds) w.u32(word);
   // Every record above is counted in `size`, so the writer ends on the
   // buffer's last byte.
   if (w.at() != out + size) std::abort();
+  return clamped;
+}
+
+void addClampWarning(size_t clamped, std::vector<std::string>* warnings) {
+  if (clamped == 0 || !warnings) return;
+  warnings->push_back(std::to_string(clamped) + (clamped == 1 ? " texture point lies" : " texture points lie") +
+                      " outside the MD2 range of -32768 to 32767 pixels; " + (clamped == 1 ? "it is" : "they are") +
+                      " clamped to it");
 }
 
 }  // namespace
 
-std::string encodeMd2(const Model& model, const Md2Header& h) {
+std::string encodeMd2(const Model& model, const Md2Header& h, std::vector<std::string>* warnings) {
   std::string out(fileBytes(model), '\0');
-  encodeInto(model, h, &out[0], out.size());
+  addClampWarning(encodeInto(model, h, &out[0], out.size()), warnings);
   return out;
 }
 
-int32_t writeMd2(const std::string& fileName, const Model& model, std::string* reason) {
-  const std::string problem = md2SizeProblem(model);
-  if (!problem.empty()) {
-    if (reason) *reason = problem;
-    return kWriteFailed;
-  }
+Result writeMd2(const std::string& fileName, const Model& model, std::vector<std::string>* warnings) {
+  Result fits = checkMd2Size(model);
+  if (!fits) return fits;
   const Md2Header header = makeMd2Header(model);
   // Left uninitialised: every byte is written, and clearing a buffer the
   // size of the file first would cost as much again as copying it.
   const size_t size = fileBytes(model);
   const std::unique_ptr<char[]> bytes(new char[size]);
-  encodeInto(model, header, bytes.get(), size);
-  const Result written = writeFileAtomically(fileName, std::string_view(bytes.get(), size));
-  if (!written && reason) *reason = written.message();
-  return written.status;
+  addClampWarning(encodeInto(model, header, bytes.get(), size), warnings);
+  return writeFileAtomically(fileName, std::string_view(bytes.get(), size));
 }

@@ -158,8 +158,8 @@ TEST(Md2Output, WritesEveryFrame) {
   }
   const std::string original = md2File(f);
   Model model;
-  ASSERT_EQ(0, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(original.data()), original.size(), model));
-  ASSERT_EQ("", md2SizeProblem(model));
+  ASSERT_EQ(kOk, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(original.data()), original.size(), model).status);
+  ASSERT_EQ("", checkMd2Size(model).reason);
   const Md2Header h = makeMd2Header(model);
   EXPECT_EQ(3, h.numFrames);
   EXPECT_EQ(52, h.frameSize);
@@ -169,7 +169,7 @@ TEST(Md2Output, WritesEveryFrame) {
   ASSERT_EQ(static_cast<size_t>(h.ofsEnd), bytes.size());
 
   Model back;
-  ASSERT_EQ(0, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back));
+  ASSERT_EQ(0, readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back).status);
   ASSERT_EQ(3u, back.frames.size());
   EXPECT_EQ(model.glCmds, back.glCmds);
   for (int i = 0; i < 3; ++i) {
@@ -215,7 +215,7 @@ TEST(Md2Output, RefusesModelsTheFileCannotHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.problem, md2SizeProblem(c.model));
+    EXPECT_EQ(c.problem, checkMd2Size(c.model).reason);
   }
 }
 

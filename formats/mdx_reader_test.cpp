@@ -16,8 +16,9 @@
 namespace {
 
 int32_t readBytes(const std::string& bytes, int32_t frame, Model& model, std::string* reason = nullptr) {
-  return readMdxFrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame, model,
-                           reason);
+  const Result read = readMdxFrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame, model);
+  if (reason) *reason = read.reason;
+  return read.status;
 }
 
 FixtureCommand command(bool fan, int vertices) {
@@ -236,13 +237,13 @@ TEST(MdxReader, ReadsThroughAFile) {
   const ModelFixture f = workedExample();
   writeFile(dir.file("model.mdx"), mdxFile(f).substr(0, 92 + 64 + 40 + 8));  // cut in vertex 2
   Model m;
-  ASSERT_EQ(kOk, readMdxFrame(dir.file("model.mdx"), 0, m));
+  ASSERT_EQ(kOk, readMdxFrame(dir.file("model.mdx"), 0, m).status);
   EXPECT_EQ(1, m.frames[0].vertices[1].x);
   EXPECT_EQ(-0.5f, m.frames[0].vertices[2].x);  // missing bytes read as zero
   EXPECT_EQ(std::vector<uint32_t>{0}, m.glCmds);
   Model fresh;
-  EXPECT_EQ(kEmptyName, readMdxFrame("", 0, fresh));
-  EXPECT_EQ(kNotFound, readMdxFrame(dir.file("none.mdx"), 0, fresh));
+  EXPECT_EQ(kEmptyName, readMdxFrame("", 0, fresh).status);
+  EXPECT_EQ(kNotFound, readMdxFrame(dir.file("none.mdx"), 0, fresh).status);
 }
 
 }  // namespace
@@ -256,8 +257,8 @@ TEST(MdxReader, ReadsEveryFrame) {
   const std::string bytes = mdxFile(f);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   Model m;
-  std::string reason;
-  ASSERT_EQ(kOk, readMdxFramesBytes(data, bytes.size(), m, &reason)) << reason;
+  const Result read = readMdxFramesBytes(data, bytes.size(), m);
+  ASSERT_EQ(kOk, read.status) << read.reason;
   ASSERT_EQ(2u, m.frames.size());
   EXPECT_EQ(glWords(f, false), m.glCmds);
   EXPECT_EQ(12.5f, m.frames[0].vertices[0].x);
@@ -265,9 +266,10 @@ TEST(MdxReader, ReadsEveryFrame) {
   EXPECT_FALSE(m.frames[1].name);
   Model none;
   const std::string noFrames = mdxFile(f, [](MdxHeader& h) { h.numFrames = 0; });
-  EXPECT_EQ(kFrameOutOfRange, readMdxFramesBytes(reinterpret_cast<const unsigned char*>(noFrames.data()),
-                                                 noFrames.size(), none, &reason));
-  EXPECT_EQ("file has no frames", reason);
+  const Result noneRead =
+      readMdxFramesBytes(reinterpret_cast<const unsigned char*>(noFrames.data()), noFrames.size(), none);
+  EXPECT_EQ(kFrameOutOfRange, noneRead.status);
+  EXPECT_EQ("file has no frames", noneRead.reason);
 }
 
 }  // namespace

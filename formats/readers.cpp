@@ -7,23 +7,23 @@
 using Name = const std::string&;
 using Bytes = const unsigned char*;
 
-int32_t readMd2Frame(Name name, int32_t frame, Model& m, std::string* r) {
-  return readModelFile(kMd2Format, name, FrameChoice::one(frame), m, r);
+Result readMd2Frame(Name name, int32_t frame, Model& m) {
+  return readModelFile(kMd2Format, name, FrameChoice::one(frame), m);
 }
-int32_t readMdxFrame(Name name, int32_t frame, Model& m, std::string* r) {
-  return readModelFile(kMdxFormat, name, FrameChoice::one(frame), m, r);
+Result readMdxFrame(Name name, int32_t frame, Model& m) {
+  return readModelFile(kMdxFormat, name, FrameChoice::one(frame), m);
 }
-int32_t readMd2Frames(Name name, Model& m, std::string* r) { return readModelFile(kMd2Format, name, FrameChoice::every(), m, r); }
-int32_t readMdxFrames(Name name, Model& m, std::string* r) { return readModelFile(kMdxFormat, name, FrameChoice::every(), m, r); }
-int32_t readMd2FrameBytes(Bytes data, size_t size, int32_t frame, Model& m, std::string* r) {
-  return readModelBytes(kMd2Format, data, size, FrameChoice::one(frame), m, r);
+Result readMd2Frames(Name name, Model& m) { return readModelFile(kMd2Format, name, FrameChoice::every(), m); }
+Result readMdxFrames(Name name, Model& m) { return readModelFile(kMdxFormat, name, FrameChoice::every(), m); }
+Result readMd2FrameBytes(Bytes data, size_t size, int32_t frame, Model& m) {
+  return parseModel(kMd2Format, data, size, FrameChoice::one(frame), m);
 }
-int32_t readMdxFrameBytes(Bytes data, size_t size, int32_t frame, Model& m, std::string* r) {
-  return readModelBytes(kMdxFormat, data, size, FrameChoice::one(frame), m, r);
+Result readMdxFrameBytes(Bytes data, size_t size, int32_t frame, Model& m) {
+  return parseModel(kMdxFormat, data, size, FrameChoice::one(frame), m);
 }
-int32_t readMd2FramesBytes(Bytes data, size_t size, Model& m, std::string* r) {
-  return readModelBytes(kMd2Format, data, size, FrameChoice::every(), m, r);
+Result readMd2FramesBytes(Bytes data, size_t size, Model& m) {
+  return parseModel(kMd2Format, data, size, FrameChoice::every(), m);
 }
-int32_t readMdxFramesBytes(Bytes data, size_t size, Model& m, std::string* r) {
-  return readModelBytes(kMdxFormat, data, size, FrameChoice::every(), m, r);
+Result readMdxFramesBytes(Bytes data, size_t size, Model& m) {
+  return parseModel(kMdxFormat, data, size, FrameChoice::every(), m);
 }

@@ -136,7 +136,7 @@ std::string checkScriptRoundTrip(const Model& original) {
   MemoryScriptSource source(text);
   Model back;
   ScriptError error;
-  const int32_t status = compileScriptSource(source, back, error);
+  const int32_t status = compileScriptSource(source, back, error).status;
   const std::string report = error ? scriptErrorReport(error, source) : "";
   if (status != 0) {
     // A frame wider than a float can span reads, but makes no MD2 file.
@@ -180,9 +180,9 @@ bool untouched(const Model& model) {
          model.skinHeight == 0;
 }
 
-using FrameReader = int32_t (*)(const unsigned char*, size_t, int32_t, Model&, std::string*);
+using FrameReader = Result (*)(const unsigned char*, size_t, int32_t, Model&);
 
-using AllFramesReader = int32_t (*)(const unsigned char*, size_t, Model&, std::string*);
+using AllFramesReader = Result (*)(const unsigned char*, size_t, Model&);
 
 bool sameFrame(const Frame& a, const Frame& b) {
   if (a.name != b.name || a.vertices.size() != b.vertices.size()) return false;
@@ -200,10 +200,9 @@ bool sameFrame(const Frame& a, const Frame& b) {
 // first two is what reading it alone gives.
 std::string checkAllFrames(FrameReader readOne, AllFramesReader readAll, const uint8_t* data, size_t size) {
   Model model;
-  std::string reason;
-  const int32_t status = readAll(data, size, model, &reason);
-  if (status != 0) {
-    if (status > 0 || reason.empty()) return "every frame: a refusal without a reason";
+  const Result all = readAll(data, size, model);
+  if (!all) {
+    if (all.status > 0 || all.reason.empty()) return "every frame: a refusal without a reason";
     if (!untouched(model)) return "every frame: a refusal that changed the model";
     return "";
   }
@@ -211,8 +210,9 @@ std::string checkAllFrames(FrameReader readOne, AllFramesReader readAll, const u
   if (!problem.empty()) return "every frame: " + problem;
   for (size_t f = 0; f < model.frames.size() && f < 2; ++f) {
     Model alone;
-    if (readOne(data, size, static_cast<int32_t>(f), alone, &reason) != 0) {
-      return at("every frame read, but alone frame", f) + " is refused: " + reason;
+    const Result one = readOne(data, size, static_cast<int32_t>(f), alone);
+    if (!one) {
+      return at("every frame read, but alone frame", f) + " is refused: " + one.reason;
     }
     if (!sameFrame(alone.frames[0], model.frames[f]) || alone.glCmds != model.glCmds || alone.skins != model.skins) {
       return at("read with the others, frame", f) + " differs from the frame read alone";
@@ -244,13 +244,12 @@ std::string checkPictures(const Model& model) {
   return "";
 }
 
-std::string checkModelFile(FrameReader read, const uint8_t* data, size_t size) {
+std::string checkModelFile(FrameReader readFrame, const uint8_t* data, size_t size) {
   for (int32_t frame = 0; frame < 2; ++frame) {
     Model model;
-    std::string reason;
-    const int32_t status = read(data, size, frame, model, &reason);
-    if (status != 0) {
-      if (status > 0 || reason.empty()) return at("a refusal without a reason, frame", static_cast<size_t>(frame));
+    const Result read = readFrame(data, size, frame, model);
+    if (!read) {
+      if (read.status > 0 || read.reason.empty()) return at("a refusal without a reason, frame", static_cast<size_t>(frame));
       if (!untouched(model)) return "a refusal that changed the model";
       continue;
     }
@@ -316,7 +315,7 @@ std::string checkScriptInput(const uint8_t* data, size_t size) {
   MemoryScriptSource source(std::string_view(reinterpret_cast<const char*>(data), size));
   Model model;
   ScriptError error;
-  const int32_t status = compileScriptSource(source, model, error);
+  const int32_t status = compileScriptSource(source, model, error).status;
   const std::string report = error ? scriptErrorReport(error, source) : "";
   if (status != 0) {
     if (report.size() < 2 || report.compare(report.size() - 2, 2, "\r\n") != 0) return "a failed compile without its error line";
@@ -337,9 +336,9 @@ std::string checkScriptInput(const uint8_t* data, size_t size) {
   // Our own reader takes the file back: the same list and skins, and the
   // positions the file holds.
   Model back;
-  std::string reason;
-  if (readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, back, &reason) != 0) {
-    return "the reader refuses a compiled file: " + reason;
+  const Result read = readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, back);
+  if (!read) {
+    return "the reader refuses a compiled file: " + read.message();
   }
   if (back.vertexCount() != model.vertexCount() || back.glCmds.size() != model.glCmds.size() ||
       model.glCmds != back.glCmds ||

@@ -11,7 +11,7 @@
 #include "compiler/frame_assembly.h"
 #include "compiler/script_source.h"
 #include "compiler/sub_model.h"
-#include "formats/md2_reader.h"
+#include "formats/readers.h"
 #include "formats/md2_writer.h"
 #include "fuzz/fuzz_checks.h"
 #include "model/gl_commands.h"
@@ -84,12 +84,12 @@ std::string checkAssembled(const Model& model, const std::vector<std::array<floa
       }
     }
   }
-  if (!md2SizeProblem(model).empty()) return "";
+  if (!checkMd2Size(model)) return "";
   const std::string file = encodeMd2(model, makeMd2Header(model));
   Model back;
-  std::string reason;
-  if (readMd2FramesBytes(reinterpret_cast<const unsigned char*>(file.data()), file.size(), back, &reason) != kOk) {
-    return "the written file does not read back: " + reason;
+  const Result read = readMd2FramesBytes(reinterpret_cast<const unsigned char*>(file.data()), file.size(), back);
+  if (!read) {
+    return "the written file does not read back: " + read.message();
   }
   if (back.frames.size() != 2) return "the written file reads back with another frame count";
   return "";
@@ -105,13 +105,14 @@ std::string checkPosesInput(const uint8_t* data, size_t size) {
   ScriptPose poses[2];
   for (int i = 0; i < 2; ++i) {
     MemoryScriptSource source(texts[i]);
-    std::string report;
-    if (compilePoseSource(source, poses[i], report) != kOk) return "";
+    if (!compilePoseSource(source, poses[i])) return "";
     if (poses[i].recordLines.empty()) return "a compiled pose has no records";
   }
-  const PoseDifference d = comparePoses(poses[0], poses[1], "a.txt");
-  if (!d.what.empty()) {
-    if (d.line < 0) return "a difference at a negative line";
+  const Result same = comparePoses(poses[0], poses[1], "a.txt", "b.txt");
+  if (!same) {
+    if (same.reason.rfind("b.txt", 0) != 0 || same.reason.find("line -") != std::string::npos) {
+      return "a difference not placed in the pose: " + same.reason;
+    }
     return "";
   }
   const std::vector<std::array<float, 3>> corners[2] = {cornerPositions(poses[0]), cornerPositions(poses[1])};
@@ -121,9 +122,9 @@ std::string checkPosesInput(const uint8_t* data, size_t size) {
     assembler.add(poses[1]);
     Model model;
     std::vector<FrameFidelity> fidelity;
-    std::string error;
-    if (!assembler.finish(sharedBox, model, &fidelity, error)) {
-      if (error.empty()) return "assembly failed without a reason";
+    const Result built = assembler.finish(sharedBox, model, &fidelity);
+    if (!built) {
+      if (built.reason.empty()) return "assembly failed without a reason";
       continue;
     }
     if (fidelity.size() != 2) return "fidelity not given for every frame";

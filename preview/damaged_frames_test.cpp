@@ -30,8 +30,8 @@ int drawAll(const std::string& bytes, bool mdx) {
   for (int frame : {0, 1}) {
     Model model;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const int32_t status = mdx ? readMdxFrameBytes(data, bytes.size(), frame, model)
-                               : readMd2FrameBytes(data, bytes.size(), frame, model);
+    const int32_t status = (mdx ? readMdxFrameBytes(data, bytes.size(), frame, model)
+                                : readMd2FrameBytes(data, bytes.size(), frame, model)).status;
     if (status != 0) continue;
     const ModelView view = viewOfModel(model);
     PreviewOptions preview;

@@ -70,8 +70,8 @@ TEST(RealFrames, EveryFrameConvertsAndCompilesBackAsTheReleaseDid) {
     if (bytes.empty()) GTEST_SKIP() << "no " << path << " (install assimp-testmodels)";
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     Model model;
-    std::string reason;
-    ASSERT_EQ(kOk, readMd2FramesBytes(data, bytes.size(), model, &reason)) << reason;
+    const Result read = readMd2FramesBytes(data, bytes.size(), model);
+    ASSERT_EQ(kOk, read.status) << read.reason;
     ASSERT_EQ(expected.size(), model.frames.size());
     size_t wrong = 0;
     for (size_t f = 0; f < model.frames.size(); ++f) {
@@ -80,7 +80,7 @@ TEST(RealFrames, EveryFrameConvertsAndCompilesBackAsTheReleaseDid) {
       const std::string script = scriptText(model, &warnings, f);
       EXPECT_TRUE(warnings.empty());
       Model alone;
-      ASSERT_EQ(kOk, readMd2FrameBytes(data, bytes.size(), static_cast<int32_t>(f), alone));
+      ASSERT_EQ(kOk, readMd2FrameBytes(data, bytes.size(), static_cast<int32_t>(f), alone).status);
       EXPECT_EQ(script, scriptText(alone));
 
       Model compiled;

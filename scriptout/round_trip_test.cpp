@@ -56,7 +56,7 @@ struct RoundTrip {
 
 // Runs the whole trip in memory; the checks are the caller's.
 void roundTrip(const std::string& original, RoundTrip& t) {
-  ASSERT_EQ(kOk, readMd2FrameBytes(bytesOf(original), original.size(), 0, t.first));
+  ASSERT_EQ(kOk, readMd2FrameBytes(bytesOf(original), original.size(), 0, t.first).status);
   std::vector<std::string> warnings;
   t.script1 = scriptText(t.first, &warnings);
   EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -67,7 +67,7 @@ void roundTrip(const std::string& original, RoundTrip& t) {
   const ByteReader file(bytesOf(t.md2), t.md2.size());
   const size_t frame = static_cast<size_t>(readMd2Header(file).ofsFrames);
   for (int a = 0; a < 3; ++a) t.scale[a] = file.f32(frame + 4 * a);
-  ASSERT_EQ(kOk, readMd2FrameBytes(bytesOf(t.md2), t.md2.size(), 0, t.second));
+  ASSERT_EQ(kOk, readMd2FrameBytes(bytesOf(t.md2), t.md2.size(), 0, t.second).status);
   t.script2 = scriptText(t.second);
 }
 
@@ -228,7 +228,7 @@ TEST(RoundTrip, CarriesAnEditedVertexIntoTheNewFile) {
   ProgramResult compiled = runProgram({"--no-wait", "edited.txt"}, dir.path());
   ASSERT_EQ(0, compiled.exitStatus) << compiled.out;
   Model m;
-  ASSERT_EQ(kOk, readMd2Frame(dir.file("tris.md2"), 0, m));
+  ASSERT_EQ(kOk, readMd2Frame(dir.file("tris.md2"), 0, m).status);
   const std::vector<Command> commands = commandsOf(m);
   ASSERT_EQ(1u, commands.size());
   const float step = 20.5f / 255;

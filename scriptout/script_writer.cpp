@@ -2,6 +2,8 @@
 // GL command.
 #include "scriptout/script_writer.h"
 
+#include "platform/status.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -322,10 +324,7 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings, s
   return out;
 }
 
-int32_t writeScript(const std::string& fileName, const Model& model, std::string* reason,
-                    std::vector<std::string>* warnings) {
+Result writeScript(const std::string& fileName, const Model& model, std::vector<std::string>* warnings) {
   const std::string text = scriptText(model, warnings);
-  const Result written = writeFileAtomically(fileName, text);
-  if (!written && reason) *reason = written.message();
-  return written.status;
+  return writeFileAtomically(fileName, text);
 }

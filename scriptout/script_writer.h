@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "platform/status.h"
 
 // The script of frame `frame` of `model`, CR LF after every line: a
 // comment header, the frame name, skin size and skin files, and sub-model
@@ -18,7 +19,6 @@
 std::string scriptText(const Model& model, std::vector<std::string>* warnings = nullptr, size_t frame = 0);
 
 // Replaces `fileName` with the script of frame 0 of `model`; nothing is
-// printed. Returns 0, or kCannotCreate / kWriteFailed with `reason` set;
-// an old file of that name is then left as it was. `warnings` as above.
-int32_t writeScript(const std::string& fileName, const Model& model, std::string* reason = nullptr,
-                    std::vector<std::string>* warnings = nullptr);
+// printed. Fails with kCannotCreate or kWriteFailed and the reason; an old
+// file of that name is then left as it was. `warnings` as above.
+Result writeScript(const std::string& fileName, const Model& model, std::vector<std::string>* warnings = nullptr);

@@ -141,7 +141,7 @@ TEST(ScriptOutput, ReportsAScriptThatCannotBeWritten) {
 Model workedModel() {
   Model m;
   const std::string bytes = md2File(workedExample());
-  EXPECT_EQ(kOk, readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, m));
+  EXPECT_EQ(kOk, readMd2FrameBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, m).status);
   return m;
 }
 

@@ -11,7 +11,7 @@ CompileOutcome compileText(const std::string& script, Model& model) {
   MemoryScriptSource source(script);
   ScriptError error;
   CompileOutcome outcome;
-  outcome.status = compileScriptSource(source, model, error);
+  outcome.status = compileScriptSource(source, model, error).status;
   if (error) outcome.report = scriptErrorReport(error, source);
   return outcome;
 }

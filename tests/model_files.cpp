@@ -117,7 +117,7 @@ ModelFixture workedExample() {
 int32_t compileText(const std::string& script, Model& model, std::string& report) {
   MemoryScriptSource source(script);
   ScriptError error;
-  const int32_t status = compileScriptSource(source, model, error);
+  const int32_t status = compileScriptSource(source, model, error).status;
   if (error) report = scriptErrorReport(error, source);
   return status;
 }
@@ -125,9 +125,9 @@ int32_t compileText(const std::string& script, Model& model, std::string& report
 void expectRefusal(FrameBytesReader read, const std::string& bytes, int32_t frame, int32_t status,
                    const std::string& reason) {
   Model m;
-  std::string got;
-  EXPECT_EQ(status, read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame, m, &got));
-  EXPECT_EQ(reason, got);
+  const Result got = read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame, m);
+  EXPECT_EQ(status, got.status);
+  EXPECT_EQ(reason, got.reason);
   EXPECT_TRUE(m.frames.empty());
   EXPECT_TRUE(m.glCmds.empty());
   EXPECT_EQ(0, m.skinWidth);

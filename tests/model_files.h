@@ -8,6 +8,7 @@
 
 #include "formats/md2_layout.h"
 #include "model/model.h"
+#include "platform/status.h"
 
 struct FixtureVertex {
   uint8_t x = 0, y = 0, z = 0, normal = 0;
@@ -66,8 +67,7 @@ int32_t compileText(const std::string& script, Model& model, std::string& report
 
 // One frame of a model file's bytes, as readMd2FrameBytes and
 // readMdxFrameBytes read it.
-using FrameBytesReader = int32_t (*)(const unsigned char* data, size_t size, int32_t frame, Model& model,
-                                     std::string* reason);
+using FrameBytesReader = Result (*)(const unsigned char* data, size_t size, int32_t frame, Model& model);
 
 // Expects `read` to refuse frame `frame` of `bytes` with `status` and
 // `reason`, leaving the fresh model it reads into as it was.

@@ -186,7 +186,7 @@ TEST(AssimpReader, DecodesRealModelsAsOurReaderDoes) {
     SCOPED_TRACE(path);
     const std::string bytes = readFile(path);
     Model ours;
-    ASSERT_EQ(kOk, readMd2FrameBytes(bytesOf(bytes), bytes.size(), 0, ours));
+    ASSERT_EQ(kOk, readMd2FrameBytes(bytesOf(bytes), bytes.size(), 0, ours).status);
     Assimp::Importer importer;
     const aiMesh* mesh = onlyMesh(importer, bytes);
     if (!mesh) continue;

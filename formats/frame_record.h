@@ -1,0 +1,48 @@
+// One frame record of an MD2 or MDX file, decoded and encoded in one place:
+// scale and translate (three floats each), a 16-byte name field, then four
+// bytes per vertex (x, y, z on the frame's grid, a normal index).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/md2_layout.h"
+#include "model/model.h"
+#include "platform/status.h"
+
+constexpr size_t kFrameNameOffset = 24;  // after scale and translate
+
+// Bytes of the record of a frame of `vertices` vertices.
+constexpr uint64_t frameRecordSize(uint64_t vertices) {
+  return kMd2FrameHeaderSize + kMd2VertexRecordSize * vertices;
+}
+
+// Nearest integer, ties to even, as every integer field of the file is
+// rounded; values that no integer field can hold (not finite, or beyond the
+// 64-bit range) give 0.
+int64_t roundToInteger(long double value);
+
+// A stored coordinate: byte times scale plus translate, in extended
+// precision, rounded to a float once.
+inline float decodeCoordinate(uint8_t byte, float scale, float translate) {
+  return static_cast<float>(static_cast<long double>(byte) * scale + static_cast<long double>(translate));
+}
+
+// A coordinate as the byte of the step nearest to it (ties to even) among
+// the 256 steps across [boundsMin, boundsMin + extent]; 0 when the extent
+// is 0.
+uint8_t encodeCoordinate(float p, float boundsMin, float extent);
+
+// Decodes the record of `vertexCount` vertices at `record` (frameRecordSize
+// bytes) into `frame`: its grid (`scale`, `translate`), with `named` its
+// name (the field's bytes up to the first zero), each position by
+// decodeCoordinate with its normal index as stored, and its box
+// (setBounds). A position that is not finite fails with kCorruptFile and
+// the reason "decodes vertex 5 to a position that is not finite (corrupt
+// scale or translate)", for the caller to prefix with the frame.
+Result decodeFrameRecord(const unsigned char* record, size_t vertexCount, bool named, Frame& frame);
+
+// Writes the record of `frame` into out[0, frameRecordSize(vertices)):
+// the grid that spans the frame's box (boundsMin, extent) in 255 steps, the
+// name cut or padded with zero bytes to its field, each position by
+// encodeCoordinate with its normal index.
+void encodeFrameRecord(const Frame& frame, unsigned char* out);
