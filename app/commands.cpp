@@ -27,7 +27,7 @@ constexpr size_t kAny = std::numeric_limits<size_t>::max();
 
 }  // namespace
 
-const char* const kEveryCommand = "--no-wait";
+const char* const kEveryCommand = "--wait --no-wait";
 
 // A new command is one row here and its run function in a file of its own.
 // Rows chosen by their input are tried in this order, so a row with
@@ -295,9 +295,10 @@ std::string usageText() {
          "Options, anywhere on the command line (\"--\" ends them):\n" +
          optionsHelp() +
          "\n"
-         "When standard input, output and error are all terminals the program\n"
-         "waits for a key before it exits, unless --no-wait is given or\n"
-         "MD2SCRIPT_NO_WAIT=1 is set.\n"
+         "A conversion waits for a key before it exits only where its console\n"
+         "window would close with it: on Windows, a console of its own (started\n"
+         "from Explorer), unless --no-wait is given or MD2SCRIPT_NO_WAIT=1 is set.\n"
+         "Elsewhere it waits only with --wait, on a terminal.\n"
          "\n"
          "Results (the header report, \"Writing script file...\", the one line that\n"
          "reports a script error) go to standard output; other problems, such as\n"

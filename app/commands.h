@@ -34,7 +34,7 @@ struct Command {
 };
 
 extern const Command kCommands[];
-// The long names of the options every command takes ("--no-wait").
+// The long names of the options every command takes ("--wait --no-wait").
 extern const char* const kEveryCommand;
 extern const size_t kCommandCount;
 

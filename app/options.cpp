@@ -48,6 +48,7 @@ const OptionRow kOptionRows[] = {
      "found beside the input"},
     {nullptr, "--scale", "N", nullptr, &Options::scaleText, "--uv",
      "N picture pixels per skin pixel in --uv (1 to 64)"},
+    {nullptr, "--wait", nullptr, &Options::wait, nullptr, nullptr, "wait for a key press before exiting, on a terminal"},
     {nullptr, "--no-wait", nullptr, &Options::noWait, nullptr, nullptr, "do not wait for a key press before exiting"},
     {"-h", "--help", nullptr, &Options::help, nullptr, nullptr, "show this help and exit"},
     {nullptr, "--version", nullptr, &Options::version, nullptr, nullptr, "show the version and exit"},

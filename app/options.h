@@ -21,6 +21,7 @@ struct Options {
   bool sharedBox = false;  // --shared-box
   bool report = false;     // --report
   bool noWait = false;
+  bool wait = false;    // --wait
   // Pictures: --preview FILE, --uv FILE, --wire, --skin FILE, --scale N.
   std::string previewName;
   std::string uvName;

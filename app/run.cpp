@@ -127,6 +127,15 @@ bool noWaitFromEnvironment() {
   return value && *value && std::string(value) != "0";
 }
 
+// The key wait keeps a console window that would close with the program
+// open until its output is read; --wait asks for it anywhere, --no-wait
+// never. The command line comes before the environment.
+bool waitsAtEnd(const Options& options) {
+  if (options.noWait) return false;
+  if (options.wait) return true;
+  return consoleClosesWithProgram() && !noWaitFromEnvironment();
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& arguments) {
@@ -143,7 +152,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     printDiagnostic("cannot write standard output: " + reason);
     status = 1;
   }
-  if (command->waits && !options.noWait && !noWaitFromEnvironment()) waitForKey();
+  if (command->waits && waitsAtEnd(options)) waitForKey();
   return status;
 }
 

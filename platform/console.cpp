@@ -2,9 +2,6 @@
 // following wait appear in order.
 #include "platform/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,17 +17,6 @@ void noteConsoleError() {
 }
 
 }  // namespace
-
-void holdStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = open("/dev/null", O_RDONLY);
-    if (held >= 0 && held != fd) {
-      dup2(held, fd);
-      close(held);
-    }
-  }
-}
 
 void appendLine(std::string& out, std::string_view text) {
   out.append(text);

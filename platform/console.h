@@ -15,12 +15,6 @@ void appendLine(std::string& out, std::string_view text);
 // when it is not negative ("5" prints as " 5"), "-" otherwise.
 std::string consoleNumber(int64_t value);
 
-// Keeps descriptors 0, 1 and 2 taken for the whole run: one that is closed
-// at start is held by a read-only /dev/null, so that no file the run opens
-// can take its number and receive the console's output, while a write to a
-// closed standard output still fails.
-void holdStandardStreams();
-
 // Writes bytes to standard output as they are; flushes.
 void consoleWrite(std::string_view text);
 

@@ -10,6 +10,8 @@
 
 bool standardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool consoleClosesWithProgram() { return false; }
+
 namespace {
 
 // Restores the saved terminal settings when the wait ends, on every path.

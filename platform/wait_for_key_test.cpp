@@ -1,5 +1,6 @@
 // The final key wait on a real terminal (a pseudo-terminal driven by the
-// test): it waits, ends on a key, eats the key and restores the terminal.
+// test): asked for with --wait, it waits, ends on a key, eats the key and
+// restores the terminal; without it a terminal run ends at once.
 #include "platform/wait_for_key.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ TEST(WaitForKey, WaitsForOneKeyAndRestoresTheTerminal) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     writeFile(dir.file("a.txt"), kScript);
-    TerminalRun run(dir.path(), {"a.txt"});
+    TerminalRun run(dir.path(), {"--wait", "a.txt"});
     ASSERT_TRUE(run.started());
     const termios before = run.initial();
     const std::string shown = run.readUntil("Press a key to exit...");
@@ -155,26 +156,30 @@ TEST(WaitForKey, WaitsForOneKeyAndRestoresTheTerminal) {
 TEST(WaitForKey, AKeyTypedDuringTheRunEndsTheWait) {
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), kScript);
-  TerminalRun run(dir.path(), {"a.txt"});
+  TerminalRun run(dir.path(), {"--wait", "a.txt"});
   ASSERT_TRUE(run.started());
   run.type("q");
   EXPECT_EQ(0, run.waitExit(5000));
 }
 
-TEST(WaitForKey, NoWaitAndNonTerminalInputEndAtOnce) {
+TEST(WaitForKey, OnlyWaitOnATerminalWaits) {
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), kScript);
-  struct Case { const char* what; bool noWait; int elsewhere; const char* noWaitValue; };
+  // A terminal stays open after the program: no wait unless asked for, and
+  // --no-wait wins over --wait.
+  struct Case { const char* what; std::vector<std::string> options; int elsewhere; const char* noWaitValue; };
   const Case cases[] = {
-      {"--no-wait", true, 0, nullptr},
-      {"output to a file", false, 1, nullptr},
-      {"errors to a file, where the prompt would go", false, 2, nullptr},
-      {"MD2SCRIPT_NO_WAIT=1", false, 0, "1"},
+      {"a terminal and no option", {}, 0, nullptr},
+      {"MD2SCRIPT_NO_WAIT=0, no option", {}, 0, "0"},
+      {"--no-wait", {"--no-wait"}, 0, nullptr},
+      {"--wait --no-wait", {"--wait", "--no-wait"}, 0, nullptr},
+      {"--wait, output to a file", {"--wait"}, 1, nullptr},
+      {"--wait, errors to a file, where the prompt would go", {"--wait"}, 2, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = {"a.txt"};
-    if (c.noWait) args.push_back("--no-wait");
+    std::vector<std::string> args = c.options;
+    args.push_back("a.txt");
     TerminalRun run(dir.path(), args, c.elsewhere, c.noWaitValue);
     ASSERT_TRUE(run.started());
     EXPECT_EQ(0, run.waitExit(5000));
@@ -182,13 +187,14 @@ TEST(WaitForKey, NoWaitAndNonTerminalInputEndAtOnce) {
     EXPECT_EQ(c.elsewhere == 1, shown.find("ofsEnd:") == std::string::npos) << shown;
     EXPECT_EQ(std::string::npos, shown.find("Press a key")) << shown;
   }
-  // MD2SCRIPT_NO_WAIT=0 leaves the wait in place.
-  TerminalRun waiting(dir.path(), {"a.txt"}, 0, "0");
+  // The command line comes before the environment: --wait waits even with
+  // MD2SCRIPT_NO_WAIT=1.
+  TerminalRun waiting(dir.path(), {"--wait", "a.txt"}, 0, "1");
   ASSERT_TRUE(waiting.started());
   EXPECT_NE(std::string::npos, waiting.readUntil("Press a key to exit...").find("Press a key to exit..."));
   EXPECT_EQ(-1, waiting.waitExit(300));
-  // runProgram gives the program /dev/null as input: no wait either.
-  EXPECT_EQ(0, runProgram({"a.txt"}, dir.path()).exitStatus);
+  // runProgram gives the program /dev/null as input: no wait even with --wait.
+  EXPECT_EQ(0, runProgram({"--wait", "a.txt"}, dir.path()).exitStatus);
 }
 
 }  // namespace

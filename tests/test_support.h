@@ -70,5 +70,11 @@ int runUnderStrace(const std::string& straceOptions, const std::vector<std::stri
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+#ifdef _WIN32
+// The command line that starts `program` with `arguments`, each quoted so
+// that the program's command-line splitter gives it back as it is.
+std::wstring windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+#endif
+
 // A script from lines joined with LF.
 std::string joinLines(const std::vector<std::string>& lines);

@@ -1,0 +1,205 @@
+// Atomic replacement of a file on Windows.
+//
+// The new bytes go to a temporary file in the target's folder, which then
+// takes the target's name in one step (MoveFileExW, replacing, written
+// through). A console control event (Ctrl-C, Ctrl-Break, the console
+// window closed, log-off, shut-down) that arrives while the temporary file
+// exists removes it before the process ends.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/status.h"
+#include "platform/windows_names.h"
+
+namespace {
+
+// The temporary file a console control event must remove, if any. The
+// handler runs on a thread of its own: the lock keeps it from removing a
+// file that is taking the target's name at that moment.
+CRITICAL_SECTION gTempLock;
+std::wstring* gTempName = nullptr;  // guarded by gTempLock
+
+BOOL WINAPI removeTempOnControlEvent(DWORD) {
+  EnterCriticalSection(&gTempLock);
+  if (gTempName) DeleteFileW(gTempName->c_str());
+  gTempName = nullptr;
+  LeaveCriticalSection(&gTempLock);
+  return FALSE;  // the default handling ends the process as before
+}
+
+void installControlHandler() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  InitializeCriticalSection(&gTempLock);
+  SetConsoleCtrlHandler(removeTempOnControlEvent, TRUE);
+}
+
+int32_t fail(int32_t status, std::string* reason, const std::string& text) {
+  if (reason) *reason = text;
+  return status;
+}
+
+std::string errorText(DWORD error) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    return "the file is in use by another program";
+  }
+  return systemMessage(error);
+}
+
+// The file to replace: the target of `path` (for a symbolic link, the file
+// it leads to), whether it exists, and its attributes.
+struct Target {
+  std::wstring path;
+  bool exists = false;
+  DWORD attributes = 0;
+};
+
+int32_t findTarget(const std::wstring& path, Target& target, std::string* reason) {
+  target.path = path;
+  const DWORD own = GetFileAttributesW(path.c_str());
+  if (own == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return kOk;
+    return fail(kCannotCreate, reason, errorText(error));
+  }
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if ((own & FILE_ATTRIBUTE_REPARSE_POINT) && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+      return fail(kCannotCreate, reason, "it is a dangling symbolic link");
+    }
+    return fail(kCannotCreate, reason, errorText(error));
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const DWORD type = GetFileType(handle);
+  const bool known = GetFileInformationByHandle(handle, &info);
+  std::wstring final;
+  if (known && (own & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // The file a link leads to is replaced; the link stays as it is.
+    wchar_t buffer[32768];
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length > 0 && length < 32768) final.assign(buffer, length);
+  }
+  CloseHandle(handle);
+  if (type != FILE_TYPE_DISK) return fail(kCannotCreate, reason, "it is a device, not a regular file");
+  if (!known) return fail(kCannotCreate, reason, errorText(GetLastError()));
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(kCannotCreate, reason, "it is a directory");
+  // The read-only attribute protects a file as a missing write permission
+  // does on POSIX systems, where such a file is refused too.
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    return fail(kCannotCreate, reason, "the file is read-only (its read-only attribute is set)");
+  }
+  if (!final.empty()) target.path = final;
+  target.exists = true;
+  target.attributes = info.dwFileAttributes;
+  return kOk;
+}
+
+// A temporary name in the folder of `path`, different at every call.
+std::wstring candidateName(const std::wstring& path) {
+  static unsigned long counter = 0;
+  const size_t cut = path.find_last_of(L"/\\");
+  std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+  if (cut == std::wstring::npos && path.size() >= 2 && path[1] == L':') folder = path.substr(0, 2);
+  unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32);
+  seed ^= ++counter * 0x9e3779b97f4a7c15ull;
+  return folder + L".md2script-" + std::to_wstring(seed % 1000000000000ull) + L".tmp";
+}
+
+bool writeAll(HANDLE handle, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(handle, data, chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    data += written;
+    left -= written;
+  }
+  return true;
+}
+
+// Moves `temp` over `target`. A file another program holds open without
+// allowing deletion cannot be replaced; virus scanners and indexers hold
+// files for a moment, so a refusal is tried again a few times.
+bool moveOver(const std::wstring& temp, const std::wstring& target) {
+  for (int tries = 0;; ++tries) {
+    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    if (tries >= 5 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+                       error != ERROR_LOCK_VIOLATION)) {
+      return false;
+    }
+    Sleep(40);
+  }
+}
+
+}  // namespace
+
+int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
+  if (path.empty()) return fail(kCannotCreate, reason, "no file name");
+  if (path.back() == '/' || path.back() == '\\') return fail(kCannotCreate, reason, "it is a directory");
+  const std::string problem = windowsNameProblem(path);
+  if (!problem.empty()) return fail(kCannotCreate, reason, problem);
+  std::wstring wide;
+  if (!toWide(path, wide)) return fail(kCannotCreate, reason, "the name is not valid UTF-8");
+  Target target;
+  const int32_t status = findTarget(wide, target, reason);
+  if (status != kOk) return status;
+
+  installControlHandler();
+  std::wstring temp;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int tries = 0; tries < 100 && file == INVALID_HANDLE_VALUE; ++tries) {
+    temp = candidateName(target.path);
+    // Watched from the moment it exists; share-delete lets the handler
+    // remove it while this thread still writes.
+    EnterCriticalSection(&gTempLock);
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) gTempName = &temp;
+    LeaveCriticalSection(&gTempLock);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+        return fail(kCannotCreate, reason, errorText(error));
+      }
+    }
+  }
+  if (file == INVALID_HANDLE_VALUE) return fail(kCannotCreate, reason, "no free temporary name");
+
+  auto abandon = [&](DWORD error) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    EnterCriticalSection(&gTempLock);
+    DeleteFileW(temp.c_str());
+    gTempName = nullptr;
+    LeaveCriticalSection(&gTempLock);
+    return fail(kWriteFailed, reason, errorText(error));
+  };
+  if (!writeAll(file, bytes)) return abandon(GetLastError());
+  const HANDLE written = file;
+  file = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(written)) return abandon(GetLastError());
+  // A hidden file stays hidden; the read-only attribute was refused above.
+  if (target.exists && (target.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+    SetFileAttributesW(temp.c_str(), target.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                          FILE_ATTRIBUTE_ARCHIVE));
+  }
+  EnterCriticalSection(&gTempLock);
+  const bool moved = moveOver(temp, target.path);
+  const DWORD error = GetLastError();
+  if (!moved) DeleteFileW(temp.c_str());
+  gTempName = nullptr;
+  LeaveCriticalSection(&gTempLock);
+  if (!moved) return fail(kWriteFailed, reason, errorText(error));
+  return kOk;
+}

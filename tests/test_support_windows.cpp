@@ -1,0 +1,187 @@
+// Test helpers on Windows: temporary folders and child processes through
+// the wide-character API, so that test names in any language work.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/test_support.h"
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+  return out;
+}
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+  return out;
+}
+
+// One argument quoted as CommandLineToArgvW splits it back.
+std::wstring quotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+    else out.append(backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+void readAll(HANDLE pipe, std::string* sink) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink->append(buffer, got);
+}
+
+}  // namespace
+
+std::wstring windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
+  std::wstring line = quotedArgument(wide(program));
+  for (const std::string& argument : arguments) line += L" " + quotedArgument(wide(argument));
+  return line;
+}
+
+ScopedTempDir::ScopedTempDir() {
+  static unsigned counter = 0;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::wstring name = L"md2script-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64() % 100000) + L"-" + std::to_wstring(++counter);
+    const std::filesystem::path candidate = base / name;
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = utf8(candidate.wstring());
+      for (char& c : path_) {
+        if (c == '\\') c = '/';
+      }
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  const std::filesystem::path root(wide(path_));
+  // Tests may leave files read-only; clear the attribute before removing.
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  std::filesystem::remove_all(root, ignored);
+}
+
+std::string ScopedTempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& cwd, long fileSizeLimit,
+                         bool honourPermissions, const char* standardOutput) {
+  // Windows has no file-size limit for a process, and its permissions are
+  // the same for every test: such runs are not made.
+  if (fileSizeLimit > 0 || honourPermissions) {
+    ProgramResult refused;
+    refused.exitStatus = kCannotHonourPermissions;
+    return refused;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                             nullptr);
+  HANDLE output = outWrite;
+  HANDLE redirected = INVALID_HANDLE_VALUE;
+  if (standardOutput && *standardOutput) {
+    redirected = CreateFileW(wide(standardOutput).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inherit, OPEN_EXISTING, 0, nullptr);
+    output = redirected;
+  } else if (standardOutput) {
+    output = nullptr;
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = errWrite;
+  std::wstring line = windowsCommandLine(MD2SCRIPT_BINARY, arguments);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(wide(MD2SCRIPT_BINARY).c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, wide(cwd).c_str(), &startup, &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (redirected != INVALID_HANDLE_VALUE) CloseHandle(redirected);
+  ProgramResult result;
+  if (!started) {
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    result.exitStatus = 127;
+    return result;
+  }
+  std::thread errors(readAll, errRead, &result.err);
+  readAll(outRead, &result.out);
+  errors.join();
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+    result.maxRssKiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  result.exitStatus = static_cast<int>(code);
+  return result;
+}
+
+bool straceAvailable() { return false; }
+
+int runUnderStrace(const std::string&, const std::vector<std::string>&, const std::string&) { return 127; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(std::filesystem::path(wide(path)), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(std::filesystem::path(wide(path)), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
