@@ -139,3 +139,63 @@ int64_t openFileLength(std::FILE* file) {
   if (!GetFileSizeEx(handle, &size)) return -1;
   return static_cast<int64_t>(size.QuadPart);
 }
+
+bool identifyHandle(void* handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &info)) return false;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  // 100-nanosecond steps since 1601.
+  const uint64_t ticks =
+      (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+  identity.modifiedSeconds = static_cast<int64_t>(ticks / 10000000);
+  identity.modifiedNanoseconds = static_cast<int64_t>(ticks % 10000000) * 100;
+  return true;
+}
+
+bool identifyFileNamed(const std::wstring& path, FileIdentity& identity) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = identifyHandle(handle, identity);
+  CloseHandle(handle);
+  return known;
+}
+
+Result identifyOpenFile(std::FILE* file, FileIdentity& identity) {
+  if (!identifyHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), identity)) {
+    return failure(kCannotOpen, systemMessage(GetLastError()));
+  }
+  return success();
+}
+
+int64_t otherNamesOf(const std::string& path) {
+  const HANDLE handle = openForAttributes(path);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool regular = isRegularFile(handle, info);
+  CloseHandle(handle);
+  if (!regular || info.nNumberOfLinks < 1) return 0;
+  return static_cast<int64_t>(info.nNumberOfLinks) - 1;
+}
+
+bool staysInCurrentFolder(std::string_view name) {
+  // Absolute: from a drive's root or a share ("\\", "/"), or on a drive
+  // ("C:", "C:\"), which may be another drive's current folder.
+  if (name.empty() || name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':')) {
+    return false;
+  }
+  int64_t depth = 0;
+  while (!name.empty()) {
+    const size_t cut = name.find_first_of("/\\");
+    const std::string_view part = name.substr(0, cut);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    name = cut == std::string_view::npos ? std::string_view() : name.substr(cut + 1);
+  }
+  return true;
+}

@@ -37,11 +37,6 @@ void installControlHandler() {
   SetConsoleCtrlHandler(removeTempOnControlEvent, TRUE);
 }
 
-int32_t fail(int32_t status, std::string* reason, const std::string& text) {
-  if (reason) *reason = text;
-  return status;
-}
-
 std::string errorText(DWORD error) {
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
     return "the file is in use by another program";
@@ -57,13 +52,14 @@ struct Target {
   DWORD attributes = 0;
 };
 
-int32_t findTarget(const std::wstring& path, Target& target, std::string* reason) {
+Result findTarget(const std::wstring& path, Target& target) {
   target.path = path;
   const DWORD own = GetFileAttributesW(path.c_str());
   if (own == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return kOk;
-    return fail(kCannotCreate, reason, errorText(error));
+    if (error == ERROR_FILE_NOT_FOUND) return success();
+    if (error == ERROR_PATH_NOT_FOUND) return failure(kCannotCreate, "no such folder");
+    return failure(kCannotCreate, errorText(error));
   }
   const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -71,9 +67,9 @@ int32_t findTarget(const std::wstring& path, Target& target, std::string* reason
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if ((own & FILE_ATTRIBUTE_REPARSE_POINT) && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
-      return fail(kCannotCreate, reason, "it is a dangling symbolic link");
+      return failure(kCannotCreate, "it is a dangling symbolic link");
     }
-    return fail(kCannotCreate, reason, errorText(error));
+    return failure(kCannotCreate, errorText(error));
   }
   BY_HANDLE_FILE_INFORMATION info;
   const DWORD type = GetFileType(handle);
@@ -86,18 +82,31 @@ int32_t findTarget(const std::wstring& path, Target& target, std::string* reason
     if (length > 0 && length < 32768) final.assign(buffer, length);
   }
   CloseHandle(handle);
-  if (type != FILE_TYPE_DISK) return fail(kCannotCreate, reason, "it is a device, not a regular file");
-  if (!known) return fail(kCannotCreate, reason, errorText(GetLastError()));
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fail(kCannotCreate, reason, "it is a directory");
+  if (type != FILE_TYPE_DISK) return failure(kCannotCreate, "it is a device, not a regular file");
+  if (!known) return failure(kCannotCreate, errorText(GetLastError()));
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return failure(kCannotCreate, "it is a directory");
   // The read-only attribute protects a file as a missing write permission
   // does on POSIX systems, where such a file is refused too.
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-    return fail(kCannotCreate, reason, "the file is read-only (its read-only attribute is set)");
+    return failure(kCannotCreate, "the file is read-only (its read-only attribute is set)");
   }
   if (!final.empty()) target.path = final;
   target.exists = true;
   target.attributes = info.dwFileAttributes;
-  return kOk;
+  return success();
+}
+
+// The file the new one replaces is still the one that was read, unchanged.
+Result checkUnchanged(const Target& target, const ReplaceRules& rules) {
+  if (!rules.unchangedSince) return success();
+  FileIdentity now;
+  if (!identifyFileNamed(target.path, now)) {
+    return failure(kWriteFailed, "it was removed since it was read, so it is not written again");
+  }
+  if (!(now == *rules.unchangedSince)) {
+    return failure(kWriteFailed, "it changed since it was read, so that change would be lost; nothing was written");
+  }
+  return success();
 }
 
 // A temporary name in the folder of `path`, different at every call.
@@ -145,16 +154,16 @@ bool moveOver(const std::wstring& temp, const std::wstring& target) {
 
 }  // namespace
 
-int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
-  if (path.empty()) return fail(kCannotCreate, reason, "no file name");
-  if (path.back() == '/' || path.back() == '\\') return fail(kCannotCreate, reason, "it is a directory");
+Result writeFileAtomically(const std::string& path, std::string_view bytes, const ReplaceRules& rules) {
+  if (path.empty()) return failure(kCannotCreate, "no file name");
+  if (path.back() == '/' || path.back() == '\\') return failure(kCannotCreate, "it is a directory");
   const std::string problem = windowsNameProblem(path);
-  if (!problem.empty()) return fail(kCannotCreate, reason, problem);
+  if (!problem.empty()) return failure(kCannotCreate, problem);
   std::wstring wide;
-  if (!toWide(path, wide)) return fail(kCannotCreate, reason, "the name is not valid UTF-8");
+  if (!toWide(path, wide)) return failure(kCannotCreate, "the name is not valid UTF-8");
   Target target;
-  const int32_t status = findTarget(wide, target, reason);
-  if (status != kOk) return status;
+  const Result found = findTarget(wide, target);
+  if (!found) return found;
 
   installControlHandler();
   std::wstring temp;
@@ -170,12 +179,13 @@ int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std
     if (file != INVALID_HANDLE_VALUE) gTempName = &temp;
     LeaveCriticalSection(&gTempLock);
     if (file == INVALID_HANDLE_VALUE) {
+      if (error == ERROR_PATH_NOT_FOUND) return failure(kCannotCreate, "no such folder");
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-        return fail(kCannotCreate, reason, errorText(error));
+        return failure(kCannotCreate, errorText(error));
       }
     }
   }
-  if (file == INVALID_HANDLE_VALUE) return fail(kCannotCreate, reason, "no free temporary name");
+  if (file == INVALID_HANDLE_VALUE) return failure(kCannotCreate, "no free temporary name");
 
   auto abandon = [&](DWORD error) {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -183,9 +193,10 @@ int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std
     DeleteFileW(temp.c_str());
     gTempName = nullptr;
     LeaveCriticalSection(&gTempLock);
-    return fail(kWriteFailed, reason, errorText(error));
+    return failure(kWriteFailed, errorText(error));
   };
-  if (!writeAll(file, bytes)) return abandon(GetLastError());
+  // Written whole and on disk before it may take the name.
+  if (!writeAll(file, bytes) || !FlushFileBuffers(file)) return abandon(GetLastError());
   const HANDLE written = file;
   file = INVALID_HANDLE_VALUE;
   if (!CloseHandle(written)) return abandon(GetLastError());
@@ -195,11 +206,10 @@ int32_t writeFileAtomically(const std::string& path, std::string_view bytes, std
                                                           FILE_ATTRIBUTE_ARCHIVE));
   }
   EnterCriticalSection(&gTempLock);
-  const bool moved = moveOver(temp, target.path);
-  const DWORD error = GetLastError();
-  if (!moved) DeleteFileW(temp.c_str());
+  Result result = checkUnchanged(target, rules);
+  if (result && !moveOver(temp, target.path)) result = failure(kWriteFailed, errorText(GetLastError()));
+  if (!result) DeleteFileW(temp.c_str());
   gTempName = nullptr;
   LeaveCriticalSection(&gTempLock);
-  if (!moved) return fail(kWriteFailed, reason, errorText(error));
-  return kOk;
+  return result;
 }

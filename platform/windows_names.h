@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "platform/files.h"
+
 // `text` (UTF-8) as UTF-16 for the wide-character API; false when it is
 // not valid UTF-8, which no Windows name can come from.
 bool toWide(const std::string& text, std::wstring& wide);
@@ -25,3 +27,11 @@ std::string windowsNameProblem(const std::string& path);
 
 // The last part of a path, after its last '/' or '\' (and a drive's ':').
 std::string lastPathPart(const std::string& path);
+
+// The identity of the open file `handle` (a HANDLE): the volume's serial
+// number as its device, the file's index as its inode, its size and its
+// last write time. False when the system cannot tell.
+bool identifyHandle(void* handle, FileIdentity& identity);
+
+// The identity of the file `path` leads to, after links.
+bool identifyFileNamed(const std::wstring& path, FileIdentity& identity);
