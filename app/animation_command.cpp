@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/output_rules.h"
 #include "app/run.h"
+#include "check/model_file.h"
 #include "compiler/assembly.h"
 #include "compiler/frame_assembly.h"
 #include "compiler/sub_model.h"
@@ -141,6 +143,10 @@ int runAnimatedCompile(const Options& options) {
   if (!built) return fail(scripts[0] + ": " + built.message());
   std::string error;
   const std::string outputName = !options.outputName.empty() ? options.outputName : *model.outputName;
+  if (options.outputName.empty() && !options.outputAnywhere) {
+    error = scriptOutputProblem(outputName);
+    if (!error.empty()) return fail(scripts[0] + ": " + error);
+  }
   if (!outputMayReplace(outputName, scripts, static_cast<int64_t>(model.frames.size()), options.force, error)) {
     return fail(error);
   }
@@ -159,14 +165,29 @@ Result readEveryFrame(const std::string& name, const std::string& extension, Mod
   return extension == "MD2" ? readMd2Frames(name, model) : readMdxFrames(name, model);
 }
 
-// Every frame of a model as a script of its own.
+// The folder -o names for --all-frames, made when it is missing (after the
+// model was read, so a failed read makes nothing). True when it is there.
+bool makeFolder(const std::string& directory, bool& made, std::string& problem) {
+  std::error_code error;
+  made = false;
+  if (directory.empty() || std::filesystem::is_directory(directory, error)) return true;
+  if (pathExists(directory)) {
+    problem = directory + ": not a directory";
+    return false;
+  }
+  made = std::filesystem::create_directories(directory, error);
+  if (error) problem = "cannot make the folder " + directory + ": " + error.message();
+  return !error;
+}
+
+// Every frame of a model as a script of its own. Every name is checked
+// before the first is written, so a refusal writes nothing.
 int runAllFrames(const Options& options) {
   const std::string& modelName = options.inputs.front();
   const std::string& directory = options.outputName;
   const std::string extension = extensionOf(modelName);
   if (extension != "MD2" && extension != "MDX") return fail(modelName + ": --all-frames reads MD2 and MDX models only");
-  std::error_code ignored;
-  if (!directory.empty() && !std::filesystem::is_directory(directory, ignored)) {
+  if (!directory.empty() && pathExists(directory) && !std::filesystem::is_directory(directory)) {
     return fail(directory + ": not a directory");
   }
   // Every frame is read, and checked, before anything is written.
@@ -177,15 +198,18 @@ int runAllFrames(const Options& options) {
 
   const std::string prefix = directory.empty() ? "" : (directory.back() == '/' ? directory : directory + "/");
   const size_t frames = model.frames.size();
+  std::vector<std::string> names;
+  for (size_t i = 0; i < frames; ++i) names.push_back(prefix + frameScriptName(i, frames, model.frames[i].name));
+  bool made = false;
+  if (!makeFolder(directory, made, reason)) return fail(reason);
+  if (!made && !outputsMayReplace(names, options.inputs, options.force, reason)) return fail(reason);
   for (size_t i = 0; i < frames; ++i) {
-    const std::string fileName = prefix + frameScriptName(i, frames, model.frames[i].name);
-    if (!outputMayReplace(fileName, options.inputs, 1, options.force, reason)) return fail(reason);
     std::vector<std::string> warnings;
     const std::string text = scriptText(model, &warnings, i);
-    for (const std::string& warning : warnings) printDiagnostic(fileName + ": " + warning);
-    const Result written = writeFileAtomically(fileName, text);
+    for (const std::string& warning : warnings) printDiagnostic(names[i] + ": " + warning);
+    const Result written = writeFileAtomically(names[i], text);
     if (!written) {
-      return fail("cannot write " + fileName + ": " + written.message() + " (" + std::to_string(i) + " of " +
+      return fail("cannot write " + names[i] + ": " + written.message() + " (" + std::to_string(i) + " of " +
                   std::to_string(frames) + " scripts written)");
     }
   }
@@ -194,18 +218,29 @@ int runAllFrames(const Options& options) {
   return 0;
 }
 
-bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) {
+// Reads the model `name` whole, as it is when opened (`identity`), up to
+// the largest model file an engine loads.
+bool readWholeFile(const std::string& name, std::string& bytes, FileIdentity& identity, std::string& reason) {
   std::FILE* file = nullptr;
   const int32_t status = openInputFile(name, file, &reason);
   if (status != kOk) {
     if (reason.empty()) reason = statusMessage(status);
     return false;
   }
+  const Result identified = identifyOpenFile(file, identity);
+  bool failed = !identified;
+  if (failed) reason = identified.message();
   char buffer[65536];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  if (failed) reason = std::string("read error: ") + std::strerror(errno);
+  while (!failed && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    bytes.append(buffer, got);
+    failed = bytes.size() > kMaxModelFileBytes;
+    if (failed) reason = "file is larger than 64 MiB, more than any model holds";
+  }
+  if (!failed && std::ferror(file) != 0) {
+    failed = true;
+    reason = std::string("read error: ") + std::strerror(errno);
+  }
   std::fclose(file);
   return !failed;
 }
@@ -236,7 +271,13 @@ int runInto(const Options& options) {
   const std::string& scriptName = options.inputs.front();
   if (extensionOf(modelName) != "MD2") return fail(modelName + ": --into replaces frames of MD2 files only");
   std::string bytes, reason;
-  if (!readWholeFile(modelName, bytes, reason)) return fail(modelName + ": " + reason);
+  FileIdentity identity;
+  if (!readWholeFile(modelName, bytes, identity, reason)) return fail(modelName + ": " + reason);
+  if (const int64_t others = otherNamesOf(modelName)) {
+    return fail(modelName + ": it has " + std::to_string(others) +
+                (others == 1 ? " other name (a hard link)" : " other names (hard links)") +
+                ", which would keep the old contents; --into writes a model of one name only");
+  }
 
   // Every frame is read, so the readers' refusals hold for each of them.
   Model model;
@@ -305,7 +346,11 @@ int runInto(const Options& options) {
     printFrameReport(static_cast<size_t>(target), frame.name, quantisationErrors(frame.vertices, written), nullptr,
                      angle);
   }
-  const Result replaced = writeFileAtomically(modelName, bytes);
+  // The model must still be as it was read: a change made meanwhile would
+  // be lost.
+  ReplaceRules rules;
+  rules.unchangedSince = &identity;
+  const Result replaced = writeFileAtomically(modelName, bytes, rules);
   if (!replaced) return fail("cannot write " + modelName + ": " + replaced.message());
   printDiagnostic("frame " + std::to_string(target) + " of " + modelName + " replaced");
   return 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -111,7 +114,7 @@ TEST(AllFrames, WritesEveryFrameAsItsOwnConversionWould) {
             : std::vector<std::string>{"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"};
     std::filesystem::create_directory(dir.file("out"));
     writeFile(dir.file("out/" + expected[1]), "an older file");
-    const ProgramResult r = runProgram({"--no-wait", "--all-frames", "-o", "out", model}, dir.path());
+    const ProgramResult r = runProgram({"--no-wait", "--all-frames", "--force", "-o", "out", model}, dir.path());
     ASSERT_EQ(0, r.exitStatus) << r.err;
     EXPECT_EQ("", r.out);
     EXPECT_EQ("md2script: 3 scripts written to out\n", r.err);
@@ -126,6 +129,75 @@ TEST(AllFrames, WritesEveryFrameAsItsOwnConversionWould) {
     EXPECT_EQ("md2script: 3 scripts written\n", here.err);
     EXPECT_EQ(readFile(dir.file("out/" + expected[2])), readFile(dir.file(expected[2])));
   }
+}
+
+// Every script's name is checked before the first is written: a folder that
+// holds any of them already, or anything that could not be replaced, stops
+// the run with nothing written; a missing folder is made.
+TEST(AllFrames, ChecksEveryScriptBeforeTheFirst) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // made in out/ first: files, or folders when they end in '/'
+    bool force;
+    std::string err;  // the whole of standard error; empty: the three scripts are written
+  };
+  const std::string tail = "; write them into another folder with -o FOLDER, or replace them with --force\n";
+  const Case cases[] = {
+      {"one script there already", {"001_walk_1.txt"}, false,
+       "md2script: 1 of the 3 files to write already exists (out/001_walk_1.txt), and would be replaced" + tail},
+      {"two scripts there already", {"002_walk_2.txt", "000_stand01.txt"}, false,
+       "md2script: 2 of the 3 files to write already exist (the first out/000_stand01.txt), and would be replaced" +
+           tail},
+      {"a model in the way of the last script", {"002_walk_2.txt="}, false,
+       "md2script: cannot write out/002_walk_2.txt: it holds 3 frames and the new file 1 frame, so 2 frames would "
+       "be lost; write another file with -o NAME or a MetaOutput line, or replace it with --force\n"},
+      {"a folder in the way, with --force", {"002_walk_2.txt/"}, true,
+       "md2script: cannot write out/002_walk_2.txt: it is not a regular file\n"},
+      {"other files only", {"notes.txt", "003_x.txt"}, false, ""},
+      {"scripts replaced with --force", {"000_stand01.txt", "001_walk_1.txt"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    const std::string model = md2File(threeFrames());
+    writeFile(dir.file("m.md2"), model);
+    std::filesystem::create_directory(dir.file("out"));
+    for (const std::string& name : c.before) {
+      if (name.back() == '/') {
+        std::filesystem::create_directory(dir.file("out/" + name));
+      } else if (name.back() == '=') {
+        writeFile(dir.file("out/" + name.substr(0, name.size() - 1)), model);
+      } else {
+        writeFile(dir.file("out/" + name), "edited by hand");
+      }
+    }
+    const std::vector<std::string> before = filesIn(dir.file("out"));
+    std::vector<std::string> args = {"--no-wait", "--all-frames", "-o", "out", "m.md2"};
+    if (c.force) args.push_back("--force");
+    const ProgramResult r = runProgram(args, dir.path());
+    if (c.err.empty()) {
+      EXPECT_EQ(0, r.exitStatus);
+      EXPECT_EQ("md2script: 3 scripts written to out\n", r.err);
+      for (const char* name : {"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"}) {
+        EXPECT_EQ(0u, readFile(dir.file(std::string("out/") + name)).find("//\r\n// Converted")) << name;
+      }
+    } else {
+      EXPECT_EQ(1, r.exitStatus);
+      EXPECT_EQ(c.err, r.err);
+      EXPECT_EQ(before, filesIn(dir.file("out")));
+      for (const std::string& name : c.before) {
+        if (name.back() != '/' && name.back() != '=') EXPECT_EQ("edited by hand", readFile(dir.file("out/" + name)));
+      }
+    }
+  }
+  // A folder that is not there is made, with the folders above it.
+  ScopedTempDir dir;
+  writeFile(dir.file("m.md2"), md2File(threeFrames()));
+  const ProgramResult r = runProgram({"--no-wait", "--all-frames", "-o", "new/deeper", "m.md2"}, dir.path());
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ("md2script: 3 scripts written to new/deeper\n", r.err);
+  EXPECT_EQ((std::vector<std::string>{"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"}),
+            filesIn(dir.file("new/deeper")));
 }
 
 // A damaged frame anywhere, a missing model or directory: one line, exit
@@ -144,7 +216,7 @@ TEST(AllFrames, RefusesBeforeWritingAnything) {
   const Case cases[] = {
       {{"damaged.md2"}, "md2script: damaged.md2: frame 2 "},
       {{"missing.md2"}, "md2script: missing.md2: "},
-      {{"-o", "nowhere", "good.md2"}, "md2script: nowhere: not a directory"},
+      {{"-o", "notes.obj", "good.md2"}, "md2script: notes.obj: not a directory"},
       {{"notes.obj"}, "md2script: notes.obj: --all-frames reads MD2 and MDX models only"},
   };
   for (const Case& c : cases) {
@@ -508,6 +580,12 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
   std::string longer = script;
   longer.insert(longer.rfind("  }"), "      0.00000     0.00000     0.00000      0   0\r\n");
   writeFile(dir.file("longer.txt"), longer);
+  // Larger than any model an engine loads: refused before it is read.
+  writeFile(dir.file("huge.md2"), model);
+  ASSERT_EQ(0, truncate(dir.file("huge.md2").c_str(), (off_t{64} << 20) + 1));
+  // A model of two names: a new file would leave the other name old.
+  writeFile(dir.file("linked.md2"), model);
+  ASSERT_EQ(0, link(dir.file("linked.md2").c_str(), dir.file("other.md2").c_str()));
   struct Case {
     std::vector<std::string> arguments;  // after --into
     std::string message;
@@ -522,6 +600,10 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
       {{"cut.md2", "good.txt", "0"}, "md2script: cut.md2: "},
       {{"m.mdx", "good.txt", "1"}, "md2script: m.mdx: --into replaces frames of MD2 files only\n"},
       {{"m.md2", "none.txt", "1"}, "md2script: none.txt: no such file, or not a regular file\n"},
+      {{"huge.md2", "good.txt", "1"}, "md2script: huge.md2: file is larger than 64 MiB, more than any model holds\n"},
+      {{"linked.md2", "good.txt", "1"},
+       "md2script: linked.md2: it has 1 other name (a hard link), which would keep the old contents; --into writes "
+       "a model of one name only\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -532,7 +614,41 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
     EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
     EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
     EXPECT_EQ(model, readFile(dir.file("m.md2")));
+    EXPECT_EQ(model, readFile(dir.file("linked.md2")));
   }
+}
+
+// A change made to the model while --into works on it is not lost: the
+// model is looked at again just before the new file takes its place. The
+// run is held at that moment (strace delays the call that names the new
+// file) while the test changes the model.
+TEST(Into, AModelChangedMeanwhileIsKept) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  ScopedTempDir dir;
+  const std::string model = md2File(threeFramesTwoCommands());
+  writeFile(dir.file("m.md2"), model);
+  ASSERT_EQ(0, runProgram({"--no-wait", "m.md2", "1"}, dir.path()).exitStatus);
+  writeFile(dir.file("good.txt"), readFile(dir.file("outscript.txt")));
+  const std::string command = "cd '" + dir.path() + "' && exec strace -qq -o trace -e trace=linkat " +
+                              "-e inject=linkat:delay_enter=3000000 '" + MD2SCRIPT_BINARY +
+                              "' --no-wait --into m.md2 good.txt 1 </dev/null >/dev/null 2>err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 200 && readFile(dir.file("trace")).find("linkat(") == std::string::npos; ++i) usleep(50000);
+  const std::string changed = model + "appended by another program";
+  writeFile(dir.file("m.md2"), changed);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ("md2script: cannot write m.md2: it changed since it was read, so that change would be lost; nothing "
+            "was written\n",
+            readFile(dir.file("err")));
+  EXPECT_EQ(changed, readFile(dir.file("m.md2")));
+  EXPECT_EQ((std::vector<std::string>{"err", "good.txt", "m.md2", "outscript.txt", "trace"}), filesIn(dir.path()));
 }
 
 }  // namespace

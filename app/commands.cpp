@@ -43,7 +43,7 @@ const Command kCommands[] = {
      "\"outscript.txt\" in the current directory",
      runModelConversion, true},
     {"compiling a script", nullptr, "TXT", nullptr, 1, 1, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force --report --shared-box", "md2script [options] SCRIPT.txt\n", "SCRIPT.txt",
+     "--output --force --output-anywhere --report --shared-box", "md2script [options] SCRIPT.txt\n", "SCRIPT.txt",
      "compile the script into a single-frame MD2 file,\n"
      "named by its MetaOutput line or \"tris.md2\", and\n"
      "print the new file's header",
@@ -55,7 +55,7 @@ const Command kCommands[] = {
      "or the one -o names",
      runAllFramesCommand, true},
     {"compiling scripts", nullptr, "TXT", nullptr, 2, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force --report --shared-box", "md2script [options] SCRIPT.txt SCRIPT.txt...\n", "SCRIPT.txt...",
+     "--output --force --output-anywhere --report --shared-box", "md2script [options] SCRIPT.txt SCRIPT.txt...\n", "SCRIPT.txt...",
      "compile several scripts, one pose each with the\n"
      "same fans and strips, into one animated MD2 file\n"
      "of one frame per script, in the order given",

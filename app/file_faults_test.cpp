@@ -192,7 +192,7 @@ TEST(FileFaults, AnOutputWhereNoFileCanBeCreated) {
   ScopedTempDir dir;
   writeFile(dir.file("model.txt"), "MetaSkinSize 8 8\nMetaOutput /proc/md2script.md2\nmdlSub a\n{\nglMethod fan\n"
                                    "0 0 0 0 0\n1 0 0 0 0\n0 1 0 0 0\n}\n");
-  const ProgramResult r = runProgram({"--no-wait", "model.txt"}, dir.path());
+  const ProgramResult r = runProgram({"--no-wait", "--output-anywhere", "model.txt"}, dir.path());
   EXPECT_EQ(1, r.exitStatus);
   EXPECT_EQ(0u, r.out.find("         ID: IDP2\r\n"));
   EXPECT_EQ(0u, r.err.find("md2script: cannot write /proc/md2script.md2: ")) << r.err;

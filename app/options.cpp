@@ -18,6 +18,9 @@ const OptionRow kOptionRows[] = {
     {"-f", "--force", nullptr, &Options::force, nullptr, nullptr,
      "replace an MD2 or MDX model that holds more\n"
      "frames than the new one"},
+    {nullptr, "--output-anywhere", nullptr, &Options::outputAnywhere, nullptr, nullptr,
+     "write the MD2 file a script names even where it is\n"
+     "absolute, outside the current folder or not .md2"},
     {nullptr, "--all-frames", nullptr, &Options::allFrames, nullptr, nullptr,
      "write every frame of the model as a script\n"
      "NNN_<frame name>.txt, into the current directory or\n"

@@ -16,6 +16,7 @@ struct Options {
 
   std::string outputName;  // -o, --output; empty when absent
   bool force = false;      // -f, --force
+  bool outputAnywhere = false;  // --output-anywhere
   bool allFrames = false;  // --all-frames
   std::string intoModel;   // --into MODEL; empty when absent
   bool sharedBox = false;  // --shared-box

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/output_rules.h"
 #include "compiler/interpreter.h"
 #include "formats/md2_layout.h"
 #include "formats/readers.h"
@@ -175,6 +176,12 @@ bool outputMayReplace(const std::string& outputName, const std::vector<std::stri
     }
   }
   if (force) return true;
+  if (const int64_t others = otherNamesOf(outputName)) {
+    problem = "cannot write " + outputName + ": it has " + std::to_string(others) +
+              (others == 1 ? " other name (a hard link), which would keep" : " other names (hard links), which would keep") +
+              " the old contents; replace this name alone with --force";
+    return false;
+  }
   std::string error;
   const int64_t held = framesInMd2File(outputName, error);
   if (held < 0) {
@@ -254,6 +261,13 @@ int runScriptCompile(const Options& options) {
       printDiagnostic(inputName + ": " + compiled.message());
     }
     return 1;
+  }
+  if (options.outputName.empty() && !options.outputAnywhere) {
+    const std::string problem = scriptOutputProblem(*model.outputName);
+    if (!problem.empty()) {
+      printDiagnostic(inputName + ": " + problem);
+      return 1;
+    }
   }
   const int written =
       writeOutput(options, options.outputName.empty() ? *model.outputName : options.outputName, model, md2Consumer);

@@ -17,7 +17,8 @@ int runCommandLine(const std::vector<std::string>& arguments);
 // Checks that writing `outputName` loses nothing: it is none of `inputs`
 // (the same file, links included), and, unless `force`, no MD2 or MDX model
 // that holds more frames than the `newFrames` of the new file, nor a file
-// whose header cannot be read to count them. Returns true, or
+// whose header cannot be read to count them, nor a file with other names
+// (hard links, which would keep the old contents). Returns true, or
 // false with `problem` set to the one line that says why and the ways out.
 bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
                       bool force, std::string& problem);

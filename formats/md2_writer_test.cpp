@@ -130,7 +130,7 @@ TEST(Md2Output, AFailedWriteKeepsTheOldFile) {
     mkdir(dir.file("adir").c_str(), 0755);
     writeFile(dir.file("o.txt"), "MetaSkinSize 8 8\nMetaOutput " + std::string(output) +
                                      "\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 0 0\n0 1 0 0 0\n}\n");
-    ProgramResult result = runProgram({"--no-wait", "o.txt"}, dir.path());
+    ProgramResult result = runProgram({"--no-wait", "--output-anywhere", "o.txt"}, dir.path());
     EXPECT_EQ(1, result.exitStatus);
     EXPECT_EQ(0u, result.err.find("md2script: cannot write " + std::string(output) + ": ")) << result.err;
     struct stat info;
