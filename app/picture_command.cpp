@@ -43,48 +43,62 @@ bool loadFrame(const Options& options, Model& model) {
 }
 
 // The skin the pictures are drawn with: --skin, or the model's first skin
-// found beside the input. A skin that is missing or cannot be read is one
-// warning; the pictures are then drawn without it.
-bool loadSkin(const Options& options, const ModelView& view, Image& skin) {
-  std::string name = options.skinName;
-  if (name.empty()) {
+// found beside the input; its file's name goes to `skinFile`. A skin that
+// is missing or cannot be read is one warning; the pictures are then drawn
+// without it.
+bool loadSkin(const Options& options, const ModelView& view, Image& skin, std::string& skinFile) {
+  skinFile = options.skinName;
+  if (skinFile.empty()) {
     if (view.skinNames.empty()) return false;
-    name = findSkinBeside(options.inputs.front(), view.skinNames);
-    if (name.empty()) {
+    skinFile = findSkinBeside(options.inputs.front(), view.skinNames);
+    if (skinFile.empty()) {
       printDiagnostic("warning: no skin image beside " + options.inputs.front() + " for \"" +
                       view.skinNames.front() + "\" (PCX, PNG, TGA or BMP); drawing without a skin");
       return false;
     }
   }
-  std::string reason;
-  if (!readSkinImage(name, skin, &reason)) {
-    printDiagnostic("warning: cannot read skin " + name + ": " + reason + "; drawing without a skin");
+  const Result read = readSkinImage(skinFile, skin);
+  if (!read) {
+    printDiagnostic("warning: cannot read skin " + skinFile + ": " + read.message() + "; drawing without a skin");
     return false;
   }
   return true;
 }
 
+// True when `a` and `b` name one file: the same file now, or, for names
+// not made yet, the same name in the same folder.
+bool sameFile(const std::string& a, const std::string& b) {
+  if (isSameFile(a, b)) return true;
+  auto split = [](const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return std::pair<std::string, std::string>(".", name);
+    return std::pair<std::string, std::string>(slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1));
+  };
+  const auto [folderA, baseA] = split(a);
+  const auto [folderB, baseB] = split(b);
+  return baseA == baseB && (folderA == folderB || isSameFile(folderA, folderB));
+}
+
 // Writes the picture as `outputName`, replaced atomically, unless that
-// would overwrite one of the run's inputs or, without --force, a model.
-bool writePicture(const Options& options, const std::string& outputName, const Image& image) {
+// would overwrite one of the run's inputs (the model or script, and the
+// skin read) or a model.
+bool writePicture(const std::vector<std::string>& inputs, const std::string& outputName, const Image& image) {
   std::string bytes, reason;
-  std::vector<std::string> inputs = options.inputs;
-  if (!options.skinName.empty()) inputs.push_back(options.skinName);
-  // The conversion's own checks, with this command's words: the same file
-  // as an input (links included), then a model of any frames.
-  if (!outputMayReplace(outputName, inputs, 0, true, reason)) {
-    printDiagnostic("cannot write " + outputName + ": it is an input of this run");
+  for (const std::string& input : inputs) {
+    if (sameFile(outputName, input)) {
+      printDiagnostic("cannot write " + outputName + ": it is an input of this run (" + input + ")");
+      return false;
+    }
+  }
+  if (!outputMayReplace(outputName, {}, 0, false, reason)) {
+    printDiagnostic("cannot write " + outputName + ": it is an MD2 or MDX model (or cannot be read to tell), "
+                    "and a picture never replaces a model");
     return false;
   }
-  if (!options.force && !outputMayReplace(outputName, {}, 0, false, reason)) {
-    printDiagnostic("cannot write " + outputName + ": it is an MD2 or MDX model (or cannot be read to tell); "
-                    "replace it with --force");
-    return false;
-  }
-  Result written = failure(kWriteFailed);
-  if (encodePng(image, bytes, &reason)) written = writeFileAtomically(outputName, bytes);
+  Result written = encodePng(image, bytes);
+  if (written) written = writeFileAtomically(outputName, bytes);
   if (!written) {
-    printDiagnostic("cannot write " + outputName + ": " + (written.reason.empty() ? reason : written.reason));
+    printDiagnostic("cannot write " + outputName + ": " + written.message());
     return false;
   }
   return true;
@@ -93,7 +107,7 @@ bool writePicture(const Options& options, const std::string& outputName, const I
 }  // namespace
 
 int runPictures(const Options& options) {
-  if (!options.previewName.empty() && options.previewName == options.uvName)
+  if (!options.previewName.empty() && !options.uvName.empty() && sameFile(options.previewName, options.uvName))
     return usageError("--preview and --uv name the same file");
   int scale = 1;
   if (!options.scaleText.empty()) {
@@ -104,7 +118,7 @@ int runPictures(const Options& options) {
   }
   if (!pngWritingBuiltIn()) {
     printDiagnostic("pictures are off: this md2script was built without libpng (install libpng-dev "
-                    "and libsdl2-image-dev, then build it again)");
+                    "and libstb-dev, then build it again)");
     return 1;
   }
 
@@ -112,29 +126,32 @@ int runPictures(const Options& options) {
   if (!loadFrame(options, model)) return 1;
   const ModelView view = viewOfModel(model);
   Image skin;
-  const bool textured = loadSkin(options, view, skin);
+  std::string skinFile;
+  const bool textured = loadSkin(options, view, skin, skinFile);
+  std::vector<std::string> inputs = options.inputs;
+  if (!skinFile.empty()) inputs.push_back(skinFile);
 
   int status = 0;
   if (!options.previewName.empty()) {
     PreviewOptions preview;
     preview.wire = options.wire;
     preview.skin = textured ? &skin : nullptr;
-    if (!writePicture(options, options.previewName, renderPreview(view, preview))) status = 1;
+    if (!writePicture(inputs, options.previewName, renderPreview(view, preview))) status = 1;
   }
   if (!options.uvName.empty()) {
     UvOptions uv;
     uv.scale = scale;
     uv.skin = textured ? &skin : nullptr;
     UvLayoutResult layout;
-    std::string reason;
-    if (!renderUvLayout(view, uv, layout, &reason)) {
-      printDiagnostic("cannot draw " + options.uvName + ": " + reason);
+    const Result drawn = renderUvLayout(view, uv, layout);
+    if (!drawn) {
+      printDiagnostic("cannot draw " + options.uvName + ": " + drawn.message());
       status = 1;
     } else {
       if (layout.cornersOutside > 0)
         printDiagnostic("warning: " + std::to_string(layout.cornersOutside) +
                         " texture coordinates lie outside the skin (crosses in " + options.uvName + ")");
-      if (!writePicture(options, options.uvName, layout.image)) status = 1;
+      if (!writePicture(inputs, options.uvName, layout.image)) status = 1;
     }
   }
   return status;

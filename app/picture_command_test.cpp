@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 #include <string>
 
@@ -142,8 +146,12 @@ TEST_F(Pictures, AMissingOrUnreadableSkinIsOneWarning) {
       {"not an image", "this is not a picture", {}, "warning: cannot read skin skin.pcx: "},
       {"--skin missing", "", {"--skin", "nothere.png"}, "warning: cannot read skin nothere.png: "},
       {"too large", huge, {}, "warning: cannot read skin skin.pcx: its header claims 60000 x 60000 pixels"},
-      {"another format", "GIF89a", {},
-       "warning: cannot read skin skin.pcx: not a PCX, PNG, TGA or BMP image"},
+      // Whatever a file holds, it is read only as the type its name says.
+      {"another format", "GIF89a", {}, "warning: cannot read skin skin.pcx: not a PCX image"},
+      {"an SVG picture", "<svg width=\"30000\" height=\"30000\"/>", {},
+       "warning: cannot read skin skin.pcx: not a PCX image"},
+      {"another extension", "", {"--skin", "tri.txt"},
+       "warning: cannot read skin tri.txt: a skin is a .pcx, .png, .tga or .bmp file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,10 +189,9 @@ TEST_F(Pictures, SkinBesideTheInputTexturesThePictures) {
     EXPECT_EQ("", r.err);
     // Read the pictures back with the skin reader (it reads PNG too).
     Image layout, preview;
-    std::string reason;
-    ASSERT_TRUE(decodeImage(readFile(dir.file("uv.png")), "PNG", layout, &reason)) << reason;
+    ASSERT_TRUE(decodeSkin(readFile(dir.file("uv.png")), SkinType::kPng, layout));
     EXPECT_EQ(c.colour, layout.at(62, 2));  // outside the triangle: the skin as it is
-    ASSERT_TRUE(decodeImage(readFile(dir.file("p.png")), "PNG", preview, &reason)) << reason;
+    ASSERT_TRUE(decodeSkin(readFile(dir.file("p.png")), SkinType::kPng, preview));
     const Rgba lit = preview.at(256, 260);  // inside the triangle in the front view
     const bool redSkin = c.colour.r > c.colour.b;
     EXPECT_GT(redSkin ? lit.r : lit.b, 3 * (redSkin ? lit.b : lit.r) + 20)
@@ -261,29 +268,38 @@ TEST_F(Pictures, FramesAreChosenAsAConversionChoosesThem) {
 
 TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
   writeFile(dir.file("m.md2"), md2File(workedExample()));
-  const std::string model = readFile(dir.file("m.md2"));
-  const std::string script = readFile(dir.file("tri.txt"));
+  writeFile(dir.file("skin.pcx"), pcxFile(64, 32, {250, 20, 20, 255}));  // the skin found for tri.txt
+  ASSERT_EQ(0, link(dir.file("skin.pcx").c_str(), dir.file("skin-link.pcx").c_str()));
+  writeFile(dir.file("bad.png"), "not a picture");
+  const std::string kept[] = {"tri.txt", "m.md2", "skin.pcx", "bad.png"};
+  std::map<std::string, std::string> before;
+  for (const std::string& name : kept) before[name] = readFile(dir.file(name));
   struct Case {
     std::vector<std::string> arguments;
-    const char* kept;  // the file that must stay as it was
+    std::string says;  // after "cannot write OUTPUT: "
   };
   const Case cases[] = {
-      {{"--preview", "tri.txt", "tri.txt"}, "tri.txt"},
-      {{"--uv", "m.md2", "m.md2"}, "m.md2"},
-      {{"--preview", "m.md2", "tri.txt"}, "m.md2"},  // a model that is not the input, without --force
-      {{"--preview", "p.png", "--uv", "tri.txt", "--skin", "tri.txt", "tri.txt"}, "tri.txt"},
+      {{"--preview", "tri.txt", "tri.txt"}, "it is an input of this run (tri.txt)"},
+      {{"--uv", "./m.md2", "m.md2"}, "it is an input of this run (m.md2)"},
+      // A model that is not the input, even with --force.
+      {{"--preview", "m.md2", "tri.txt"}, "it is an MD2 or MDX model"},
+      {{"--force", "--uv", "m.md2", "tri.txt"}, "it is an MD2 or MDX model"},
+      {{"--uv", "bad.png", "--skin", "bad.png", "m.md2"}, "it is an input of this run (bad.png)"},  // unreadable
+      // The skin read, found beside the input or named, under any name.
+      {{"--uv", "./skin.pcx", "tri.txt"}, "it is an input of this run (skin.pcx)"},
+      {{"--preview", "skin-link.pcx", "tri.txt"}, "it is an input of this run (skin.pcx)"},
+      {{"--preview", "skin.pcx", "--skin", "skin-link.pcx", "m.md2"}, "it is an input of this run (skin-link.pcx)"},
   };
-  // --force replaces a model that is not an input.
-  const ProgramResult forced = run({"--force", "--preview", "m.md2", "tri.txt"});
-  EXPECT_EQ(0, forced.exitStatus) << forced.err;
-  EXPECT_TRUE(pngSize(readFile(dir.file("m.md2"))).valid);
-  writeFile(dir.file("m.md2"), model);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const ProgramResult r = run(c.arguments);
     EXPECT_EQ(1, r.exitStatus);
-    EXPECT_NE(std::string::npos, r.err.find(std::string("cannot write ") + c.kept + ": it is ")) << r.err;
-    EXPECT_EQ(std::string(c.kept) == "m.md2" ? model : script, readFile(dir.file(c.kept)));
+    const std::string output = *(std::find(c.arguments.begin(), c.arguments.end(), "--preview") != c.arguments.end()
+                                     ? std::find(c.arguments.begin(), c.arguments.end(), "--preview") + 1
+                                     : std::find(c.arguments.begin(), c.arguments.end(), "--uv") + 1);
+    EXPECT_NE(std::string::npos, r.err.find("cannot write " + output + ": " + c.says)) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("--force")) << r.err;
+    for (const std::string& name : kept) EXPECT_EQ(before[name], readFile(dir.file(name))) << name;
   }
 }
 
@@ -297,6 +313,8 @@ TEST_F(Pictures, OptionsThatDoNotFitAreUsageErrors) {
       {"--uv", "uv.png", "--scale", "two", "tri.txt"},
       {"--preview", "p.png", "tri.txt", "tri.txt"},
       {"--preview", "p.png", "--uv", "p.png", "tri.txt"},
+      {"--preview", "p.png", "--uv", "./p.png", "tri.txt"},  // one file under two names
+      {"--preview", "uv.png", "--uv", dir.file("uv.png"), "tri.txt"},
       {"--preview", "p.png", "-o", "x.md2", "tri.txt"},
       {"--preview", "p.png", "--all-frames", "m.md2"},
       {"--preview"},

@@ -55,11 +55,8 @@ TEST(DocsPictures, MadeAgainTheyMatchTheCommittedOnes) {
   for (const char* name : {"cart-preview.png", "cart-uv.png"}) {
     SCOPED_TRACE(name);
     Image made, committed;
-    std::string reason;
-    ASSERT_TRUE(decodeImage(readFile(dir.file(name)), "PNG", made, &reason)) << reason;
-    ASSERT_TRUE(decodeImage(readFile(std::string(MD2SCRIPT_SOURCE_DIR "/docs/images/") + name), "PNG", committed,
-                            &reason))
-        << reason;
+    ASSERT_TRUE(decodeSkin(readFile(dir.file(name)), SkinType::kPng, made));
+    ASSERT_TRUE(decodeSkin(readFile(std::string(MD2SCRIPT_SOURCE_DIR "/docs/images/") + name), SkinType::kPng, committed));
     ASSERT_EQ(committed.width, made.width);
     ASSERT_EQ(committed.height, made.height);
     if (std::string(name) == "cart-preview.png") {

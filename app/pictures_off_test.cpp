@@ -45,7 +45,7 @@ TEST(PicturesOff, BuildWithoutThemConvertsAndSaysSo) {
                              " p.png " + quoted(example) + " 2>err");
     EXPECT_EQ(1, status);
     EXPECT_EQ("md2script: pictures are off: this md2script was built without libpng (install libpng-dev and "
-              "libsdl2-image-dev, then build it again)\n",
+              "libstb-dev, then build it again)\n",
               readFile(work.file("err")));
     EXPECT_EQ("", readFile(work.file("p.png")));
   }

@@ -55,13 +55,16 @@ int32_t statusOf(const Result& result, std::string& reason) {
 // A number beyond 32 bits, or a text that names no frame, fails with
 // kFrameOutOfRange and a reason that quotes the text as given.
 int32_t readSelectedFrame(FrameReader readFrame, AllFramesReader readAllFrames, const std::string& name,
-                          const std::optional<std::string>& frameText, Model& model, std::string& reason) {
+                          const std::optional<std::string>& frameText, Model& model, std::string& reason,
+                          int64_t* frameNumber) {
+  if (frameNumber) *frameNumber = 0;
   if (!frameText) return statusOf(readFrame(name, 0, model), reason);
   const std::string& text = *frameText;
   const bool isNumber = isNumberText(text);
   if (isNumber) {
     const double value = textToNumber(text);
     if (value >= -2147483648.5 && value <= 2147483647.5) {
+      if (frameNumber) *frameNumber = roundToInt32(value);
       return statusOf(readFrame(name, roundToInt32(value), model), reason);
     }
   }
@@ -74,6 +77,7 @@ int32_t readSelectedFrame(FrameReader readFrame, AllFramesReader readAllFrames, 
       all.frames.clear();
       all.frames.push_back(std::move(chosen));
       model = std::move(all);
+      if (frameNumber) *frameNumber = int64_t(i);
       return kOk;
     }
   }
@@ -86,11 +90,14 @@ int32_t readSelectedFrame(FrameReader readFrame, AllFramesReader readAllFrames, 
 }  // namespace
 
 int32_t readInputFrame(const std::string& inputName, const std::optional<std::string>& frameText, Model& model,
-                       std::string& reason, bool& supported) {
+                       std::string& reason, bool& supported, int64_t* frameNumber) {
   const std::string extension = extensionOf(inputName);
+  if (frameNumber) *frameNumber = 0;
   supported = true;
-  if (extension == "MD2") return readSelectedFrame(readMd2Frame, readMd2Frames, inputName, frameText, model, reason);
-  if (extension == "MDX") return readSelectedFrame(readMdxFrame, readMdxFrames, inputName, frameText, model, reason);
+  if (extension == "MD2")
+    return readSelectedFrame(readMd2Frame, readMd2Frames, inputName, frameText, model, reason, frameNumber);
+  if (extension == "MDX")
+    return readSelectedFrame(readMdxFrame, readMdxFrames, inputName, frameText, model, reason, frameNumber);
   if (extension == "TXT") return statusOf(compileProducer(inputName, model), reason);
   supported = false;
   return kOk;

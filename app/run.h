@@ -27,9 +27,10 @@ bool outputMayReplace(const std::string& outputName, const std::vector<std::stri
 // `frameText` selects, or the compiled script; a script's error line is
 // printed on standard output). Returns kOk or a status with `reason` set
 // (empty for a script error); `supported` is false, and nothing is read,
-// when the extension is none of MD2, MDX and TXT.
+// when the extension is none of MD2, MDX and TXT. `frameNumber`, if given,
+// receives the number of the frame read (0 for a script).
 int32_t readInputFrame(const std::string& inputName, const std::optional<std::string>& frameText, Model& model,
-                       std::string& reason, bool& supported);
+                       std::string& reason, bool& supported, int64_t* frameNumber = nullptr);
 
 // The conversions, each run with one input (options.inputs.front()).
 // Each returns the exit status: 0 when the file was written, 1 when the

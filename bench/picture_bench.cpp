@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   const Image* skinUsed = nullptr;
   if (argc > 2) {
     double decode = medianMilliseconds(rounds, [&] {
-      if (!readSkinImage(argv[2], skin, &reason)) std::fprintf(stderr, "%s: %s\n", argv[2], reason.c_str());
+      const Result read = readSkinImage(argv[2], skin);
+      if (!read) std::fprintf(stderr, "%s: %s\n", argv[2], read.message().c_str());
     });
     if (!skin.empty()) {
       skinUsed = &skin;
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
   Image picture;
   std::string bytes;
   const double render = medianMilliseconds(rounds, [&] { picture = renderPreview(view, preview); });
-  const double encode = medianMilliseconds(rounds, [&] { encodePng(picture, bytes, &reason); });
+  const double encode = medianMilliseconds(rounds, [&] { (void)encodePng(picture, bytes); });
   std::printf("preview %d x %d: render %.3f ms, PNG encoding %.3f ms (%zu bytes), render/encode %.2f\n",
               picture.width, picture.height, render, encode, bytes.size(), render / encode);
   preview.wire = true;
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
     uv.skin = skinUsed;
     uv.scale = scale;
     UvLayoutResult layout;
-    const double draw = medianMilliseconds(rounds, [&] { renderUvLayout(view, uv, layout, &reason); });
-    const double png = medianMilliseconds(rounds, [&] { encodePng(layout.image, bytes, &reason); });
+    const double draw = medianMilliseconds(rounds, [&] { (void)renderUvLayout(view, uv, layout); });
+    const double png = medianMilliseconds(rounds, [&] { (void)encodePng(layout.image, bytes); });
     std::printf("layout %d x %d (--scale %d): render %.3f ms, PNG encoding %.3f ms (%zu bytes), render/encode %.2f\n",
                 layout.image.width, layout.image.height, scale, draw, png, bytes.size(), draw / png);
   }

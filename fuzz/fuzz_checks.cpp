@@ -237,8 +237,8 @@ std::string checkPictures(const Model& model) {
   // of a few thousand bytes well inside the fuzzer's time for one input.
   if (int64_t{view.skinWidth} * view.skinHeight > (int64_t{1} << 16)) return "";
   UvLayoutResult layout;
-  std::string reason;
-  if (!renderUvLayout(view, UvOptions{}, layout, &reason)) return reason.empty() ? "a layout refused without a reason" : "";
+  const Result drawn = renderUvLayout(view, UvOptions{}, layout);
+  if (!drawn) return drawn.reason.empty() ? "a layout refused without a reason" : "";
   if (layout.image.width != view.skinWidth || layout.image.height != view.skinHeight) return "a layout of the wrong size";
   if (size_t(layout.cornersOutside) > 3 * view.triangles.size()) return "more corners off the skin than corners";
   return "";

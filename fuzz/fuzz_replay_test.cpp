@@ -9,6 +9,7 @@
 
 #include "fuzz/checker_checks.h"
 #include "fuzz/fuzz_checks.h"
+#include "fuzz/skin_checks.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -49,6 +50,8 @@ TEST(FuzzReplay, MdxInputs) { replay(checkMdxInput, {"fuzz/corpus/mdx", "fuzz/re
 TEST(FuzzReplay, CheckerInputs) {
   replay(checkCheckerInput, {"fuzz/corpus/check", "fuzz/corpus/md2", "fuzz/corpus/mdx", "fuzz/regressions/check"});
 }
+
+TEST(FuzzReplay, SkinInputs) { replay(checkSkinInput, {"fuzz/corpus/skin", "fuzz/regressions/skin"}); }
 
 // The checker harness's JSON test must be able to fail.
 TEST(FuzzReplay, CheckerJsonTestRefusesMalformedText) {

@@ -43,11 +43,11 @@ int drawAll(const std::string& bytes, bool mdx) {
     UvOptions uv;
     uv.skin = &skin;
     UvLayoutResult layout;
-    std::string reason;
-    if (renderUvLayout(view, uv, layout, &reason)) {
+    const Result layoutDrawn = renderUvLayout(view, uv, layout);
+    if (layoutDrawn) {
       EXPECT_EQ(view.skinWidth, layout.image.width);
     } else {
-      EXPECT_FALSE(reason.empty());
+      EXPECT_FALSE(layoutDrawn.reason.empty());
     }
     ++drawn;
   }

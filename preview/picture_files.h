@@ -1,23 +1,41 @@
-// Picture files: PNG writing (libpng) and skin image reading (SDL2_image),
-// both optional at build time. A build without them still converts models;
-// it only cannot make pictures.
+// Picture files: PNG writing (libpng) and the skins' image files (a PCX
+// decoder of our own and stb_image's PNG, TGA and BMP decoders), both
+// optional at build time. A build without them still converts models; it
+// only cannot make pictures, or draws them without skins.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "platform/status.h"
 #include "preview/image.h"
 
 // True when this build writes PNG files. Without it there are no pictures.
 bool pngWritingBuiltIn();
-// True when this build can read skin images (the reader itself is loaded
-// when the first skin is read, and may still be missing then).
+// True when this build reads skins of all four types.
 bool skinReadingBuiltIn();
 
 // The image as an 8-bit RGB PNG file (the alpha channel is dropped; the
-// pictures are opaque). False, with `reason` set, when it cannot be made.
-bool encodePng(const Image& image, std::string& bytes, std::string* reason);
+// pictures are opaque), compressed once.
+Result encodePng(const Image& image, std::string& bytes);
 
-// Decodes an image file's bytes (PCX, PNG, TGA or BMP; `extension`, upper
-// case, says which when the bytes cannot: a TGA file has no signature) into
-// RGBA. False, with `reason` set, for an unknown or damaged image, or when
-// the reader cannot be loaded.
-bool decodeImage(const std::string& bytes, const std::string& extension, Image& image, std::string* reason);
+// The four image types a skin may be.
+enum class SkinType { kPcx, kPng, kTga, kBmp };
+
+// A skin at most this many pixels on a side and in all.
+constexpr int64_t kMaxSkinSide = 8192;
+constexpr int64_t kMaxSkinPixels = int64_t{1} << 24;
+
+// The type a file name's extension gives it (".pcx", ".png", ".tga" or
+// ".bmp", in any letter case); false for every other name.
+bool skinTypeOfName(std::string_view name, SkinType& type);
+// "PCX", "PNG", "TGA" or "BMP".
+const char* skinTypeName(SkinType type);
+
+// Decodes `bytes` as an image of `type` and of that type alone, into RGBA.
+// The content must be one (a PNG signature and header, a BMP's "BM" and a
+// header size it has, a PCX's or TGA's header fields), and the size its
+// header claims at most kMaxSkinSide a side and kMaxSkinPixels in all,
+// before any memory is taken for the pixels. Fails with kCorruptFile and
+// the reason otherwise.
+Result decodeSkin(std::string_view bytes, SkinType type, Image& image);

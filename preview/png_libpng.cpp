@@ -8,12 +8,8 @@
 
 bool pngWritingBuiltIn() { return true; }
 
-bool encodePng(const Image& image, std::string& bytes, std::string* reason) {
-  auto fail = [reason](const std::string& text) {
-    if (reason) *reason = text;
-    return false;
-  };
-  if (image.empty()) return fail("the picture is empty");
+Result encodePng(const Image& image, std::string& bytes) {
+  if (image.empty()) return failure(kWriteFailed, "the picture is empty");
   // RGBA to RGB: the pictures are opaque, and the file a quarter smaller.
   std::vector<uint8_t> rgb(size_t(image.width) * size_t(image.height) * 3);
   for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
@@ -30,18 +26,17 @@ bool encodePng(const Image& image, std::string& bytes, std::string* reason) {
   // Faster filtering and compression: a preview is made a third as fast
   // otherwise, for files about a seventh smaller.
   png.flags = PNG_IMAGE_FLAG_FAST;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(png, size, 0, rgb.data(), 0, nullptr)) {
-    const std::string text = png.message;
-    png_image_free(&png);
-    return fail("PNG encoding failed: " + text);
-  }
+  // One pass into room for the largest file the picture can make (its rows
+  // stored, not compressed, and the chunks around them): compressing once
+  // to learn the size and again to write would double the work.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
   bytes.resize(size);
   if (!png_image_write_to_memory(&png, &bytes[0], &size, 0, rgb.data(), 0, nullptr)) {
     const std::string text = png.message;
     png_image_free(&png);
-    return fail("PNG encoding failed: " + text);
+    bytes.clear();
+    return failure(kWriteFailed, "PNG encoding failed: " + text);
   }
   bytes.resize(size);
-  return true;
+  return success();
 }

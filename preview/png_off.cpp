@@ -3,7 +3,4 @@
 
 bool pngWritingBuiltIn() { return false; }
 
-bool encodePng(const Image&, std::string&, std::string* reason) {
-  if (reason) *reason = "this md2script was built without libpng";
-  return false;
-}
+Result encodePng(const Image&, std::string&) { return failure(kWriteFailed, "this md2script was built without libpng"); }

@@ -31,12 +31,8 @@ double picturePixel(float value, int scale) {
 
 }  // namespace
 
-bool renderUvLayout(const ModelView& view, const UvOptions& options, UvLayoutResult& result,
-                    std::string* reason) {
-  auto fail = [reason](const std::string& text) {
-    if (reason) *reason = text;
-    return false;
-  };
+Result renderUvLayout(const ModelView& view, const UvOptions& options, UvLayoutResult& result) {
+  auto fail = [](const std::string& text) { return failure(kCorruptFile, text); };
   if (view.skinWidth <= 0 || view.skinHeight <= 0) return fail("the model's skin size is 0");
   if (options.scale < 1 || options.scale > kMaxUvScale)
     return fail("the scale must be a whole number from 1 to " + std::to_string(kMaxUvScale));
@@ -106,5 +102,5 @@ bool renderUvLayout(const ModelView& view, const UvOptions& options, UvLayoutRes
       }
     }
   }
-  return true;
+  return success();
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "platform/status.h"
 #include "preview/image.h"
 #include "preview/view.h"
 
@@ -25,10 +26,9 @@ struct UvLayoutResult {
 // triangle's edges, and a cross at the skin's border towards each texture
 // coordinate that lies outside it. A texture coordinate (s, t) in skin
 // pixels lies at picture pixel (floor(s * scale), floor(t * scale)).
-// Returns false, with `reason` set, when the skin size is 0, the scale is
-// out of range or the picture would be too large.
-bool renderUvLayout(const ModelView& view, const UvOptions& options, UvLayoutResult& result,
-                    std::string* reason);
+// Fails with kCorruptFile and the reason when the skin size is 0, the
+// scale is out of range or the picture would be too large.
+Result renderUvLayout(const ModelView& view, const UvOptions& options, UvLayoutResult& result);
 
 extern const Rgba kUvEdgeColour;
 extern const Rgba kUvOutsideColour;

@@ -25,7 +25,7 @@ TEST(UvLayout, CornersOfOneTriangleAtTheirPixels) {
     UvOptions options;
     options.scale = scale;
     UvLayoutResult result;
-    ASSERT_TRUE(renderUvLayout(view, options, result, nullptr));
+    ASSERT_TRUE(renderUvLayout(view, options, result));
     EXPECT_EQ(64 * scale, result.image.width);
     EXPECT_EQ(32 * scale, result.image.height);
     const int corners[3][2] = {{2 * scale, 3 * scale}, {40 * scale, 5 * scale},
@@ -52,7 +52,7 @@ TEST(UvLayout, FractionsThatMissAWholePixelByARoundingLandOnIt) {
   const float s = fraction * 100.0f;
   ASSERT_LT(s, 53.0f);
   UvLayoutResult result;
-  ASSERT_TRUE(renderUvLayout(oneTriangle(s, 1, 90, 1, 50, 40, 100, 50), {}, result, nullptr));
+  ASSERT_TRUE(renderUvLayout(oneTriangle(s, 1, 90, 1, 50, 40, 100, 50), {}, result));
   EXPECT_EQ(kUvEdgeColour, result.image.at(53, 1));
   EXPECT_NE(kUvEdgeColour, result.image.at(52, 1));
 }
@@ -61,7 +61,7 @@ TEST(UvLayout, OverlapsAreTintedAndOffSkinCornersMarked) {
   ModelView view = oneTriangle(0, 0, 32, 0, 0, 32);
   view.triangles.push_back({{0, 1, 2}, {8, 40, 8}, {8, 8, 40}});  // overlaps the first
   UvLayoutResult result;
-  ASSERT_TRUE(renderUvLayout(view, {}, result, nullptr));
+  ASSERT_TRUE(renderUvLayout(view, {}, result));
   EXPECT_GT(result.overlappingPixels, 100);
   const Rgba inBoth = result.image.at(12, 12), inOne = result.image.at(3, 1);
   EXPECT_GT(inBoth.r, inBoth.g + 60);
@@ -73,7 +73,7 @@ TEST(UvLayout, OverlapsAreTintedAndOffSkinCornersMarked) {
 
   // Far and non-finite coordinates are marked without drawing forever.
   ModelView wild = oneTriangle(-1e30f, 0, std::nanf(""), 5, 3e38f, -3e38f);
-  ASSERT_TRUE(renderUvLayout(wild, {}, result, nullptr));
+  ASSERT_TRUE(renderUvLayout(wild, {}, result));
   EXPECT_EQ(3, result.cornersOutside);
 }
 
@@ -84,7 +84,7 @@ TEST(UvLayout, SkinIsDrawnUnderneathScaledToTheLayout) {
   options.skin = &skin;
   options.scale = 2;
   UvLayoutResult result;
-  ASSERT_TRUE(renderUvLayout(oneTriangle(1, 1, 2, 1, 1, 2), options, result, nullptr));
+  ASSERT_TRUE(renderUvLayout(oneTriangle(1, 1, 2, 1, 1, 2), options, result));
   EXPECT_EQ((Rgba{10, 200, 10, 255}), result.image.at(60, 60));
   EXPECT_EQ((Rgba{200, 10, 10, 255}), result.image.at(70, 60));
 }
@@ -106,9 +106,9 @@ TEST(UvLayout, RefusesWhatCannotBeDrawn) {
     UvOptions options;
     options.scale = c.scale;
     UvLayoutResult result;
-    std::string reason;
-    EXPECT_FALSE(renderUvLayout(oneTriangle(0, 0, 1, 0, 0, 1, c.width, c.height), options, result, &reason));
-    EXPECT_NE(std::string::npos, reason.find(c.says)) << reason;
+    const Result drawn = renderUvLayout(oneTriangle(0, 0, 1, 0, 0, 1, c.width, c.height), options, result);
+    EXPECT_FALSE(drawn);
+    EXPECT_NE(std::string::npos, drawn.reason.find(c.says)) << drawn.reason;
   }
 }
 
