@@ -15,6 +15,7 @@
 #include "compiler/assembly.h"
 #include "compiler/frame_assembly.h"
 #include "compiler/sub_model.h"
+#include "formats/frame_selection.h"
 #include "formats/md2_layout.h"
 #include "formats/readers.h"
 #include "formats/md2_writer.h"
@@ -251,19 +252,6 @@ std::string positionText(const float p[3]) {
   return text;
 }
 
-// The frame FRAME names: a number counts from 0 (rounded as the frame
-// argument is), any other text is a frame name. -1 when there is none.
-int64_t frameNamed(const Model& model, const std::string& wanted) {
-  if (isNumberText(wanted)) {
-    const int32_t number = roundToInt32(textToNumber(wanted));
-    return number >= 0 && static_cast<size_t>(number) < model.frames.size() ? number : -1;
-  }
-  for (size_t f = 0; f < model.frames.size(); ++f) {
-    if (model.frames[f].name == wanted) return static_cast<int64_t>(f);
-  }
-  return -1;
-}
-
 // --into MODEL.md2 SCRIPT.txt FRAME: the frame's record rewritten from the
 // script's positions, every other byte of the file as it was.
 int runInto(const Options& options) {
@@ -283,13 +271,9 @@ int runInto(const Options& options) {
   Model model;
   const Result read = readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), model);
   if (!read) return fail(modelName + ": " + read.message());
-  const std::string& wanted = *options.frameText;
-  const int64_t target = frameNamed(model, wanted);
-  if (target < 0) {
-    const size_t frames = model.frames.size();
-    return fail(modelName + ": no frame " + (isNumberText(wanted) ? wanted : "named \"" + wanted + "\"") +
-                " among its " + std::to_string(frames) + (frames == 1 ? " frame" : " frames"));
-  }
+  size_t target = 0;
+  const Result chosen = selectFrame(model, options.frameText, target);
+  if (!chosen) return fail(modelName + ": " + chosen.message());
   const Frame& old = model.frames[static_cast<size_t>(target)];
   const ByteReader header(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   const size_t recordStart =

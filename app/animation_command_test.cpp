@@ -594,8 +594,11 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
       {{"m.md2", "longer.txt", "1"}, "md2script: longer.txt line 16: strip of 4 corners where m.md2 has 3\n"},
       {{"m.md2", "torn.txt", "1"},
        "md2script: torn.txt line 17: vertex 0 of m.md2 at 12.5 -3.25 5 where line 12 puts it at 40 -3.25 5\n"},
-      {{"m.md2", "good.txt", "3"}, "md2script: m.md2: no frame 3 among its 3 frames\n"},
-      {{"m.md2", "good.txt", "run"}, "md2script: m.md2: no frame named \"run\" among its 3 frames\n"},
+      // The frame is chosen, and refused, as a conversion chooses it.
+      {{"m.md2", "good.txt", "3"}, "md2script: m.md2: frame 3 out of range, file has 3 frames (0-2)\n"},
+      {{"m.md2", "good.txt", "1e10"}, "md2script: m.md2: frame 1e10 out of range, file has 3 frames (0-2)\n"},
+      {{"m.md2", "good.txt", "run"},
+       "md2script: m.md2: frame \"run\" is neither a number nor a frame name, file has 3 frames (0-2)\n"},
       {{"damaged.md2", "good.txt", "1"}, "md2script: damaged.md2: frame 2 "},
       {{"cut.md2", "good.txt", "0"}, "md2script: cut.md2: "},
       {{"m.mdx", "good.txt", "1"}, "md2script: m.mdx: --into replaces frames of MD2 files only\n"},

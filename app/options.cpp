@@ -184,10 +184,6 @@ bool isOptionLike(const std::string& argument) {
 
 bool isScriptName(const std::string& name) { return extensionOf(name) == "TXT"; }
 
-std::string extensionOf(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return upperAscii(dot == std::string::npos ? name : name.substr(dot + 1));
-}
 
 
 const OptionRow* optionNamed(const char* longName) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 struct OptionRow;
 
 struct Options {
@@ -99,10 +101,6 @@ bool placeArguments(const std::vector<std::string>& positional, Arguments shape,
 
 // True when `name`'s extension makes it a script ("TXT").
 bool isScriptName(const std::string& name);
-
-// Upper-cased text after the last "." of `name` (directories included), or
-// the whole name when it has no ".".
-std::string extensionOf(const std::string& name);
 
 // One entry of the help: "  " and `names`, then `help` from column 24 (on
 // the next line when the names reach it), each of its lines indented to the

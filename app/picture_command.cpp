@@ -23,25 +23,6 @@ int usageError(const std::string& problem) {
   return 2;
 }
 
-// The frame of the input as the conversion reads it: a model's frame by
-// number or name, or the compiled script. Prints what went wrong and
-// returns false.
-bool loadFrame(const Options& options, Model& model) {
-  const std::string& inputName = options.inputs.front();
-  std::string reason;
-  bool supported = false;
-  const int32_t status = readInputFrame(inputName, options.frameText, model, reason, supported);
-  if (!supported) {
-    consoleLine("Format unsupported");
-    return false;
-  }
-  if (status == kOk) return true;
-  // A script error has printed its own line on standard output.
-  if (!(status == kScriptError && reason.empty() && isScriptName(inputName)))
-    printDiagnostic(inputName + ": " + (reason.empty() ? statusMessage(status) : reason));
-  return false;
-}
-
 // The skin the pictures are drawn with: --skin, or the model's first skin
 // found beside the input; its file's name goes to `skinFile`. A skin that
 // is missing or cannot be read is one warning; the pictures are then drawn
@@ -123,7 +104,7 @@ int runPictures(const Options& options) {
   }
 
   Model model;
-  if (!loadFrame(options, model)) return 1;
+  if (!loadInputFrame(options, model)) return 1;
   const ModelView view = viewOfModel(model);
   Image skin;
   std::string skinFile;

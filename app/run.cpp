@@ -10,10 +10,9 @@
 #include <cstdlib>
 
 #include "app/output_rules.h"
-#include "compiler/interpreter.h"
 #include "formats/md2_layout.h"
-#include "formats/readers.h"
 #include "formats/md2_writer.h"
+#include "inputs/input_frame.h"
 #include "model/model.h"
 #include "platform/status.h"
 #include "platform/console.h"
@@ -26,81 +25,25 @@ namespace {
 
 constexpr const char* kScriptName = "outscript.txt";
 
-Result compileProducer(const std::string& name, Model& model) {
+}  // namespace
+
+bool loadInputFrame(const Options& options, Model& model) {
+  const std::string& inputName = options.inputs.front();
+  if (!readsInput(inputName)) {
+    consoleLine("Format unsupported");
+    return false;
+  }
   // The error line of a script goes to standard output, in pieces; a
   // failed write stops it (the run's end reports the failure).
-  return compileScript(name, model, [](std::string_view piece) {
+  const Result read = readInputFrame(inputName, options.frameText, model, [](std::string_view piece) {
     consoleWrite(piece);
     return consoleSucceeded();
   });
-}
-
-std::string frameCountText(size_t frames) {
-  if (frames == 1) return "file has 1 frame (0)";
-  return "file has " + std::to_string(frames) + " frames (0-" + std::to_string(frames - 1) + ")";
-}
-
-using FrameReader = Result (*)(const std::string& name, int32_t frame, Model& model);
-using AllFramesReader = Result (*)(const std::string& name, Model& model);
-
-// A library result in the status and reason form of the functions below.
-int32_t statusOf(const Result& result, std::string& reason) {
-  reason = result.reason;
-  return result.status;
-}
-
-// Reads into `model` the frame of a model file that `frameText` selects:
-// frame 0 when it is absent; the frame of that number when it is a number
-// (rounded, ties to even); otherwise the first frame of exactly that name.
-// A number beyond 32 bits, or a text that names no frame, fails with
-// kFrameOutOfRange and a reason that quotes the text as given.
-int32_t readSelectedFrame(FrameReader readFrame, AllFramesReader readAllFrames, const std::string& name,
-                          const std::optional<std::string>& frameText, Model& model, std::string& reason,
-                          int64_t* frameNumber) {
-  if (frameNumber) *frameNumber = 0;
-  if (!frameText) return statusOf(readFrame(name, 0, model), reason);
-  const std::string& text = *frameText;
-  const bool isNumber = isNumberText(text);
-  if (isNumber) {
-    const double value = textToNumber(text);
-    if (value >= -2147483648.5 && value <= 2147483647.5) {
-      if (frameNumber) *frameNumber = roundToInt32(value);
-      return statusOf(readFrame(name, roundToInt32(value), model), reason);
-    }
+  // A script error has printed its own line.
+  if (!read && !(read.status == kScriptError && read.reason.empty())) {
+    printDiagnostic(inputName + ": " + read.message());
   }
-  Model all;
-  const int32_t status = statusOf(readAllFrames(name, all), reason);
-  if (status != kOk) return status;
-  for (size_t i = 0; i < all.frames.size() && !isNumber && !text.empty(); ++i) {
-    if (all.frames[i].name == text) {
-      Frame chosen = std::move(all.frames[i]);
-      all.frames.clear();
-      all.frames.push_back(std::move(chosen));
-      model = std::move(all);
-      if (frameNumber) *frameNumber = int64_t(i);
-      return kOk;
-    }
-  }
-  reason = isNumber ? "frame " + text + " out of range, " + frameCountText(all.frames.size())
-                    : "frame \"" + text + "\" is neither a number nor a frame name, " +
-                          frameCountText(all.frames.size());
-  return kFrameOutOfRange;
-}
-
-}  // namespace
-
-int32_t readInputFrame(const std::string& inputName, const std::optional<std::string>& frameText, Model& model,
-                       std::string& reason, bool& supported, int64_t* frameNumber) {
-  const std::string extension = extensionOf(inputName);
-  if (frameNumber) *frameNumber = 0;
-  supported = true;
-  if (extension == "MD2")
-    return readSelectedFrame(readMd2Frame, readMd2Frames, inputName, frameText, model, reason, frameNumber);
-  if (extension == "MDX")
-    return readSelectedFrame(readMdxFrame, readMdxFrames, inputName, frameText, model, reason, frameNumber);
-  if (extension == "TXT") return statusOf(compileProducer(inputName, model), reason);
-  supported = false;
-  return kOk;
+  return read.ok();
 }
 
 namespace {
@@ -240,15 +183,8 @@ Result scriptConsumer(const std::string& name, const Model& model, std::vector<s
 }  // namespace
 
 int runModelConversion(const Options& options) {
-  const std::string& inputName = options.inputs.front();
   Model model;
-  std::string reason;
-  bool supported = false;
-  const int32_t read = readInputFrame(inputName, options.frameText, model, reason, supported);
-  if (read != kOk) {
-    printDiagnostic(inputName + ": " + (reason.empty() ? statusMessage(read) : reason));
-    return 1;
-  }
+  if (!loadInputFrame(options, model)) return 1;
   const int status = writeOutput(options, options.outputName.empty() ? kScriptName : options.outputName, model,
                                  scriptConsumer);
   release(model);
@@ -259,27 +195,19 @@ int runScriptCompile(const Options& options) {
   // Only the pose assembly measures what quantisation did, and puts frames
   // on a shared box.
   if (options.report || options.sharedBox) return runAnimatedCompileCommand(options);
-  const std::string& inputName = options.inputs.front();
   Model model;
-  const Result compiled = compileProducer(inputName, model);
-  if (!compiled) {
-    // A script error has printed its own line on standard output.
-    if (!compiled.reason.empty() || compiled.status != kScriptError) {
-      printDiagnostic(inputName + ": " + compiled.message());
-    }
-    return 1;
-  }
+  if (!loadInputFrame(options, model)) return 1;
   if (options.outputName.empty() && !options.outputAnywhere) {
     const std::string problem = scriptOutputProblem(*model.outputName);
     if (!problem.empty()) {
-      printDiagnostic(inputName + ": " + problem);
+      printDiagnostic(options.inputs.front() + ": " + problem);
       return 1;
     }
   }
-  const int written =
+  const int status =
       writeOutput(options, options.outputName.empty() ? *model.outputName : options.outputName, model, md2Consumer);
   release(model);
-  return written;
+  return status;
 }
 
 int runUnsupported(const Options&) {

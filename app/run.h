@@ -23,14 +23,11 @@ int runCommandLine(const std::vector<std::string>& arguments);
 bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
                       bool force, std::string& problem);
 
-// Reads the frame a conversion of `inputName` reads (the model's frame that
-// `frameText` selects, or the compiled script; a script's error line is
-// printed on standard output). Returns kOk or a status with `reason` set
-// (empty for a script error); `supported` is false, and nothing is read,
-// when the extension is none of MD2, MDX and TXT. `frameNumber`, if given,
-// receives the number of the frame read (0 for a script).
-int32_t readInputFrame(const std::string& inputName, const std::optional<std::string>& frameText, Model& model,
-                       std::string& reason, bool& supported, int64_t* frameNumber = nullptr);
+// Reads into `model` the frame of options.inputs.front() that a conversion
+// reads (inputs/input_frame: the model's frame FRAME selects, or the
+// compiled script), and says what went wrong: "Format unsupported" or a
+// script's error line on standard output, anything else on standard error.
+bool loadInputFrame(const Options& options, Model& model);
 
 // The conversions, each run with one input (options.inputs.front()).
 // Each returns the exit status: 0 when the file was written, 1 when the

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/frame_record.h"
+#include "formats/frame_selection.h"
 #include "formats/md2_layout.h"
 #include "model/gl_commands.h"
 #include "platform/files.h"
@@ -17,12 +18,6 @@ namespace {
 // Counts a 16-bit field of the Model can hold; anything larger, or
 // negative, is no count a real file carries.
 constexpr int32_t kMaxHeaderCount = 65535;
-
-std::string framesText(int32_t numFrames) {
-  if (numFrames <= 0) return "file has no frames";
-  if (numFrames == 1) return "file has 1 frame (0)";
-  return "file has " + std::to_string(numFrames) + " frames (0-" + std::to_string(numFrames - 1) + ")";
-}
 
 std::string verticesText(int32_t numVertices) {
   if (numVertices == 0) return "file has no vertices";
@@ -135,7 +130,6 @@ namespace {
 Result checkLayout(const FrameLayout& layout, FrameChoice frames) {
   if (frames.all ? layout.numFrames <= 0 : frames.number < 0 || frames.number >= layout.numFrames) {
     const std::string which = frames.all ? "" : "frame " + std::to_string(frames.number) + " out of range, ";
-    return failure(kFrameOutOfRange, which + framesText(layout.numFrames));
   }
   struct Count {
     const char* name;

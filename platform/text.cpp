@@ -10,6 +10,11 @@ std::string upperAscii(std::string_view text) {
   return out;
 }
 
+std::string extensionOf(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return upperAscii(dot == std::string_view::npos ? name : name.substr(dot + 1));
+}
+
 std::string escapeControls(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;

@@ -6,6 +6,10 @@
 // A copy of `text` with a to z turned into A to Z; every other byte stays.
 std::string upperAscii(std::string_view text);
 
+// Upper-cased text after the last "." of `name` (directories included), or
+// the whole name when it has no ".": what picks the format of a file.
+std::string extensionOf(std::string_view name);
+
 // A copy of `text` fit for a one-line message: a backslash becomes "\\",
 // a newline, carriage return and tab become "\n", "\r" and "\t", and every
 // other byte below 32, and 127, becomes "\x" and two hexadecimal digits.
