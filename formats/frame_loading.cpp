@@ -130,6 +130,7 @@ namespace {
 Result checkLayout(const FrameLayout& layout, FrameChoice frames) {
   if (frames.all ? layout.numFrames <= 0 : frames.number < 0 || frames.number >= layout.numFrames) {
     const std::string which = frames.all ? "" : "frame " + std::to_string(frames.number) + " out of range, ";
+    return failure(kFrameOutOfRange, which + framesHeldText(layout.numFrames));
   }
   struct Count {
     const char* name;
