@@ -2,27 +2,26 @@
 #include "app/check_command.h"
 
 #include <string>
+#include <vector>
 
 #include "check/check_report.h"
 #include "check/model_check.h"
 #include "check/model_file.h"
+#include "check/model_header.h"
 #include "check/model_info.h"
-#include "platform/status.h"
 #include "platform/console.h"
+#include "platform/status.h"
+#include "platform/text_to_number.h"
 
 namespace {
 
 // Reads `name` whole; on failure reports it on standard error (and, for
 // tools, as a JSON object with its "error") and returns false.
 bool readInput(const std::string& name, bool json, ModelBytes& bytes) {
-  std::string reason;
-  if (readModelBytes(name, bytes, reason) == kOk) return true;
-  printDiagnostic(name + ": " + reason);
-  if (json) {
-    std::string line = "{\"file\":" + jsonString(name) + ",\"error\":" + jsonString(reason) + "}";
-    appendLine(line, "");
-    consoleWrite(line);
-  }
+  const Result read = readWholeFile(name, bytes);
+  if (read) return true;
+  printDiagnostic(name + ": " + read.message());
+  if (json) consoleWrite("{\"file\":" + jsonString(name) + ",\"error\":" + jsonString(read.message()) + "}" + reportLineEnd());
   return false;
 }
 
@@ -39,22 +38,65 @@ int eachInput(const Options& options, Handle handle) {
   return failed ? 1 : 0;
 }
 
+// The profiles a run checks against: the one named, every one for "all",
+// none (each file's default) when no name is given. False, after saying
+// so, for an unknown name.
+bool chosenProfiles(const std::string& name, std::vector<const Profile*>& profiles) {
+  if (name.empty()) {
+    profiles = {nullptr};
+  } else if (name == "all") {
+    for (const Profile* p = profilesBegin(); p != profilesEnd(); ++p) profiles.push_back(p);
+  } else if (const Profile* p = findProfile(name)) {
+    profiles = {p};
+  } else {
+    printDiagnostic("unknown profile \"" + name + "\"; the profiles are " + std::string(profileNames()) + ", or all");
+    return false;
+  }
+  return true;
+}
+
+// --ignore and --max-findings as check options; false, after saying so,
+// for an unknown rule or a count that is not a whole number.
+bool chosenOptions(const Options& options, CheckOptions& check) {
+  for (const std::string& rule : options.ignoredRules) {
+    if (!isRuleName(rule)) {
+      printDiagnostic("--ignore: unknown rule \"" + rule + "\"; the rules are " + std::string(ruleNames()));
+      return false;
+    }
+  }
+  check.ignoredRules = options.ignoredRules;
+  if (!options.maxFindingsText.empty()) {
+    const std::string& text = options.maxFindingsText;
+    const bool digits = text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 9;
+    if (!digits) {
+      printDiagnostic("--max-findings: \"" + text + "\" is not a whole number from 0 on");
+      return false;
+    }
+    check.maxFindingsPerRule = static_cast<size_t>(std::stoul(text));
+  }
+  return true;
+}
+
 }  // namespace
 
 int runCheck(const Options& options) {
-  const Profile* profile = nullptr;
-  if (!options.profileName.empty()) {
-    profile = findProfile(options.profileName);
-    if (!profile) {
-      printDiagnostic("unknown profile \"" + options.profileName + "\"; the profiles are " +
-                      std::string(profileNames()));
-      return 2;
-    }
-  }
+  std::vector<const Profile*> profiles;
+  CheckOptions check;
+  if (!chosenProfiles(options.profileName, profiles) || !chosenOptions(options, check)) return 2;
+  const bool every = profiles.size() > 1;
   return eachInput(options, [&](const std::string& name, const ModelBytes& bytes) {
-    const CheckResult result = checkModel(bytes.data.get(), bytes.size, profile);
-    consoleWrite(options.json ? checkJson(name, result) : checkText(name, result));
-    return result.errors == 0 && !(options.werror && result.warnings > 0);
+    bool passed = true;
+    ModelHeader header;
+    readModelHeader(bytes.data.get(), bytes.size, header);
+    for (const Profile* profile : profiles) {
+      const CheckResult result = checkModel(bytes.data.get(), bytes.size, profile, check);
+      consoleWrite(options.json ? checkJson(name, result) : checkText(name, result, every));
+      // Over every profile, a model fails by those of its own format: an
+      // engine of the other format refuses every file.
+      const bool counts = !every || header.size == 0 || profile->format == header.format;
+      if (counts && (result.errors > 0 || (options.werror && result.warnings > 0))) passed = false;
+    }
+    return passed;
   });
 }
 

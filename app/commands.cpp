@@ -66,7 +66,8 @@ const Command kCommands[] = {
      "by the script's positions, every other byte kept",
      runIntoCommand, true},
     {"--check", "--check", nullptr, nullptr, 1, kAny, Arguments::kFiles, FrameArgument::kNone,
-     "--profile --json --werror", "md2script --check [--profile NAME] [--json] [--werror] FILE...\n",
+     "--profile --json --werror --ignore --max-findings",
+     "md2script --check [--profile NAME|all] [--json] [options] FILE...\n",
      "--check FILE...",
      "check models against an engine (--profile): one\n"
      "line per problem, by byte offset, then a summary;\n"

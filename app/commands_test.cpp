@@ -10,7 +10,7 @@
 namespace {
 
 const std::string kUsage = "usage: md2script [OPTIONS] MODEL.md2|MODEL.mdx [FRAME] | SCRIPT.txt...";
-const std::string kCheckUsage = "usage: md2script --check [--profile NAME] [--json] [--werror] FILE...";
+const std::string kCheckUsage = "usage: md2script --check [--profile NAME|all] [--json] [options] FILE...";
 const std::string kInfoUsage = "usage: md2script --info [--json] FILE...";
 const std::string kIntoUsage = "usage: md2script [options] --into MODEL.md2 SCRIPT.txt FRAME";
 const std::string kPictureUsage = "usage: md2script --preview OUT.png|--uv OUT.png [options] INPUT [FRAME]";

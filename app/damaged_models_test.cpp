@@ -101,10 +101,10 @@ void expectOneCheckRunFindsEachFault(const std::string& extension, const std::st
   std::map<std::string, bool> hasError;
   size_t next = 1;  // the argument whose lines come now
   for (size_t at = 0; at < r.out.size();) {
-    const size_t end = r.out.find("\r\n", at);
+    const size_t end = r.out.find('\n', at);
     ASSERT_NE(std::string::npos, end);
     const std::string line = r.out.substr(at, end - at);
-    at = end + 2;
+    at = end + 1;
     ASSERT_LT(next, arguments.size()) << line;
     const std::string& name = arguments[next];
     ASSERT_EQ(0u, line.compare(0, name.size() + 1, name + ":")) << "expected " << name << ": " << line;

@@ -60,8 +60,13 @@ const OptionRow kOptionRows[] = {
      "problem with its byte offset, then a summary line"},
     {nullptr, "--profile", "NAME", nullptr, &Options::profileName, "--check",
      "with --check: the engine, quake2 (the default for MD2 files), yquake2,\n"
-     "q2pro or mdx (the default for MDX files)"},
+     "q2pro or mdx (the default for MDX files); all: every one, each with\n"
+     "what it does with the file"},
     {nullptr, "--werror", nullptr, &Options::werror, nullptr, "--check", "with --check: warnings fail the run too"},
+    {nullptr, "--ignore", "RULE", nullptr, nullptr, "--check",
+     "with --check: leave out the findings of RULE (given again: more rules)", &Options::ignoredRules},
+    {nullptr, "--max-findings", "N", nullptr, &Options::maxFindingsText, "--check",
+     "with --check: list at most N findings of one rule in a file (20; 0: all)"},
     {nullptr, "--info", nullptr, &Options::info, nullptr, nullptr,
      "show what each FILE holds: header, skins, GL list, table of frames"},
     {nullptr, "--json", nullptr, &Options::json, nullptr,
@@ -211,6 +216,11 @@ bool readOption(const std::vector<std::string>& arguments, size_t& i, Options& o
     if (!attached && i + 1 < arguments.size()) attached = arguments[++i];
     if (!attached || attached->empty()) {
       return usageError(error, "option " + quoted(argument) + " needs a " + row->valueName);
+    }
+    if (row->list) {
+      (options.*(row->list)).push_back(*attached);
+      options.given.push_back({row, spelled});
+      return true;
     }
     std::string& value = options.*(row->value);
     // One value an option: of two, the run could only quietly drop one.

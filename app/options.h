@@ -39,6 +39,8 @@ struct Options {
   std::string profileName;   // --profile; empty: by each file's format
   bool json = false;         // --json
   bool werror = false;       // --werror
+  std::vector<std::string> ignoredRules;  // --ignore RULE, each one given
+  std::string maxFindingsText;            // --max-findings N; empty when absent
 
   // Every option given, in the order of the command line, with the name it
   // was given by ("-o" or "--output"), for the checks and their messages.
@@ -64,6 +66,9 @@ struct OptionRow {
   std::string Options::*value;
   const char* needs;  // long names, one of which must be given too ("--check --info"); nullptr: none
   const char* help;
+  // An option that may be given again: each value is added to `list`
+  // (then `value` is null).
+  std::vector<std::string> Options::*list = nullptr;
 };
 
 // Every option, in the order the help lists them.

@@ -1,6 +1,8 @@
 // Formatting findings and file summaries as text lines and JSON.
 #include "check/check_report.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,43 @@
 
 namespace {
 
+// The line end of the system: these reports are new, not part of the
+// script format, so they end lines as the system's own tools do.
+#ifdef _WIN32
+constexpr std::string_view kReportLineEnd = "\r\n";
+#else
+constexpr std::string_view kReportLineEnd = "\n";
+#endif
+
+void appendReportLine(std::string& out, std::string_view text) {
+  out.append(text);
+  out.append(kReportLineEnd);
+}
+
 const char* severityText(Severity s) { return s == Severity::kError ? "error" : "warning"; }
+
+const char* effectName(Effect e) {
+  switch (e) {
+    case Effect::kNone: break;
+    case Effect::kNote: return "note";
+    case Effect::kMisdraws: return "misdraws";
+    case Effect::kRefuses: return "refuses";
+    case Effect::kCrashes: return "crashes";
+  }
+  return "";
+}
+
+// What the engine does with the file, for the summary line of a run over
+// every profile.
+const char* verdictText(Verdict v) {
+  switch (v) {
+    case Verdict::kLoads: return "loads it";
+    case Verdict::kMisdraws: return "loads it, but draws it otherwise";
+    case Verdict::kCrashes: return "crashes on it";
+    case Verdict::kRefuses: return "refuses it";
+  }
+  return "";
+}
 
 std::string plural(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -50,15 +88,51 @@ std::string jsonFloats(const float* values, size_t count) {
 // A float for a person: six significant digits.
 std::string shortFloat(float value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
+  // The same text as "%g", without the format parser and locale.
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  return std::string(text, r.ptr);
 }
 
 std::string triple(const float* v) { return shortFloat(v[0]) + " " + shortFloat(v[1]) + " " + shortFloat(v[2]); }
 
+// `text` filled with blanks to `width`, and always followed by at least
+// one, so that a value wider than its column stays apart from the next.
 std::string padded(std::string text, size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
+  text.resize(std::max(text.size() + 1, width), ' ');
   return text;
+}
+
+// The bytes of `text` in hexadecimal, two digits a byte.
+std::string hexBytes(std::string_view text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+bool validUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+    } else if (const size_t length = utf8Length(text, i)) {
+      i += length;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A JSON member `key` holding `name`, followed by `key`_bytes with its exact
+// bytes when the name is not valid UTF-8 (its string then holds U+FFFD in
+// place of each byte that is not).
+std::string jsonName(const char* key, std::string_view name) {
+  std::string out = std::string("\"") + key + "\":" + jsonString(name);
+  if (!validUtf8(name)) out += std::string(",\"") + key + "_bytes\":\"" + hexBytes(name) + "\"";
+  return out;
 }
 
 // How the GL list ends, for a person and for tools.
@@ -131,75 +205,79 @@ std::string jsonNumber(float value) {
   return text;
 }
 
-std::string checkText(const std::string& fileName, const CheckResult& result) {
+std::string checkText(const std::string& fileName, const CheckResult& result, bool withVerdict) {
   const std::string file = escapeControls(fileName);
   std::string out;
   for (const Finding& f : result.findings) {
-    appendLine(out, file + ":" + std::to_string(f.offset) + ": " + severityText(f.severity) + ": " + f.message +
-                        " [" + f.rule + "]");
+    appendReportLine(out, file + ":" + std::to_string(f.offset) + ": " + severityText(f.severity) + ": " +
+                              f.message + " [" + f.rule + "]");
   }
-  appendLine(out, file + ": " + plural(result.errors, "error", "errors") + ", " +
-                      plural(result.warnings, "warning", "warnings") + " (" + std::string(result.profile->name) +
-                      ")");
+  std::string summary = file + ": " + plural(result.errors, "error", "errors") + ", " +
+                        plural(result.warnings, "warning", "warnings") + " (" + std::string(result.profile->name) + ")";
+  if (withVerdict) summary += std::string(": ") + std::string(result.profile->name) + " " + verdictText(verdictOf(result));
+  appendReportLine(out, summary);
   return out;
 }
 
 std::string checkJson(const std::string& fileName, const CheckResult& result) {
-  std::string out = "{\"file\":" + jsonString(fileName) + ",\"profile\":" + jsonString(result.profile->name) +
-                    ",\"errors\":" + std::to_string(result.errors) + ",\"warnings\":" +
-                    std::to_string(result.warnings) + ",\"findings\":[";
+  std::string out = "{" + jsonName("file", fileName) + ",\"profile\":" + jsonString(result.profile->name) +
+                    ",\"verdict\":\"" + verdictName(verdictOf(result)) + "\",\"errors\":" +
+                    std::to_string(result.errors) + ",\"warnings\":" + std::to_string(result.warnings) +
+                    ",\"findings\":[";
   for (size_t i = 0; i < result.findings.size(); ++i) {
     const Finding& f = result.findings[i];
     out += std::string(i ? "," : "") + "{\"offset\":" + std::to_string(f.offset) + ",\"severity\":\"" +
-           severityText(f.severity) + "\",\"message\":" + jsonString(f.message) + ",\"rule\":" + jsonString(f.rule) +
-           "}";
+           severityText(f.severity) + "\",\"effect\":\"" + effectName(f.effect) + "\",\"message\":" +
+           jsonString(f.message) + ",\"rule\":" + jsonString(f.rule) + "}";
   }
   out += "]}";
-  appendLine(out, "");
+  appendReportLine(out, "");
   return out;
 }
+
+std::string reportLineEnd() { return std::string(kReportLineEnd); }
 
 std::string infoText(const std::string& fileName, const ModelInfo& info) {
   const std::string file = escapeControls(fileName);
   std::string out;
   if (!info.known) {
-    appendLine(out, file + ": " + info.problem);
+    appendReportLine(out, file + ": " + info.problem);
     return out;
   }
-  appendLine(out, file + ": " + formatName(info) + " file of " + plural(static_cast<size_t>(info.fileSize), "byte", "bytes"));
-  appendLine(out, "header:");
+  appendReportLine(out, file + ": " + formatName(info) + " file of " + plural(static_cast<size_t>(info.fileSize), "byte", "bytes"));
+  appendReportLine(out, "header:");
   for (const HeaderWord& w : info.header.words) {
     const std::string value = w.position == 0 ? std::string("\"") + identText(info.header.format) + "\""
                                               : std::to_string(w.value);
-    appendLine(out, "  " + padded(w.name, 15) + value);
+    appendReportLine(out, "  " + padded(w.name, 15) + value);
   }
-  appendLine(out, "skin size: " + std::to_string(info.header[kSkinWidth]) + " x " +
+  appendReportLine(out, "skin size: " + std::to_string(info.header[kSkinWidth]) + " x " +
                       std::to_string(info.header[kSkinHeight]));
-  appendLine(out, "skins: " + std::to_string(info.skins.size()));
+  appendReportLine(out, "skins: " + std::to_string(info.skins.size()));
   for (size_t i = 0; i < info.skins.size(); ++i) {
-    appendLine(out, "  " + padded(std::to_string(i), 4) + quotedBytes(info.skins[i]));
+    appendReportLine(out, "  " + padded(std::to_string(i), 4) + quotedBytes(info.skins[i]));
   }
-  appendLine(out, "GL list: " + plural(static_cast<size_t>(info.fans), "fan", "fans") + ", " +
+  appendReportLine(out, "GL list: " + plural(static_cast<size_t>(info.fans), "fan", "fans") + ", " +
                       plural(static_cast<size_t>(info.strips), "strip", "strips") + ", " +
                       plural(static_cast<size_t>(info.corners), "corner", "corners") + glEndNames(info).text);
-  appendLine(out, "frames: " + std::to_string(info.frames.size()));
+  appendReportLine(out, "frames: " + std::to_string(info.frames.size()));
   if (info.frames.empty()) return out;
-  appendLine(out, "  " + padded("frame", 7) + padded("name", 20) + padded("scale", 33) + padded("translate", 33) +
+  appendReportLine(out, "  " + padded("frame", 7) + padded("name", 20) + padded("scale", 33) + padded("translate", 33) +
                       "bounds");
   for (const FrameSummary& f : info.frames) {
     std::string bounds = "-";
     if (f.boundsMin) bounds = triple(f.boundsMin->data()) + " to " + triple(f.boundsMax->data());
-    appendLine(out, "  " + padded(std::to_string(f.number), 7) + padded(quotedBytes(f.name), 20) +
+    appendReportLine(out, "  " + padded(std::to_string(f.number), 7) + padded(quotedBytes(f.name), 20) +
                         padded(triple(f.scale), 33) + padded(triple(f.translate), 33) + bounds);
   }
   return out;
 }
 
 std::string infoJson(const std::string& fileName, const ModelInfo& info) {
-  std::string out = "{\"file\":" + jsonString(fileName);
+  std::string out = "{" + jsonName("file", fileName);
   if (!info.known) {
     out += ",\"problem\":" + jsonString(info.problem) + "}";
-    appendLine(out, "");
+    appendReportLine(out, "");
     return out;
   }
   out += std::string(",\"format\":\"") + formatName(info) + "\",\"size\":" + std::to_string(info.fileSize) +
@@ -211,19 +289,30 @@ std::string infoJson(const std::string& fileName, const ModelInfo& info) {
   }
   out += "},\"skinWidth\":" + std::to_string(info.header[kSkinWidth]) +
          ",\"skinHeight\":" + std::to_string(info.header[kSkinHeight]) + ",\"skins\":[";
-  for (size_t i = 0; i < info.skins.size(); ++i) out += (i ? "," : "") + jsonString(info.skins[i]);
+  bool oddSkin = false;
+  for (size_t i = 0; i < info.skins.size(); ++i) {
+    out += (i ? "," : "") + jsonString(info.skins[i]);
+    oddSkin = oddSkin || !validUtf8(info.skins[i]);
+  }
+  if (oddSkin) {
+    // Each skin's exact bytes where its name is not valid UTF-8.
+    out += "],\"skins_bytes\":[";
+    for (size_t i = 0; i < info.skins.size(); ++i) {
+      out += std::string(i ? "," : "") + (validUtf8(info.skins[i]) ? "null" : "\"" + hexBytes(info.skins[i]) + "\"");
+    }
+  }
   out += "],\"glCommands\":{\"fans\":" + std::to_string(info.fans) + ",\"strips\":" + std::to_string(info.strips) +
          ",\"corners\":" + std::to_string(info.corners) + ",\"end\":\"" +
          glEndNames(info).json + "\"},\"frames\":[";
   for (size_t i = 0; i < info.frames.size(); ++i) {
     const FrameSummary& f = info.frames[i];
     out += std::string(i ? "," : "") + "{\"number\":" + std::to_string(f.number) + ",\"offset\":" +
-           std::to_string(f.offset) + ",\"name\":" + jsonString(f.name) + ",\"scale\":" + jsonFloats(f.scale, 3) +
+           std::to_string(f.offset) + "," + jsonName("name", f.name) + ",\"scale\":" + jsonFloats(f.scale, 3) +
            ",\"translate\":" + jsonFloats(f.translate, 3) + ",\"boundsMin\":" +
            (f.boundsMin ? jsonFloats(f.boundsMin->data(), 3) : "null") + ",\"boundsMax\":" +
            (f.boundsMax ? jsonFloats(f.boundsMax->data(), 3) : "null") + "}";
   }
   out += "]}";
-  appendLine(out, "");
+  appendReportLine(out, "");
   return out;
 }

@@ -1,6 +1,7 @@
 // The texts a check or a file summary is shown as: one line per finding
 // and a summary line for a person, one JSON object per file for tools.
-// Every line ends in CR LF, as all the program's output does.
+// Every line ends with the system's line end (LF; CR LF on Windows): these
+// are reports, not script files.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,13 +10,21 @@
 #include "check/model_info.h"
 
 // "FILE:OFFSET: error|warning: message [rule]" for every finding, then
-// "FILE: N errors, M warnings (PROFILE)". `fileName` is shown with its
-// control characters escaped.
-std::string checkText(const std::string& fileName, const CheckResult& result);
+// "FILE: N errors, M warnings (PROFILE)", and with `withVerdict` what the
+// engine does with the file (": quake2 refuses it"). `fileName` is shown
+// with its control characters escaped.
+std::string checkText(const std::string& fileName, const CheckResult& result, bool withVerdict = false);
 
-// One line: {"file": ..., "profile": ..., "errors": N, "warnings": M,
-// "findings": [{"offset", "severity", "message", "rule"}, ...]}.
+// One line: {"file": ..., "profile": ..., "verdict": "loads", "misdraws",
+// "crashes" or "refuses", "errors": N, "warnings": M, "findings":
+// [{"offset", "severity", "effect", "message", "rule"}, ...]}. A name that
+// is not valid UTF-8 ("file", a frame's "name") is followed by its exact
+// bytes in hexadecimal ("file_bytes", "name_bytes"; "skins_bytes" for the
+// skins, null for each valid one).
 std::string checkJson(const std::string& fileName, const CheckResult& result);
+
+// The line end these reports use.
+std::string reportLineEnd();
 
 // The header fields, the skin size and skins, the GL list's fans, strips
 // and corners, and a table of frames (number, name, scale, translate,

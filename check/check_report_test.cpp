@@ -65,19 +65,21 @@ TEST(CheckReport, PrintsOneLinePerFindingThenASummary) {
   const CheckResult r = checkBytes(bytes);
   const std::string normalAt = std::to_string(l.ofsFrames + l.frameSize + 40 + 8 + 3);
   const std::string nameAt = std::to_string(l.ofsFrames + 24);
-  EXPECT_EQ("dir/a\\nb.md2:" + nameAt + ": warning: frame 0 has an empty name [frame-name-empty]\r\n" +
+  EXPECT_EQ("dir/a\\nb.md2:" + nameAt + ": warning: frame 0 has an empty name [frame-name-empty]\n" +
                 "dir/a\\nb.md2:" + normalAt +
-                ": error: frame 1 vertex 2 has normal index 162, past the table of 162 (not checked: reads past "
-                "its normal table) [normal-index]\r\n"
-                "dir/a\\nb.md2: 1 error, 1 warning (quake2)\r\n",
+                ": error: frame 1 vertex 2 has normal index 162, past the table of 162 (quake2: reads past "
+                "r_avertexnormals, its normal table of 162) [normal-index]\n"
+                "dir/a\\nb.md2: 1 error, 1 warning (quake2)\n",
             checkText("dir/a\nb.md2", r));
-  EXPECT_EQ("{\"file\":\"dir/a\\nb.md2\",\"profile\":\"quake2\",\"errors\":1,\"warnings\":1,\"findings\":["
-            "{\"offset\":" + nameAt + ",\"severity\":\"warning\",\"message\":\"frame 0 has an empty name\","
-            "\"rule\":\"frame-name-empty\"},"
-            "{\"offset\":" + normalAt + ",\"severity\":\"error\",\"message\":\"frame 1 vertex 2 has normal index "
-            "162, past the table of 162 (not checked: reads past its normal table)\",\"rule\":\"normal-index\"}]}\r\n",
+  EXPECT_EQ("{\"file\":\"dir/a\\nb.md2\",\"profile\":\"quake2\",\"verdict\":\"crashes\",\"errors\":1,"
+            "\"warnings\":1,\"findings\":["
+            "{\"offset\":" + nameAt + ",\"severity\":\"warning\",\"effect\":\"note\",\"message\":\"frame 0 has an "
+            "empty name\",\"rule\":\"frame-name-empty\"},"
+            "{\"offset\":" + normalAt + ",\"severity\":\"error\",\"effect\":\"crashes\",\"message\":\"frame 1 vertex "
+            "2 has normal index 162, past the table of 162 (quake2: reads past r_avertexnormals, its normal table of "
+            "162)\",\"rule\":\"normal-index\"}]}\n",
             checkJson("dir/a\nb.md2", r));
-  EXPECT_EQ("clean.md2: 0 errors, 0 warnings (q2pro)\r\n",
+  EXPECT_EQ("clean.md2: 0 errors, 0 warnings (q2pro)\n",
             checkText("clean.md2", checkBytes(buildModel(squareModel(), ModelFormat::kMd2), "q2pro")));
 }
 
@@ -89,35 +91,35 @@ TEST(CheckReport, SummarisesAModel) {
   const std::string bytes = buildModel(parts, ModelFormat::kMd2);
   const ModelInfo info = describeBytes(bytes);
   ASSERT_TRUE(info.known);
-  EXPECT_EQ("square.md2: MD2 file of 340 bytes\r\n"
-            "header:\r\n"
-            "  ident          \"IDP2\"\r\n"
-            "  version        8\r\n"
-            "  skinWidth      64\r\n"
-            "  skinHeight     64\r\n"
-            "  frameSize      56\r\n"
-            "  numSkins       1\r\n"
-            "  numVertices    4\r\n"
-            "  numSt          4\r\n"
-            "  numTris        2\r\n"
-            "  numGlCmds      14\r\n"
-            "  numFrames      2\r\n"
-            "  ofsSkins       68\r\n"
-            "  ofsSt          132\r\n"
-            "  ofsTris        148\r\n"
-            "  ofsFrames      172\r\n"
-            "  ofsGlCmds      284\r\n"
-            "  ofsEnd         340\r\n"
-            "skin size: 64 x 64\r\n"
-            "skins: 1\r\n"
-            "  0   \"models/box/skin.pcx\"\r\n"
-            "GL list: 1 fan, 0 strips, 4 corners; ends with its 0 word\r\n"
-            "frames: 2\r\n"
-            "  frame  name                scale                            translate                        bounds\r\n"
+  EXPECT_EQ("square.md2: MD2 file of 340 bytes\n"
+            "header:\n"
+            "  ident          \"IDP2\"\n"
+            "  version        8\n"
+            "  skinWidth      64\n"
+            "  skinHeight     64\n"
+            "  frameSize      56\n"
+            "  numSkins       1\n"
+            "  numVertices    4\n"
+            "  numSt          4\n"
+            "  numTris        2\n"
+            "  numGlCmds      14\n"
+            "  numFrames      2\n"
+            "  ofsSkins       68\n"
+            "  ofsSt          132\n"
+            "  ofsTris        148\n"
+            "  ofsFrames      172\n"
+            "  ofsGlCmds      284\n"
+            "  ofsEnd         340\n"
+            "skin size: 64 x 64\n"
+            "skins: 1\n"
+            "  0   \"models/box/skin.pcx\"\n"
+            "GL list: 1 fan, 0 strips, 4 corners; ends with its 0 word\n"
+            "frames: 2\n"
+            "  frame  name                scale                            translate                        bounds\n"
             "  0      \"stand01\"           1 1 1                            0 0 0                            "
-            "0 0 0 to 255 255 10\r\n"
+            "0 0 0 to 255 255 10\n"
             "  1      \"run\\x01\"           0.5 1 1                          0 0 -8                           "
-            "0 0 -8 to 127.5 255 2\r\n",
+            "0 0 -8 to 127.5 255 2\n",
             infoText("square.md2", info));
   EXPECT_EQ("{\"file\":\"square.md2\",\"format\":\"MD2\",\"size\":340,\"header\":{\"ident\":\"IDP2\",\"version\":8,"
             "\"skinWidth\":64,\"skinHeight\":64,\"frameSize\":56,\"numSkins\":1,\"numVertices\":4,\"numSt\":4,"
@@ -128,8 +130,38 @@ TEST(CheckReport, SummarisesAModel) {
             "{\"number\":0,\"offset\":172,\"name\":\"stand01\",\"scale\":[1,1,1],\"translate\":[0,0,0],"
             "\"boundsMin\":[0,0,0],\"boundsMax\":[255,255,10]},"
             "{\"number\":1,\"offset\":228,\"name\":\"run\\u0001\",\"scale\":[0.5,1,1],\"translate\":[0,0,-8],"
-            "\"boundsMin\":[0,0,-8],\"boundsMax\":[127.5,255,2]}]}\r\n",
+            "\"boundsMin\":[0,0,-8],\"boundsMax\":[127.5,255,2]}]}\n",
             infoJson("square.md2", info));
+}
+
+// A name that is not valid UTF-8 shows as U+FFFD in its JSON string, so
+// its exact bytes come beside it; a valid one has none.
+TEST(CheckReport, NamesThatAreNotUtf8CarryTheirBytes) {
+  ModelParts parts = squareModel();
+  parts.skins.push_back("sk\xffin");
+  parts.frames[1].name = "r\xe9n";
+  const std::string bytes = buildModel(parts, ModelFormat::kMd2);
+  const std::string info = infoJson("a\xff.md2", describeBytes(bytes));
+  EXPECT_NE(std::string::npos, info.find("{\"file\":\"a\\ufffd.md2\",\"file_bytes\":\"61ff2e6d6432\",")) << info;
+  EXPECT_NE(std::string::npos, info.find("\"skins_bytes\":[null,\"736bff696e\"]")) << info;
+  EXPECT_NE(std::string::npos, info.find("\"name\":\"r\\ufffdn\",\"name_bytes\":\"72e96e\",")) << info;
+  EXPECT_EQ(1u, [&] {
+    size_t n = 0;
+    for (size_t at = info.find("name_bytes"); at != std::string::npos; at = info.find("name_bytes", at + 1)) ++n;
+    return n;
+  }());
+  const std::string check = checkJson("a\xff.md2", checkBytes(bytes));
+  EXPECT_EQ(0u, check.find("{\"file\":\"a\\ufffd.md2\",\"file_bytes\":\"61ff2e6d6432\",\"profile\"")) << check;
+  EXPECT_EQ(std::string::npos, checkJson("a.md2", checkBytes(bytes)).find("_bytes"));
+}
+
+// A value wider than its column stays apart from the next column.
+TEST(CheckReport, KeepsABlankBetweenColumns) {
+  ModelParts parts = squareModel();
+  for (float& s : parts.frames[0].scale) s = -3.45679e-30f;
+  parts.frames[0].translate[0] = 1.83685f;
+  const std::string text = infoText("m.md2", describeBytes(buildModel(parts, ModelFormat::kMd2)));
+  EXPECT_NE(std::string::npos, text.find("-3.45679e-30 -3.45679e-30 -3.45679e-30 1.83685 0 0 ")) << text;
 }
 
 // What lies outside the file is left out, and said so.
@@ -142,7 +174,7 @@ TEST(CheckReport, SummarisesWhatADamagedFileHolds) {
   EXPECT_EQ(ModelFormat::kMdx, cut.header.format);
   EXPECT_EQ(1u, cut.frames.size());
   EXPECT_FALSE(cut.glListInside);
-  EXPECT_NE(std::string::npos, infoText("m.mdx", cut).find("GL list: 0 fans, 0 strips, 0 corners; runs past the end of the file\r\n"));
+  EXPECT_NE(std::string::npos, infoText("m.mdx", cut).find("GL list: 0 fans, 0 strips, 0 corners; runs past the end of the file\n"));
 
   const ModelInfo mdx = describeBytes(whole);
   EXPECT_EQ(1, mdx.fans);
@@ -160,8 +192,8 @@ TEST(CheckReport, SummarisesWhatADamagedFileHolds) {
     const ModelInfo info = describeBytes(c.bytes);
     EXPECT_FALSE(info.known);
     EXPECT_EQ(c.problem, info.problem);
-    EXPECT_EQ(std::string("x.md2: ") + c.problem + "\r\n", infoText("x.md2", info));
-    EXPECT_EQ(std::string("{\"file\":\"x.md2\",\"problem\":\"") + c.problem + "\"}\r\n", infoJson("x.md2", info));
+    EXPECT_EQ(std::string("x.md2: ") + c.problem + "\n", infoText("x.md2", info));
+    EXPECT_EQ(std::string("{\"file\":\"x.md2\",\"problem\":\"") + c.problem + "\"}\n", infoJson("x.md2", info));
   }
 }
 

@@ -30,11 +30,12 @@ bool readToEnd(std::FILE* file, size_t expected, ModelBytes& bytes) {
 
 }  // namespace
 
-int32_t readModelBytes(const std::string& name, ModelBytes& bytes, std::string& reason) {
+Result readWholeFile(const std::string& name, ModelBytes& bytes) {
   bytes = ModelBytes{};
   std::FILE* file = nullptr;
+  std::string reason;
   const int32_t status = openInputFile(name, file, &reason);
-  if (status != kOk) return status;
+  if (status != kOk) return failure(status, reason);
   // The length is only a first guess at the room needed: it is taken from
   // the descriptor, since seeking to the end may read, and a read error
   // there would be lost by the seek back.
@@ -45,13 +46,12 @@ int32_t readModelBytes(const std::string& name, ModelBytes& bytes, std::string& 
   std::fclose(file);
   if (!read) {
     bytes = ModelBytes{};
-    reason = std::string("read error: ") + std::strerror(error);
-    return kCannotOpen;
+    return failure(kCannotOpen, std::string("read error: ") + std::strerror(error));
   }
   if (bytes.size > kMaxModelFileBytes) {
     bytes = ModelBytes{};
-    reason = "file is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB, more than any model holds";
-    return kCorruptFile;
+    return failure(kCorruptFile,
+                   "file is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB, more than any model holds");
   }
-  return kOk;
+  return success();
 }

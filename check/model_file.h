@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/status.h"
+
 // The largest file read: many times any model an engine loads (1024
 // frames of 2048 vertices take 8.4 MB), small enough to hold in memory.
 constexpr size_t kMaxModelFileBytes = size_t{64} << 20;
@@ -15,8 +17,8 @@ struct ModelBytes {
   size_t size = 0;
 };
 
-// Reads the input `name` whole into `bytes`, opened as every reader opens
-// its input. Returns kOk, or a negative status with `reason` set: the
-// statuses of openInputFile, kCannotOpen for a read error, kCorruptFile
-// for a file larger than kMaxModelFileBytes.
-int32_t readModelBytes(const std::string& name, ModelBytes& bytes, std::string& reason);
+// Reads the input file `name` whole into `bytes`, opened as every reader
+// opens its input. Fails with the statuses of openInputFile, kCannotOpen
+// for a read error, kCorruptFile for a file larger than kMaxModelFileBytes;
+// `bytes` is then empty.
+Result readWholeFile(const std::string& name, ModelBytes& bytes);

@@ -19,8 +19,8 @@ TEST(ModelFile, ReadsTheWholeFile) {
     for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 + i / 256);
     writeFile(dir.file("m.md2"), content);
     ModelBytes bytes;
-    std::string reason;
-    ASSERT_EQ(kOk, readModelBytes(dir.file("m.md2"), bytes, reason)) << reason;
+    const Result read = readWholeFile(dir.file("m.md2"), bytes);
+    ASSERT_TRUE(read.ok()) << read.message();
     ASSERT_EQ(size, bytes.size);
     EXPECT_EQ(content, std::string(reinterpret_cast<const char*>(bytes.data.get()), bytes.size));
   }
@@ -43,11 +43,11 @@ TEST(ModelFile, RefusesWhatItCannotRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ModelBytes bytes;
-    std::string reason;
-    EXPECT_EQ(c.status, readModelBytes(c.name, bytes, reason));
-    EXPECT_FALSE(reason.empty());
+    const Result read = readWholeFile(c.name, bytes);
+    EXPECT_EQ(c.status, read.status);
+    EXPECT_FALSE(read.reason.empty());
     if (c.reason) {
-      EXPECT_EQ(c.reason, reason);
+      EXPECT_EQ(c.reason, read.reason);
     }
     EXPECT_EQ(0u, bytes.size);
   }

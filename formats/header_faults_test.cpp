@@ -47,7 +47,7 @@ TEST(HeaderFaults, BothReadersRefuseTheSameWordsAlike) {
       {"numFrames 0", {{"numFrames", 0}}, 0, kFrameOutOfRange, "frame 0 out of range, file has no frames",
        {"num-frames", 40}, kNoPlantedFault},
       {"numFrames huge", {{"numFrames", 0x7fffffff}}, 0, kCorruptFile, "frame count 2147483647 cannot be real",
-       {"num-frames", 40}, {"block-bounds", 36}},
+       {"block-bounds", 40}, {"block-bounds", 36}},
       {"numGlCmds -1", {{"numGlCmds", -1}}, 0, kCorruptFile, "GL command word count -1 cannot be real",
        {"count", 36}, {"count", 32}},
       {"numGlCmds huge", {{"numGlCmds", 0x7fffffff}}, 0, kCorruptFile,

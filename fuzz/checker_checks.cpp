@@ -138,6 +138,8 @@ std::string checkResult(const CheckResult& r, size_t size, const char* profile) 
     if (f.offset < 0 || f.offset > static_cast<int64_t>(size)) return "finding outside the file" + where;
     if (i > 0 && f.offset < r.findings[i - 1].offset) return "findings out of order" + where;
     if (!f.rule || !*f.rule || f.message.empty()) return "finding without rule or message" + where;
+    if (!isRuleName(f.rule)) return std::string("rule ") + f.rule + " not among the rule names" + where;
+    if (f.effect == Effect::kNone || severityOf(f.effect) != f.severity) return "severity not of its effect" + where;
     if (++perRule[f.rule] > kMaxFindingsPerRule + 1) return std::string("rule ") + f.rule + " listed too often" + where;
     (f.severity == Severity::kError ? errors : warnings) += 1;
   }
@@ -151,7 +153,7 @@ std::string checkResult(const CheckResult& r, size_t size, const char* profile) 
 
 bool isJsonLine(const std::string& text) {
   JsonReader reader(text);
-  return reader.value() && reader.atEnd("\r\n");
+  return reader.value() && reader.atEnd(reportLineEnd());
 }
 
 std::string checkCheckerInput(const uint8_t* data, size_t size) {
@@ -162,7 +164,10 @@ std::string checkCheckerInput(const uint8_t* data, size_t size) {
     if (!problem.empty()) return problem;
     if (!isJsonLine(checkJson("model\xff.md2", r))) return std::string("check JSON does not parse under ") + name;
     const std::string text = checkText("model.md2", r);
-    if (text.empty() || text.compare(text.size() - 2, 2, "\r\n") != 0) return "check text without its line end";
+    const std::string end = reportLineEnd();
+    if (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0) {
+      return "check text without its line end";
+    }
   }
   const ModelInfo info = describeModel(data, size);
   if (info.known) {

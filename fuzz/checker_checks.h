@@ -6,12 +6,13 @@
 
 // Any bytes as a model file: checked under every profile and under the
 // file's default, and summarised. The findings must be sorted, lie inside
-// the file or at its end, carry a rule and a message, and add up to the
+// the file or at its end, carry a known rule, a message and the severity
+// of their effect, and add up to the
 // counts; no rule may list more than its limit; the summary must stay
 // within the header's counts; and every JSON text must parse. Returns ""
 // when every check held, or a text naming the first broken one.
 std::string checkCheckerInput(const uint8_t* data, size_t size);
 
-// True when `text` is one JSON value followed by CR LF, with every string
+// True when `text` is one JSON value followed by the reports' line end, with every string
 // valid UTF-8.
 bool isJsonLine(const std::string& text);

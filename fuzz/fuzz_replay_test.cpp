@@ -55,11 +55,11 @@ TEST(FuzzReplay, SkinInputs) { replay(checkSkinInput, {"fuzz/corpus/skin", "fuzz
 
 // The checker harness's JSON test must be able to fail.
 TEST(FuzzReplay, CheckerJsonTestRefusesMalformedText) {
-  for (const char* good : {"{}\r\n", "{\"a\":[1,-2.5e+3,\"\\u00e9\",null,true]}\r\n"}) {
+  for (const char* good : {"{}\n", "{\"a\":[1,-2.5e+3,\"\\u00e9\",null,true]}\n"}) {
     EXPECT_TRUE(isJsonLine(good)) << good;
   }
-  for (const char* bad : {"{\"a\":}\r\n", "{\"a\":1}", "[1,]\r\n", "\"\x01\"\r\n", "\"\xff\"\r\n",
-                          "{\"a\":01}\r\n", "{\"a\":\"\\q\"}\r\n", "nul\r\n"}) {
+  for (const char* bad : {"{\"a\":}\n", "{\"a\":1}", "[1,]\n", "\"\x01\"\n", "\"\xff\"\n",
+                          "{\"a\":01}\n", "{\"a\":\"\\q\"}\n", "nul\n"}) {
     EXPECT_FALSE(isJsonLine(bad)) << bad;
   }
 }
