@@ -2,6 +2,8 @@
 // animated model, one frame replaced in place.
 #include "app/animation_command.h"
 
+#include "app/exchange_command.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -117,6 +119,30 @@ void reportFrames(const Model& model, const std::vector<FrameFidelity>& fidelity
   }
 }
 
+}  // namespace
+
+Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
+                      std::vector<FrameFidelity>* fidelity) {
+  PoseAssembler assembler;
+  ScriptPose first;
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    ScriptPose pose;
+    const Result compiled = compilePose(scripts[i], pose);
+    if (!compiled) return failure(compiled.status, scripts[i] + ": " + compiled.message());
+    if (i > 0) {
+      const Result same = comparePoses(first, pose, scripts[0], scripts[i]);
+      if (!same) return same;
+    }
+    assembler.add(pose);
+    if (i == 0) first = std::move(pose);
+  }
+  const Result built = assembler.finish(sharedBox, model, fidelity);
+  if (!built) return failure(built.status, scripts[0] + ": " + built.message());
+  return success();
+}
+
+namespace {
+
 // Several scripts, one pose each, into one animated MD2 file.
 int runAnimatedCompile(const Options& options) {
   const std::vector<std::string>& scripts = options.inputs;
@@ -124,23 +150,11 @@ int runAnimatedCompile(const Options& options) {
     return fail(std::to_string(scripts.size()) + " scripts: a model holds at most " + std::to_string(kMaxFrames) +
                 " frames");
   }
-  PoseAssembler assembler;
-  ScriptPose first;
-  for (size_t i = 0; i < scripts.size(); ++i) {
-    ScriptPose pose;
-    const Result compiled = compilePose(scripts[i], pose);
-    if (!compiled) return fail(scripts[i] + ": " + compiled.message());
-    if (i > 0) {
-      const Result same = comparePoses(first, pose, scripts[0], scripts[i]);
-      if (!same) return fail(same.reason);
-    }
-    assembler.add(pose);
-    if (i == 0) first = std::move(pose);
-  }
   Model model;
   std::vector<FrameFidelity> fidelity;
-  Result built = assembler.finish(options.sharedBox, model, options.report ? &fidelity : nullptr);
-  if (built) built = checkMd2Size(model);
+  Result built = modelOfScripts(scripts, options.sharedBox, model, options.report ? &fidelity : nullptr);
+  if (!built) return fail(built.reason);
+  built = checkMd2Size(model);
   if (!built) return fail(scripts[0] + ": " + built.message());
   std::string error;
   const std::string outputName = !options.outputName.empty() ? options.outputName : *model.outputName;
@@ -356,7 +370,11 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
   return name + ".txt";
 }
 
-int runAllFramesCommand(const Options& options) { return runAllFrames(options); }
+int runAllFramesCommand(const Options& options) {
+  // With --obj (or a skin for them), the frames as OBJ files.
+  if (options.obj || !options.skinName.empty()) return runObjFrames(options);
+  return runAllFrames(options);
+}
 
 int runAnimatedCompileCommand(const Options& options) { return runAnimatedCompile(options); }
 

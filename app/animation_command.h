@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
+#include "compiler/frame_assembly.h"
+#include "model/model.h"
+#include "platform/status.h"
 
 // The file name of frame `index` of a model of `frameCount` frames written
 // as a script: the index zero-padded to at least three digits (as many as
@@ -34,3 +38,10 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
 int runAllFramesCommand(const Options& options);
 int runAnimatedCompileCommand(const Options& options);
 int runIntoCommand(const Options& options);
+
+// Several scripts, one pose each, compiled and assembled into `model` of
+// one frame per script (each script's structure compared with the first's),
+// quantised as an animated compile quantises them. Fails with the one line
+// that names the script and the fault.
+Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
+                      std::vector<FrameFidelity>* fidelity = nullptr);

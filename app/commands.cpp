@@ -7,6 +7,7 @@
 
 #include "app/animation_command.h"
 #include "app/check_command.h"
+#include "app/exchange_command.h"
 #include "app/picture_command.h"
 #include "app/run.h"
 #include "platform/console.h"
@@ -34,6 +35,25 @@ const char* const kEveryCommand = "--wait --no-wait";
 // `outputs` comes before the row of the same inputs without. The help
 // lists the rows' usage lines and descriptions in this order too.
 const Command kCommands[] = {
+    {"writing glTF", nullptr, "MD2 MDX", "GLB GLTF", 1, 1, Arguments::kInputAndFrame, FrameArgument::kNone,
+     "--output --force --fps --skin", "md2script [options] MODEL.md2|MODEL.mdx -o OUT.glb|OUT.gltf\n",
+     "-o OUT.glb, -o OUT.gltf",
+     "write the whole model as glTF 2.0 (.gltf with its\n"
+     ".bin): a morph target per frame, an animation per\n"
+     "group of frames (stand01..stand40 is \"stand\"), the\n"
+     "skin as its texture",
+     runGltfExport, true},
+    {"writing glTF", nullptr, "TXT", "GLB GLTF", 1, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
+     "--output --force --fps --skin --shared-box", "md2script [options] SCRIPT.txt... -o OUT.glb|OUT.gltf\n",
+     nullptr, nullptr, runGltfExport, true},
+    {"writing OBJ", nullptr, "MD2 MDX", "OBJ", 1, 1, Arguments::kInputAndFrame, FrameArgument::kOptional,
+     "--output --force --skin", "md2script [options] MODEL.md2|MODEL.mdx [FRAME] -o OUT.obj\n", "-o OUT.obj",
+     "write frame FRAME (or a script) as OBJ, with its\n"
+     "MTL file and the skin as PNG beside it",
+     runObjExport, true},
+    {"writing OBJ", nullptr, "TXT", "OBJ", 1, 1, Arguments::kInputAndFrame, FrameArgument::kNone,
+     "--output --force --skin", "md2script [options] SCRIPT.txt -o OUT.obj\n", nullptr, nullptr, runObjExport,
+     true},
     {"converting a model", nullptr, "MD2 MDX", nullptr, 1, 1, Arguments::kInputAndFrame, FrameArgument::kOptional,
      "--output --force",
      "md2script [options] MODEL.md2 [FRAME]\n"
@@ -49,9 +69,11 @@ const Command kCommands[] = {
      "print the new file's header",
      runScriptCompile, true},
     {"--all-frames", "--all-frames", nullptr, nullptr, 1, 1, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force", "md2script [options] --all-frames MODEL.md2|MODEL.mdx\n", "--all-frames MODEL",
+     "--output --force --obj --skin", "md2script [options] --all-frames [--obj] MODEL.md2|MODEL.mdx\n",
+     "--all-frames MODEL",
      "write every frame as its own script, named\n"
-     "NNN_<frame name>.txt, into the current directory\n"
+     "NNN_<frame name>.txt (with --obj an OBJ file\n"
+     "NNN_<frame name>.obj), into the current directory\n"
      "or the one -o names",
      runAllFramesCommand, true},
     {"compiling scripts", nullptr, "TXT", nullptr, 2, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,

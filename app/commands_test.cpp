@@ -83,9 +83,9 @@ TEST(Commands, UsageErrorsNameWhatWasGiven) {
       {{"--into", "m.md2", "--shared-box", "a.txt", "0"}, "--into and --shared-box cannot be combined; " + kIntoUsage},
       {{"m.md2", "--report"}, "--report does nothing when converting a model; " + kModelUsage},
       {{"--all-frames", "--report", "m.md2"},
-       "--all-frames and --report cannot be combined; usage: md2script [options] --all-frames MODEL.md2|MODEL.mdx"},
+       "--all-frames and --report cannot be combined; usage: md2script [options] --all-frames [--obj] MODEL.md2|MODEL.mdx"},
       // The options actually given, never a command the run was not asked for.
-      {{"--check", "--skin", "s.pcx", "m.md2"}, "--skin needs --preview or --uv; " + kCheckUsage},
+      {{"--check", "--skin", "s.pcx", "m.md2"}, "--skin needs --preview, --uv, --output or --obj; " + kCheckUsage},
       {{"--werror", "m.md2"}, "--werror needs --check; " + kModelUsage},
       {{"--info", "--profile", "mdx", "m.md2"}, "--profile needs --check; " + kInfoUsage},
       {{"--json", "a.txt"}, "--json needs --check or --info; usage: md2script [options] SCRIPT.txt"},
@@ -99,7 +99,7 @@ TEST(Commands, UsageErrorsNameWhatWasGiven) {
       {{"", "3"}, kUsage},
       {{"--into", "m.md2", "a.txt"}, "--into needs a FRAME; " + kIntoUsage},
       {{"--all-frames", "m.md2", "1"},
-       "--all-frames takes no FRAME; usage: md2script [options] --all-frames MODEL.md2|MODEL.mdx"},
+       "--all-frames takes no FRAME; usage: md2script [options] --all-frames [--obj] MODEL.md2|MODEL.mdx"},
       {{"--preview", "p.png", "a.txt", "b.txt"}, "--preview takes one input; " + kPictureUsage},
       {{"notes.obj", "--report"}, "--report does nothing when converting a file of another kind; " + kUsage},
       // A long option a typing slip away from one known name.

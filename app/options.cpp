@@ -14,7 +14,8 @@ const char* const kVersionText = "md2script 1.0.0";
 const OptionRow kOptionRows[] = {
     {"-o", "--output", "FILE", nullptr, &Options::outputName, nullptr,
      "write FILE instead of \"outscript.txt\", or instead\n"
-     "of the MD2 file the script names"},
+     "of the MD2 file the script names; a FILE ending in\n"
+     ".glb, .gltf or .obj is written as glTF or OBJ"},
     {"-f", "--force", nullptr, &Options::force, nullptr, nullptr,
      "replace an MD2 or MDX model that holds more\n"
      "frames than the new one"},
@@ -45,10 +46,16 @@ const OptionRow kOptionRows[] = {
      "marked"},
     {nullptr, "--wire", nullptr, &Options::wire, nullptr, "--preview",
      "outline the triangles in the --preview picture"},
-    {nullptr, "--skin", "FILE", nullptr, &Options::skinName, "--preview --uv",
+    {nullptr, "--skin", "FILE", nullptr, &Options::skinName, "--preview --uv --output --obj",
      "the skin image (PCX, PNG, TGA or BMP) for the\n"
-     "pictures, in place of the model's first skin\n"
-     "found beside the input"},
+     "pictures and glTF and OBJ outputs, in place of the\n"
+     "model's first skin found beside the input"},
+    {nullptr, "--fps", "N", nullptr, &Options::fpsText, "--output",
+     "with -o OUT.glb or OUT.gltf: the animations' key rate,\n"
+     "N frames a second (10, Quake II's rate, by default)"},
+    {nullptr, "--obj", nullptr, &Options::obj, nullptr, "--all-frames",
+     "with --all-frames: every frame as an OBJ file\n"
+     "NNN_<frame name>.obj, with one MTL file and skin"},
     {nullptr, "--scale", "N", nullptr, &Options::scaleText, "--uv",
      "N picture pixels per skin pixel in --uv (1 to 64)"},
     {nullptr, "--wait", nullptr, &Options::wait, nullptr, nullptr, "wait for a key press before exiting, on a terminal"},

@@ -42,6 +42,10 @@ struct Options {
   std::vector<std::string> ignoredRules;  // --ignore RULE, each one given
   std::string maxFindingsText;            // --max-findings N; empty when absent
 
+  // glTF and OBJ outputs (-o OUT.glb, .gltf or .obj).
+  std::string fpsText;  // --fps N; empty: 10
+  bool obj = false;     // --obj: --all-frames writes OBJ files
+
   // Every option given, in the order of the command line, with the name it
   // was given by ("-o" or "--output"), for the checks and their messages.
   struct Given {

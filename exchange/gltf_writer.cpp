@@ -1,0 +1,429 @@
+// The glTF writer: the Model's frames as morph targets of one mesh, the
+// frame groups as animations of its weights, written through tinygltf.
+#include "exchange/gltf_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "exchange/export_mesh.h"
+#include "exchange/gltf_library.h"
+#include <nlohmann/json.hpp>
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kArrayBuffer = TINYGLTF_TARGET_ARRAY_BUFFER;
+constexpr int kElementArrayBuffer = TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
+constexpr int kNearest = TINYGLTF_TEXTURE_FILTER_NEAREST;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A file name as a relative URI: every byte but letters, digits and
+// "-._~" percent-encoded.
+std::string uriOf(const std::string& name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri;
+  for (unsigned char c : name) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(char(c)) || c == '-' || c == '.' || c == '_' ||
+        c == '~') {
+      uri += char(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// The one buffer of the file, and its views and accessors as they are added.
+class BufferBuilder {
+ public:
+  explicit BufferBuilder(tinygltf::Model& gltf) : gltf_(gltf) { gltf_.buffers.resize(1); }
+
+  std::vector<unsigned char>& bytes() { return gltf_.buffers[0].data; }
+
+  // A view of `size` bytes at the end of the buffer, which starts on a
+  // four-byte boundary; returns its index and where its bytes start.
+  int addView(size_t size, int target, unsigned char*& start) {
+    std::vector<unsigned char>& data = bytes();
+    data.resize((data.size() + 3) / 4 * 4, 0);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = data.size();
+    view.byteLength = size;
+    view.target = target;
+    data.resize(data.size() + size);
+    start = data.data() + view.byteOffset;
+    gltf_.bufferViews.push_back(view);
+    return int(gltf_.bufferViews.size() - 1);
+  }
+
+  int addAccessor(int view, size_t offset, int componentType, int type, size_t count) {
+    tinygltf::Accessor accessor;
+    accessor.bufferView = view;
+    accessor.byteOffset = offset;
+    accessor.componentType = componentType;
+    accessor.type = type;
+    accessor.count = count;
+    gltf_.accessors.push_back(accessor);
+    return int(gltf_.accessors.size() - 1);
+  }
+
+  // min and max of each of the three components of `values` (count * 3).
+  void setBounds(int accessor, const float* values, size_t count) {
+    float low[3], high[3];
+    for (int k = 0; k < 3; ++k) low[k] = high[k] = count > 0 ? values[k] : 0.0f;
+    for (size_t i = 1; i < count; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        const float v = values[i * 3 + size_t(k)];
+        if (v < low[k]) low[k] = v;
+        if (v > high[k]) high[k] = v;
+      }
+    }
+    tinygltf::Accessor& a = gltf_.accessors[size_t(accessor)];
+    a.minValues.assign(low, low + 3);
+    a.maxValues.assign(high, high + 3);
+  }
+
+ private:
+  tinygltf::Model& gltf_;
+};
+
+void putFloats(unsigned char* at, const float* values, size_t count) {
+  std::memcpy(at, values, count * sizeof(float));
+}
+
+// The mesh's vertices: one per distinct pair of Model vertex and texture
+// point, in the order the triangles first use them.
+struct SplitVertices {
+  std::vector<uint32_t> modelVertex;  // the Model vertex of each
+  std::vector<float> texCoords;       // s, t of each
+  std::vector<uint32_t> indices;      // three per triangle
+};
+
+struct CornerKey {
+  uint32_t vertex;
+  uint32_t s, t;
+  bool operator==(const CornerKey& o) const { return vertex == o.vertex && s == o.s && t == o.t; }
+};
+struct CornerHash {
+  size_t operator()(const CornerKey& k) const {
+    uint64_t h = (uint64_t(k.s) << 32 | k.t) * 0x9E3779B97F4A7C15ull;
+    h ^= (h >> 29) + uint64_t(k.vertex) * 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 32));
+  }
+};
+
+SplitVertices splitVertices(const std::vector<ExportCorner>& corners) {
+  SplitVertices split;
+  std::unordered_map<CornerKey, uint32_t, CornerHash> index;
+  index.reserve(corners.size());
+  split.indices.reserve(corners.size());
+  for (const ExportCorner& c : corners) {
+    // Adding zero makes -0 the same texture point as 0.
+    const CornerKey key{c.vertex, floatBits(c.s + 0.0f), floatBits(c.t + 0.0f)};
+    auto [at, added] = index.emplace(key, uint32_t(split.modelVertex.size()));
+    if (added) {
+      split.modelVertex.push_back(c.vertex);
+      split.texCoords.push_back(c.s + 0.0f);
+      split.texCoords.push_back(c.t + 0.0f);
+    }
+    split.indices.push_back(at->second);
+  }
+  return split;
+}
+
+void framePositions(const Frame& frame, const SplitVertices& split, float* out) {
+  for (size_t i = 0; i < split.modelVertex.size(); ++i) {
+    const ModelVertex& v = frame.vertices[split.modelVertex[i]];
+    const float p[3] = {v.x, v.y, v.z};
+    exportAxes(p, out + 3 * i);
+  }
+}
+
+void frameNormals(const Frame& frame, const SplitVertices& split, float* out) {
+  for (size_t i = 0; i < split.modelVertex.size(); ++i) {
+    exportAxes(tableNormal(frame.vertices[split.modelVertex[i]].normalIndex), out + 3 * i);
+  }
+}
+
+void addMaterial(tinygltf::Model& gltf, BufferBuilder& buffer, const std::string& skinPng) {
+  tinygltf::Material material;
+  material.name = skinPng.empty() ? "plain" : "skin";
+  material.pbrMetallicRoughness.metallicFactor = 0;
+  material.pbrMetallicRoughness.roughnessFactor = 1;
+  if (!skinPng.empty()) {
+    unsigned char* at = nullptr;
+    tinygltf::Image image;
+    image.name = "skin";
+    image.mimeType = "image/png";
+    image.bufferView = buffer.addView(skinPng.size(), 0, at);
+    std::memcpy(at, skinPng.data(), skinPng.size());
+    gltf.images.push_back(image);
+    tinygltf::Sampler sampler;
+    sampler.magFilter = kNearest;
+    sampler.minFilter = kNearest;
+    gltf.samplers.push_back(sampler);
+    tinygltf::Texture texture;
+    texture.source = 0;
+    texture.sampler = 0;
+    gltf.textures.push_back(texture);
+    material.pbrMetallicRoughness.baseColorTexture.index = 0;
+  }
+  gltf.materials.push_back(material);
+}
+
+// Per group an animation of the node's weights: key k is frame first + k
+// at weight 1, every other target at 0 (the sparse accessor's zeros).
+void addAnimations(tinygltf::Model& gltf, BufferBuilder& buffer, const std::vector<FrameGroup>& groups,
+                   size_t targets, double framesPerSecond) {
+  for (const FrameGroup& group : groups) {
+    std::vector<float> times(group.count);
+    for (size_t k = 0; k < group.count; ++k) times[k] = float(double(k) / framesPerSecond);
+    unsigned char* at = nullptr;
+    const int timeView = buffer.addView(times.size() * sizeof(float), 0, at);
+    putFloats(at, times.data(), times.size());
+    const int input = buffer.addAccessor(timeView, 0, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR,
+                                         times.size());
+    gltf.accessors[size_t(input)].minValues = {double(times.front())};
+    gltf.accessors[size_t(input)].maxValues = {double(times.back())};
+
+    // The non-zero weights: one per key, at key * targets + its frame.
+    const size_t size = group.count * sizeof(uint32_t);
+    const int indexView = buffer.addView(size, 0, at);
+    for (size_t k = 0; k < group.count; ++k) {
+      const uint32_t index = uint32_t(k * targets + group.first + k);
+      std::memcpy(at + k * sizeof index, &index, sizeof index);
+    }
+    const int valueView = buffer.addView(group.count * sizeof(float), 0, at);
+    const float one = 1.0f;
+    for (size_t k = 0; k < group.count; ++k) std::memcpy(at + k * sizeof one, &one, sizeof one);
+    const int output = buffer.addAccessor(-1, 0, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR,
+                                          group.count * targets);
+    tinygltf::Accessor& weights = gltf.accessors[size_t(output)];
+    weights.sparse.isSparse = true;
+    weights.sparse.count = int(group.count);
+    weights.sparse.indices.bufferView = indexView;
+    weights.sparse.indices.byteOffset = 0;
+    weights.sparse.indices.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+    weights.sparse.values.bufferView = valueView;
+    weights.sparse.values.byteOffset = 0;
+
+    tinygltf::Animation animation;
+    animation.name = group.name;
+    tinygltf::AnimationSampler sampler;
+    sampler.input = input;
+    sampler.output = output;
+    sampler.interpolation = "LINEAR";
+    animation.samplers.push_back(sampler);
+    tinygltf::AnimationChannel channel;
+    channel.sampler = 0;
+    channel.target_node = 0;
+    channel.target_path = "weights";
+    animation.channels.push_back(channel);
+    gltf.animations.push_back(animation);
+  }
+}
+
+Result checkTexturePoints(const std::vector<float>& texCoords) {
+  for (float v : texCoords) {
+    if (!std::isfinite(v)) return failure(kCorruptFile, "a texture point is not a finite number");
+  }
+  return success();
+}
+
+}  // namespace
+
+std::vector<FrameGroup> frameGroups(const Model& model) {
+  std::vector<FrameGroup> groups;
+  std::unordered_set<std::string> used;
+  std::string stem;
+  for (size_t f = 0; f < model.frames.size(); ++f) {
+    std::string name = exportFrameName(model, f);
+    size_t end = name.size();
+    while (end > 0 && isDigit(name[end - 1])) --end;
+    name.resize(end);
+    if (name.empty()) name = "frames";
+    if (!groups.empty() && name == stem) {
+      ++groups.back().count;
+      continue;
+    }
+    stem = name;
+    for (int n = 2; used.count(name) > 0; ++n) name = stem + "_" + std::to_string(n);
+    used.insert(name);
+    groups.push_back({name, f, 1});
+  }
+  return groups;
+}
+
+Result makeGltf(const Model& model, const GltfExport& options, const std::string& binUri, std::string& file,
+                std::string& bin) {
+  file.clear();
+  bin.clear();
+  if (model.frames.empty()) return failure(kCorruptFile, "the model has no frame");
+  if (Result finite = checkFinitePositions(model); !finite) return finite;
+  std::vector<ExportCorner> corners;
+  if (Result triangles = exportTriangles(model, corners); !triangles) return triangles;
+  if (corners.empty()) return failure(kCorruptFile, "the model has no triangle");
+  const SplitVertices split = splitVertices(corners);
+  if (Result points = checkTexturePoints(split.texCoords); !points) return points;
+  const size_t vertices = split.modelVertex.size();
+  const size_t frames = model.frames.size();
+
+  tinygltf::Model gltf;
+  gltf.asset.version = "2.0";
+  gltf.asset.generator = "md2script";
+  BufferBuilder buffer(gltf);
+  unsigned char* at = nullptr;
+
+  tinygltf::Primitive primitive;
+  primitive.mode = TINYGLTF_MODE_TRIANGLES;
+  primitive.material = 0;
+
+  std::vector<float> base(vertices * 3), values(vertices * 3);
+  framePositions(model.frames[0], split, base.data());
+  int view = buffer.addView(vertices * 12, kArrayBuffer, at);
+  putFloats(at, base.data(), base.size());
+  primitive.attributes["POSITION"] = buffer.addAccessor(view, 0, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
+                                                        vertices);
+  buffer.setBounds(primitive.attributes["POSITION"], base.data(), vertices);
+
+  std::vector<float> baseNormals(vertices * 3);
+  frameNormals(model.frames[0], split, baseNormals.data());
+  view = buffer.addView(vertices * 12, kArrayBuffer, at);
+  putFloats(at, baseNormals.data(), baseNormals.size());
+  primitive.attributes["NORMAL"] = buffer.addAccessor(view, 0, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
+                                                      vertices);
+
+  view = buffer.addView(vertices * 8, kArrayBuffer, at);
+  putFloats(at, split.texCoords.data(), split.texCoords.size());
+  primitive.attributes["TEXCOORD_0"] = buffer.addAccessor(view, 0, TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                                          TINYGLTF_TYPE_VEC2, vertices);
+
+  // 16-bit indices where every index fits below 65535, which the 16-bit
+  // type keeps for restarting primitives.
+  const bool shortIndices = vertices < 65535;
+  const size_t indexSize = shortIndices ? 2 : 4;
+  view = buffer.addView(split.indices.size() * indexSize, kElementArrayBuffer, at);
+  for (size_t i = 0; i < split.indices.size(); ++i) {
+    if (shortIndices) {
+      const uint16_t index = uint16_t(split.indices[i]);
+      std::memcpy(at + i * 2, &index, 2);
+    } else {
+      std::memcpy(at + i * 4, &split.indices[i], 4);
+    }
+  }
+  primitive.indices = buffer.addAccessor(view, 0, shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                                                               : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                                         TINYGLTF_TYPE_SCALAR, split.indices.size());
+
+  // The morph targets: every frame's differences from frame 0, positions in
+  // one view and normals in another. Frame 0's are zero exactly.
+  const size_t targetBytes = vertices * 12;
+  unsigned char* positionsAt = nullptr;
+  unsigned char* normalsAt = nullptr;
+  const int positionView = buffer.addView(targetBytes * frames, kArrayBuffer, positionsAt);
+  const size_t positionStart = size_t(positionsAt - buffer.bytes().data());
+  const int normalView = buffer.addView(targetBytes * frames, kArrayBuffer, normalsAt);
+  const size_t normalStart = size_t(normalsAt - buffer.bytes().data());
+  // A view that several accessors read must say its stride.
+  gltf.bufferViews[size_t(positionView)].byteStride = 12;
+  gltf.bufferViews[size_t(normalView)].byteStride = 12;
+  tinygltf::Value::Array targetNames;
+  for (size_t f = 0; f < frames; ++f) {
+    framePositions(model.frames[f], split, values.data());
+    for (size_t i = 0; i < values.size(); ++i) {
+      values[i] -= base[i];
+      if (!std::isfinite(values[i])) {
+        return failure(kCorruptFile, "frame " + std::to_string(f) + " (" + exportFrameName(model, f) +
+                                         ") lies too far from frame 0 for a 32-bit float difference");
+      }
+    }
+    putFloats(buffer.bytes().data() + positionStart + f * targetBytes, values.data(), values.size());
+    const int position = buffer.addAccessor(positionView, f * targetBytes, TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                            TINYGLTF_TYPE_VEC3, vertices);
+    buffer.setBounds(position, values.data(), vertices);
+    frameNormals(model.frames[f], split, values.data());
+    for (size_t i = 0; i < values.size(); ++i) values[i] -= baseNormals[i];
+    putFloats(buffer.bytes().data() + normalStart + f * targetBytes, values.data(), values.size());
+    const int normal = buffer.addAccessor(normalView, f * targetBytes, TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                          TINYGLTF_TYPE_VEC3, vertices);
+    primitive.targets.push_back({{"POSITION", position}, {"NORMAL", normal}});
+    targetNames.emplace_back(exportFrameName(model, f));
+  }
+
+  tinygltf::Mesh mesh;
+  mesh.name = options.name;
+  mesh.primitives.push_back(primitive);
+  mesh.weights.assign(frames, 0.0);
+  tinygltf::Value::Object extras;
+  extras["targetNames"] = tinygltf::Value(std::move(targetNames));
+  mesh.extras = tinygltf::Value(std::move(extras));
+  gltf.meshes.push_back(std::move(mesh));
+
+  addMaterial(gltf, buffer, options.skinPng);
+  addAnimations(gltf, buffer, frameGroups(model), frames, options.framesPerSecond);
+
+  tinygltf::Node node;
+  node.name = options.name;
+  node.mesh = 0;
+  gltf.nodes.push_back(node);
+  tinygltf::Scene scene;
+  scene.name = options.name;
+  scene.nodes.push_back(0);
+  gltf.scenes.push_back(scene);
+  gltf.defaultScene = 0;
+
+  tinygltf::TinyGLTF writer;
+  std::ostringstream out;
+  if (binUri.empty()) {
+    if (!writer.WriteGltfSceneToStream(&gltf, out, false, true)) return failure(kWriteFailed, "glTF not made");
+    file = out.str();
+    return success();
+  }
+  // A .gltf file names its buffer's file: the buffer is written empty and
+  // its entry then replaced by the file's name and length.
+  bin.assign(reinterpret_cast<const char*>(gltf.buffers[0].data.data()), gltf.buffers[0].data.size());
+  gltf.buffers[0].data.clear();
+  gltf.buffers[0].data.shrink_to_fit();
+  if (!writer.WriteGltfSceneToStream(&gltf, out, false, false)) return failure(kWriteFailed, "glTF not made");
+  nlohmann::json json = nlohmann::json::parse(out.str(), nullptr, false);
+  if (json.is_discarded() || !json.contains("buffers")) return failure(kWriteFailed, "glTF not made");
+  json["buffers"][0] = {{"byteLength", bin.size()}, {"uri", binUri}};
+  file = json.dump(1);
+  file += '\n';
+  return success();
+}
+
+std::string gltfBinPath(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot) + ".bin";
+  return path + ".bin";
+}
+
+Result writeGltfFile(const std::string& path, const Model& model, const GltfExport& options) {
+  const size_t dot = path.rfind('.');
+  const bool separate = dot != std::string::npos && upperAscii(path.substr(dot)) == ".GLTF";
+  std::string binPath, binUri;
+  if (separate) {
+    binPath = gltfBinPath(path);
+    const size_t slash = binPath.find_last_of('/');
+    binUri = uriOf(slash == std::string::npos ? binPath : binPath.substr(slash + 1));
+  }
+  std::string file, bin;
+  if (Result made = makeGltf(model, options, binUri, file, bin); !made) return made;
+  if (separate) {
+    const Result written = writeFileAtomically(binPath, bin);
+    if (!written) return failure(written.status, "cannot write " + binPath + ": " + written.message());
+  }
+  const Result written = writeFileAtomically(path, file);
+  if (!written) return failure(written.status, "cannot write " + path + ": " + written.message());
+  return success();
+}
