@@ -122,9 +122,10 @@ Profile yquake2() {
   // line 66: `Hunk_Begin(modfilelen)`, so no cap but the file's size.
   p.endNegative = {kRefuses, "refuses it, \"file size too small\""};
   p.endPastFile = {kRefuses, "refuses it, \"file size too small\""};
-  // gl1_mesh.c R_DrawAliasFrameLerp: `vertices_num - 2` indices for a
-  // command of one corner wraps and writes past its index buffer; a fan
-  // or strip of more vertices than its vertex buffer (16384) overruns it.
+  // gl1/gl1_buffer.c R_SetBufferIndices(GLenum, GLuint vertices_num):
+  // `for (i = 0; i < vertices_num-2; i++)` writes gl_buf.idx, and for one
+  // corner the unsigned count wraps; a command of more vertices than
+  // MAX_VERTICES (16384) overruns the vertex buffer after its flush.
   p.glOneCorner = {kCrashes, "gl1 takes vertices_num - 2 indices, which wraps, and writes past its index buffer"};
   p.glMaxCorners = 16384;
   p.glTooLong = {kCrashes, "gl1 writes past its vertex buffer of 16384 entries"};
