@@ -14,14 +14,13 @@
 #include "app/output_rules.h"
 #include "app/run.h"
 #include "check/model_file.h"
-#include "compiler/assembly.h"
 #include "compiler/frame_assembly.h"
-#include "compiler/sub_model.h"
+#include "compiler/frame_replacement.h"
+#include "formats/frame_record.h"
 #include "formats/frame_selection.h"
 #include "formats/md2_layout.h"
-#include "formats/readers.h"
 #include "formats/md2_writer.h"
-#include "model/gl_commands.h"
+#include "formats/readers.h"
 #include "model/model.h"
 #include "platform/status.h"
 #include "platform/console.h"
@@ -41,42 +40,6 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// The frame record (scale, translate, name, vertices) the MD2 writer makes
-// of `vertices` quantised on the box at `boundsMin` of size `extent`.
-std::string frameRecord(const std::vector<ModelVertex>& vertices, const float boundsMin[3], const float extent[3],
-                        const std::optional<std::string>& name) {
-  Model one;
-  Frame& frame = firstFrame(one);
-  frame.vertices = vertices;
-  for (int a = 0; a < 3; ++a) frame.boundsMin[a] = boundsMin[a], frame.extent[a] = extent[a];
-  frame.name = name;
-  const Md2Header header = makeMd2Header(one);
-  return encodeMd2(one, header).substr(static_cast<size_t>(header.ofsFrames));
-}
-
-// Per axis the largest distance between the exact positions and those a
-// frame record holds (decoded by the format's rule, byte * scale +
-// translate rounded once), and the record's scale: one quantisation step.
-struct AxisErrors {
-  double units[3] = {0, 0, 0};
-  float step[3] = {0, 0, 0};
-};
-
-AxisErrors quantisationErrors(const std::vector<ModelVertex>& exact, const std::string& record) {
-  const ByteReader r(reinterpret_cast<const unsigned char*>(record.data()), record.size());
-  AxisErrors e;
-  for (size_t a = 0; a < 3; ++a) e.step[a] = r.f32(4 * a);
-  for (size_t v = 0; v < exact.size(); ++v) {
-    const float p[3] = {exact[v].x, exact[v].y, exact[v].z};
-    for (size_t a = 0; a < 3; ++a) {
-      const float decoded = static_cast<float>(
-          static_cast<long double>(r.u8(kMd2FrameHeaderSize + 4 * v + a)) * e.step[a] + r.f32(12 + 4 * a));
-      e.units[a] = std::max(e.units[a], std::fabs(double{decoded} - p[a]));
-    }
-  }
-  return e;
-}
-
 std::string fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -86,8 +49,8 @@ std::string fixed(double value, int decimals) {
 // One report line: "frame 3 run4: largest error x 0.01234 (0.48 steps),
 // ...; normals within 9.81 degrees", and with a shared box what the
 // frame's own box would have given.
-void printFrameReport(size_t index, const std::optional<std::string>& name, const AxisErrors& written,
-                      const AxisErrors* ownBox, double normalAngle) {
+void printFrameReport(size_t index, const std::optional<std::string>& name, const RecordErrors& written,
+                      const RecordErrors* ownBox, double normalAngle) {
   std::string line = "frame " + std::to_string(index) + (name ? " " + *name : "") + ": largest error";
   const char* axes[3] = {"x", "y", "z"};
   for (int a = 0; a < 3; ++a) {
@@ -101,21 +64,17 @@ void printFrameReport(size_t index, const std::optional<std::string>& name, cons
   printDiagnostic(line);
 }
 
-// The report of every frame of `model` as `file` holds it.
-void reportFrames(const Model& model, const std::vector<FrameFidelity>& fidelity, const std::string& file,
-                  const Md2Header& header, bool sharedBox) {
+// The report of every frame of `model` as the file holds it.
+void reportFrames(const Model& model, const std::vector<FrameFidelity>& fidelity, bool sharedBox) {
   for (size_t f = 0; f < model.frames.size(); ++f) {
     const Frame& frame = model.frames[f];
-    const std::string record = file.substr(
-        static_cast<size_t>(header.ofsFrames) + f * static_cast<size_t>(header.frameSize),
-        static_cast<size_t>(header.frameSize));
-    AxisErrors own;
+    RecordErrors own;
     if (sharedBox) {
-      own = quantisationErrors(frame.vertices,
-                               frameRecord(frame.vertices, fidelity[f].ownMin, fidelity[f].ownExtent, frame.name));
+      Frame onOwnBox = frame;
+      for (int a = 0; a < 3; ++a) onOwnBox.boundsMin[a] = fidelity[f].ownMin[a], onOwnBox.extent[a] = fidelity[f].ownExtent[a];
+      own = recordErrors(onOwnBox);
     }
-    printFrameReport(f, frame.name, quantisationErrors(frame.vertices, record), sharedBox ? &own : nullptr,
-                     fidelity[f].largestNormalAngle);
+    printFrameReport(f, frame.name, recordErrors(frame), sharedBox ? &own : nullptr, fidelity[f].largestNormalAngle);
   }
 }
 
@@ -168,9 +127,9 @@ int runAnimatedCompile(const Options& options) {
   const Md2Header header = makeMd2Header(model);
   std::vector<std::string> warnings;
   const std::string file = encodeMd2(model, header, &warnings);
-  for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
   consoleWrite(formatHeaderReport(header));
-  if (options.report) reportFrames(model, fidelity, file, header, options.sharedBox);
+  for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
+  if (options.report) reportFrames(model, fidelity, options.sharedBox);
   const Result written = writeFileAtomically(outputName, file);
   if (!written) return fail("cannot write " + outputName + ": " + written.message());
   return 0;
@@ -260,12 +219,6 @@ bool readWholeFile(const std::string& name, std::string& bytes, FileIdentity& id
   return !failed;
 }
 
-std::string positionText(const float p[3]) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%.9g %.9g %.9g", double{p[0]}, double{p[1]}, double{p[2]});
-  return text;
-}
-
 // --into MODEL.md2 SCRIPT.txt FRAME: the frame's record rewritten from the
 // script's positions, every other byte of the file as it was.
 int runInto(const Options& options) {
@@ -281,75 +234,33 @@ int runInto(const Options& options) {
                 ", which would keep the old contents; --into writes a model of one name only");
   }
 
-  // Every frame is read, so the readers' refusals hold for each of them.
+  // The frame is chosen among every frame the file holds.
   Model model;
-  const Result read = readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), model);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const Result read = readMd2FramesBytes(data, bytes.size(), model);
   if (!read) return fail(modelName + ": " + read.message());
   size_t target = 0;
   const Result chosen = selectFrame(model, options.frameText, target);
   if (!chosen) return fail(modelName + ": " + chosen.message());
-  const Frame& old = model.frames[static_cast<size_t>(target)];
-  const ByteReader header(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  const size_t recordStart =
-      static_cast<size_t>(header.i32(56)) + static_cast<size_t>(target) * static_cast<size_t>(header.i32(16));
-  const size_t recordSize = kMd2FrameHeaderSize + size_t{kMd2VertexRecordSize} * old.vertices.size();
-  if (recordStart > bytes.size() || recordSize > bytes.size() - recordStart) {
-    return fail(modelName + ": frame " + std::to_string(target) + " runs past the end of the file");
-  }
 
   ScriptPose pose;
   const Result compiled = compilePose(scriptName, pose);
   if (!compiled) return fail(scriptName + ": " + compiled.message());
-  const Result same = comparePoses(poseOfFrame(model, static_cast<size_t>(target)), pose, modelName, scriptName, false);
-  if (!same) return fail(same.reason);
-
-  // Each corner's vertex takes the script's position of that corner; the
-  // corners of one vertex must agree. Vertices no corner uses keep their
-  // position and normal.
-  Frame frame;
-  frame.name = old.name;
-  frame.vertices = old.vertices;
-  std::vector<int64_t> placedAt(frame.vertices.size(), 0);
-  size_t p = 0, record = 0;
-  GlCommandWalker walk(model.glCmds);
-  for (GlCommand c; walk.next(c);) {
-    ++p, ++record;
-    for (size_t k = 0; k < c.corners; ++k, p += kVertexWords, ++record) {
-      const size_t index = static_cast<size_t>(c.vertex(k));
-      const float position[3] = {bitsFloat(pose.commands[p]), bitsFloat(pose.commands[p + 1]),
-                                 bitsFloat(pose.commands[p + 2])};
-      ModelVertex& v = frame.vertices[index];
-      const float held[3] = {v.x, v.y, v.z};
-      const int64_t line = pose.recordLines[record];
-      if (placedAt[index] == 0) {
-        v.x = position[0], v.y = position[1], v.z = position[2];
-        placedAt[index] = line;
-      } else if (!sameVertexPosition(held, position)) {
-        return fail(scriptName + " line " + std::to_string(line) + ": vertex " + std::to_string(index) + " of " +
-                    modelName + " at " + positionText(position) + " where line " + std::to_string(placedAt[index]) +
-                    " puts it at " + positionText(held));
-      }
-    }
-  }
-  const double angle = normalsFromGlList(model.glCmds, frame);
-  for (size_t v = 0; v < frame.vertices.size(); ++v) {
-    if (placedAt[v] == 0) frame.vertices[v].normalIndex = old.vertices[v].normalIndex;
-  }
-  if (!setFiniteBounds(frame)) return fail(scriptName + ": positions spread wider than a float can span");
-  std::string written = frameRecord(frame.vertices, frame.boundsMin, frame.extent, frame.name);
-  // The name field stays byte for byte (bytes after a name's end included).
-  written.replace(24, kFrameNameSize, bytes, recordStart + 24, kFrameNameSize);
-  bytes.replace(recordStart, recordSize, written);
+  FrameReplacement replaced;
+  const Result made =
+      replaceFrame(data, bytes.size(), static_cast<size_t>(target), pose, modelName, scriptName, replaced);
+  if (!made) return fail(made.reason);
   if (options.report) {
-    printFrameReport(static_cast<size_t>(target), frame.name, quantisationErrors(frame.vertices, written), nullptr,
-                     angle);
+    const auto* record = reinterpret_cast<const unsigned char*>(replaced.bytes.data()) + replaced.recordOffset;
+    printFrameReport(static_cast<size_t>(target), replaced.frame.name, recordErrors(replaced.frame.vertices, record),
+                     nullptr, replaced.largestNormalAngle);
   }
   // The model must still be as it was read: a change made meanwhile would
   // be lost.
   ReplaceRules rules;
   rules.unchangedSince = &identity;
-  const Result replaced = writeFileAtomically(modelName, bytes, rules);
-  if (!replaced) return fail("cannot write " + modelName + ": " + replaced.message());
+  const Result written = writeFileAtomically(modelName, replaced.bytes, rules);
+  if (!written) return fail("cannot write " + modelName + ": " + written.message());
   printDiagnostic("frame " + std::to_string(target) + " of " + modelName + " replaced");
   return 0;
 }

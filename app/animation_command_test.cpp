@@ -357,6 +357,30 @@ TEST(AnimatedCompile, OneScriptGivesTheBytesOfAPlainCompile) {
   }
 }
 
+// Texture points past the st field's range are clamped by the writer, and
+// every compile that writes them says so: one script, one script through
+// the pose assembly (--report), and several scripts.
+TEST(AnimatedCompile, EveryCompileWarnsOfClampedTexturePoints) {
+  ScopedTempDir dir;
+  const std::string body = "glMethod fan\n0 0 0 32767.4 -32768\n1 0 0 32767.5 0\n0 1 0 0 -40000\n";
+  writeFile(dir.file("a.txt"), pose("a", body));
+  writeFile(dir.file("b.txt"), pose("b", "{\nmxOffset 0 0 1\n" + body + "}\n"));
+  const std::string warning =
+      "md2script: w.md2: 2 texture points lie outside the MD2 range of -32768 to 32767 pixels; they are clamped "
+      "to it\n";
+  const std::vector<std::vector<std::string>> runs = {
+      {"a.txt"}, {"--report", "a.txt"}, {"a.txt", "b.txt"}, {"--shared-box", "a.txt", "b.txt"}};
+  for (const std::vector<std::string>& inputs : runs) {
+    SCOPED_TRACE(inputs.size() > 1 ? inputs[0] + " " + inputs[1] : inputs[0]);
+    std::vector<std::string> arguments = {"--no-wait", "--force", "-o", "w.md2"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const ProgramResult r = runProgram(arguments, dir.path());
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_EQ(0u, r.err.find(warning)) << r.err;
+    EXPECT_EQ(r.err.find(warning), r.err.rfind(warning)) << r.err;
+  }
+}
+
 TEST(AnimatedCompile, WritesOneFramePerScriptInTheOrderGiven) {
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), pose("up", fan(1), "MetaOutput named.md2\n"));

@@ -1,6 +1,7 @@
 // The frame record codec: positions on a frame's 256-step grid and back.
 #include "formats/frame_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -79,4 +80,27 @@ void encodeFrameRecord(const Frame& frame, unsigned char* out) {
     for (int a = 0; a < 3; ++a) *packed++ = encodeCoordinate(p[a], frame.boundsMin[a], frame.extent[a]);
     *packed++ = v.normalIndex;
   }
+}
+
+RecordErrors recordErrors(const std::vector<ModelVertex>& exact, const unsigned char* record) {
+  const ByteReader head(record, kMd2FrameHeaderSize);
+  RecordErrors e;
+  float translate[3];
+  for (int a = 0; a < 3; ++a) e.step[a] = head.f32(4 * a), translate[a] = head.f32(12 + 4 * a);
+  const unsigned char* packed = record + kMd2FrameHeaderSize;
+  for (const ModelVertex& v : exact) {
+    const float p[3] = {v.x, v.y, v.z};
+    for (int a = 0; a < 3; ++a) {
+      const float decoded = decodeCoordinate(packed[a], e.step[a], translate[a]);
+      e.units[a] = std::max(e.units[a], std::fabs(double{decoded} - p[a]));
+    }
+    packed += kMd2VertexRecordSize;
+  }
+  return e;
+}
+
+RecordErrors recordErrors(const Frame& frame) {
+  std::vector<unsigned char> record(static_cast<size_t>(frameRecordSize(frame.vertices.size())));
+  encodeFrameRecord(frame, record.data());
+  return recordErrors(frame.vertices, record.data());
 }

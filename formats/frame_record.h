@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "formats/md2_layout.h"
 #include "model/model.h"
@@ -46,3 +47,18 @@ Result decodeFrameRecord(const unsigned char* record, size_t vertexCount, bool n
 // name cut or padded with zero bytes to its field, each position by
 // encodeCoordinate with its normal index.
 void encodeFrameRecord(const Frame& frame, unsigned char* out);
+
+// How closely a record holds positions: per axis the largest distance
+// between the exact positions and those the record decodes to, and the
+// record's scale, one step of its grid.
+struct RecordErrors {
+  double units[3] = {0, 0, 0};
+  float step[3] = {0, 0, 0};
+};
+
+// The errors of the record at `record` against `exact` (one position per
+// vertex of the record).
+RecordErrors recordErrors(const std::vector<ModelVertex>& exact, const unsigned char* record);
+
+// The errors of the record encodeFrameRecord makes of `frame`.
+RecordErrors recordErrors(const Frame& frame);
