@@ -1,0 +1,17 @@
+// Reading an input of a glTF or OBJ conversion whole: the model, its
+// buffers and material files, its images.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+// Far more than any model an MD2 file holds, little enough to hold in memory.
+constexpr size_t kMaxInputBytes = size_t{1} << 30;
+
+// Reads `name` whole into `out`, opened as every input is (openInputFile:
+// a regular file only, without blocking). Returns success, the statuses
+// of openInputFile with its reason, kCannotOpen for a read error, or
+// kCorruptFile for a file beyond kMaxInputBytes.
+Result readInputBytes(const std::string& name, std::vector<unsigned char>& out);

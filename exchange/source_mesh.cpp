@@ -1,0 +1,259 @@
+// From the triangles and poses of a glTF or OBJ model to a Model, through
+// the compiler's assembly of several poses.
+#include "exchange/source_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <unordered_map>
+
+#include "compiler/frame_assembly.h"
+#include "compiler/nearest_normal.h"
+#include "compiler/sub_model.h"
+#include "exchange/strips.h"
+#include "formats/md2_writer.h"
+#include "model/gl_commands.h"
+
+namespace {
+
+std::string countText(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "70000 triangles, 4465 more than an MD2 file holds (65535)".
+std::string beyond(size_t count, size_t limit, const char* one, const char* many) {
+  return countText(count, one, many) + ", " + std::to_string(count - limit) + " more than an MD2 file holds (" +
+         std::to_string(limit) + ")";
+}
+
+Result tooLarge(std::string what) { return failure(kCorruptFile, std::move(what)); }
+
+// The number of vertices pose assembly makes: the used source vertices
+// grouped by their positions in every pose.
+size_t assembledVertexCount(const SourceMesh& mesh) {
+  std::vector<char> used(mesh.vertexCount, 0);
+  for (uint32_t v : mesh.corners) used[v] = 1;
+  const auto same = [&](uint32_t a, uint32_t b) {
+    for (const SourceMesh::Pose& pose : mesh.poses) {
+      for (int k = 0; k < 3; ++k) {
+        if (pose.positions[3 * a + k] != pose.positions[3 * b + k]) return false;
+      }
+    }
+    return true;
+  };
+  std::unordered_multimap<uint64_t, uint32_t> groups;
+  size_t count = 0;
+  for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
+    if (!used[v]) continue;
+    uint64_t hash = 1469598103934665603ull;
+    for (const SourceMesh::Pose& pose : mesh.poses) {
+      for (int k = 0; k < 3; ++k) {
+        const float value = pose.positions[3 * size_t{v} + k] + 0.0f;  // -0 as 0
+        hash = (hash ^ floatBits(value)) * 1099511628211ull;
+      }
+    }
+    const auto range = groups.equal_range(hash);
+    bool found = false;
+    for (auto it = range.first; it != range.second && !found; ++it) found = same(it->second, v);
+    if (!found) {
+      groups.emplace(hash, v);
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Skin pixels of a texture coordinate, as a float; the MD2 file keeps
+// them rounded to whole pixels in 16 bits.
+float pixelOf(float fraction, uint16_t size) { return static_cast<float>(static_cast<double>(fraction) * size); }
+
+}  // namespace
+
+std::vector<std::string> frameNamesOf(const std::vector<std::string>& names) {
+  constexpr size_t kLongest = kFrameNameSize - 1;
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  std::set<std::string> taken;
+  for (const std::string& given : names) {
+    std::string name = given.substr(0, std::min(given.size(), given.find('\0')));
+    if (name.size() > kLongest) name.resize(kLongest);
+    if (name.empty()) name = "frame";
+    for (size_t number = 2; taken.count(name); ++number) {
+      const std::string suffix = std::to_string(number);
+      std::string base = given.substr(0, std::min(given.find('\0'), kLongest - suffix.size()));
+      if (base.empty() && given.empty()) base = "frame";
+      name = base.substr(0, kLongest - suffix.size()) + suffix;
+    }
+    taken.insert(name);
+    out.push_back(name);
+  }
+  return out;
+}
+
+Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model) {
+  const size_t triangles = mesh.corners.size() / 3;
+  if (triangles == 0) return failure(kCorruptFile, "no triangles");
+  if (triangles > kMaxTriangles) return tooLarge(beyond(triangles, kMaxTriangles, "triangle", "triangles"));
+  if (mesh.poses.empty()) return failure(kCorruptFile, "no frames");
+  if (mesh.poses.size() > kMaxFrames) return tooLarge(beyond(mesh.poses.size(), kMaxFrames, "frame", "frames"));
+  if (skin.width == 0 || skin.height == 0) return failure(kCorruptFile, "skin size 0");
+
+  // Corners that share a vertex and skin pixels are one corner of the
+  // strips; in the MD2 winding, clockwise from the front.
+  std::vector<float> pixels;  // u, v per strip corner
+  std::vector<uint32_t> vertexOfCorner;
+  std::vector<uint32_t> stripCorners(mesh.corners.size());
+  {
+    std::unordered_map<uint64_t, uint32_t> seen;
+    size_t outside = 0;
+    double farthest = 0;
+    for (size_t i = 0; i < mesh.corners.size(); ++i) {
+      const float u = pixelOf(mesh.texCoords[2 * i], skin.width) + 0.0f;
+      const float v = pixelOf(mesh.texCoords[2 * i + 1], skin.height) + 0.0f;
+      for (float p : {u, v}) {
+        const double rounded = std::nearbyint(static_cast<double>(p));
+        if (rounded < -32768 || rounded > 32767) {
+          ++outside;
+          farthest = std::max(farthest, std::fabs(rounded));
+          break;
+        }
+      }
+      // Vertex number and both pixels' bits make the key; a collision of
+      // the 64-bit mix is told apart by a second table.
+      const uint64_t pixelKey = uint64_t{floatBits(u)} << 32 | floatBits(v);
+      const uint64_t key = (pixelKey * 0x9E3779B97F4A7C15ull) ^ (uint64_t{mesh.corners[i]} * 0xC2B2AE3D27D4EB4Full);
+      auto found = seen.find(key);
+      uint32_t corner;
+      if (found != seen.end() && vertexOfCorner[found->second] == mesh.corners[i] &&
+          floatBits(pixels[2 * found->second]) == floatBits(u) &&
+          floatBits(pixels[2 * found->second + 1]) == floatBits(v)) {
+        corner = found->second;
+      } else {
+        corner = static_cast<uint32_t>(vertexOfCorner.size());
+        vertexOfCorner.push_back(mesh.corners[i]);
+        pixels.push_back(u);
+        pixels.push_back(v);
+        if (found == seen.end()) seen.emplace(key, corner);
+      }
+      stripCorners[i] = corner;
+    }
+    if (outside > 0) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "%zu %s outside the 16-bit range of skin pixels, the farthest at %.0f (%.0f beyond)", outside,
+                    outside == 1 ? "texture coordinate" : "texture coordinates", farthest, farthest - 32767);
+      return tooLarge(text);
+    }
+  }
+  // A collision above may have given one corner two numbers; that only
+  // costs a longer strip, never a wrong one.
+  for (size_t i = 0; i + 2 < stripCorners.size(); i += 3) std::swap(stripCorners[i + 1], stripCorners[i + 2]);
+  const std::vector<int32_t> commands = stripCommands(stripCorners, static_cast<uint32_t>(vertexOfCorner.size()));
+
+  // Limits pose assembly would meet, said with their figures.
+  size_t commandCount = 0, glCorners = 0;
+  for (size_t p = 0; p < commands.size(); p += 1 + static_cast<size_t>(commands[p])) {
+    ++commandCount;
+    glCorners += static_cast<size_t>(commands[p]);
+  }
+  const size_t glWords = 1 + commandCount + 3 * glCorners;
+  if (glWords > kMaxGlCmds) return tooLarge(beyond(glWords, kMaxGlCmds, "GL command word", "GL command words"));
+  {
+    // Texture coordinates are kept per distinct pixel pair.
+    std::set<uint64_t> pairs;
+    for (size_t c = 0; c < vertexOfCorner.size(); ++c) {
+      pairs.insert(uint64_t{floatBits(pixels[2 * c])} << 32 | floatBits(pixels[2 * c + 1]));
+    }
+    if (pairs.size() > kMaxTexCoords) {
+      return tooLarge(beyond(pairs.size(), kMaxTexCoords, "texture coordinate", "texture coordinates"));
+    }
+  }
+  {
+    std::vector<char> used(mesh.vertexCount, 0);
+    size_t usedCount = 0;
+    for (uint32_t v : mesh.corners) usedCount += used[v] ? 0 : (used[v] = 1);
+    if (usedCount > kMaxVertices) {
+      const size_t vertices = assembledVertexCount(mesh);
+      if (vertices > kMaxVertices) return tooLarge(beyond(vertices, kMaxVertices, "vertex", "vertices"));
+    }
+  }
+  const uint64_t frameBytes = 40 + 4 * uint64_t{std::min<size_t>(mesh.vertexCount, glCorners)};
+  if (frameBytes * mesh.poses.size() > uint64_t{INT32_MAX}) {
+    return tooLarge(countText(mesh.poses.size(), "frame", "frames") + " of up to " +
+                    std::to_string(frameBytes) + " bytes, more than the 2 GiB an MD2 file holds");
+  }
+
+  const std::vector<std::string> names = [&] {
+    std::vector<std::string> given;
+    for (const SourceMesh::Pose& pose : mesh.poses) given.push_back(pose.name);
+    return frameNamesOf(given);
+  }();
+
+  PoseAssembler assembler;
+  ScriptPose pose;
+  pose.meta.skinWidth = skin.width;
+  pose.meta.skinHeight = skin.height;
+  if (!skin.name.empty()) {
+    pose.meta.numSkins = 1;
+    std::copy_n(skin.name.data(), std::min<size_t>(skin.name.size(), kSkinNameSize - 1), pose.meta.skins[0].data());
+  }
+  Frame& named = firstFrame(pose.meta);
+  pose.commands.reserve(commandCount + kVertexWords * glCorners);
+  for (size_t f = 0; f < mesh.poses.size(); ++f) {
+    const std::vector<float>& positions = mesh.poses[f].positions;
+    named.name = names[f];
+    pose.commands.clear();
+    for (size_t p = 0; p < commands.size();) {
+      const int32_t count = commands[p++];
+      pose.commands.push_back(static_cast<uint32_t>(count));
+      for (int32_t k = 0; k < count; ++k) {
+        const uint32_t corner = static_cast<uint32_t>(commands[p++]);
+        const float* at = positions.data() + 3 * size_t{vertexOfCorner[corner]};
+        pose.commands.insert(pose.commands.end(), {floatBits(at[0]), floatBits(at[1]), floatBits(at[2]),
+                                                   floatBits(1.0f), floatBits(pixels[2 * corner]),
+                                                   floatBits(pixels[2 * corner + 1])});
+      }
+    }
+    assembler.add(pose);
+  }
+  std::string error;
+  if (!assembler.finish(sharedBox, model, nullptr, error)) return tooLarge(error);
+  model.outputName.reset();
+
+  // The source's normals, where it has them: per vertex of the model the
+  // sum over the source vertices of its corners.
+  const bool sourceNormals = std::all_of(mesh.poses.begin(), mesh.poses.end(),
+                                         [&](const SourceMesh::Pose& p) { return !p.normals.empty(); });
+  if (sourceNormals) {
+    const size_t vertices = model.vertexCount();
+    std::vector<std::vector<uint32_t>> sources(vertices);
+    GlCommandWalker walk(model.glCmds);
+    size_t p = 0;
+    for (GlCommand c; walk.next(c);) {
+      ++p;  // the count word of `commands`
+      for (size_t k = 0; k < c.corners; ++k, ++p) {
+        const uint32_t source = vertexOfCorner[static_cast<uint32_t>(commands[p])];
+        std::vector<uint32_t>& list = sources[static_cast<size_t>(c.vertex(k))];
+        if (std::find(list.begin(), list.end(), source) == list.end()) list.push_back(source);
+      }
+    }
+    for (size_t f = 0; f < model.frames.size(); ++f) {
+      const std::vector<float>& normals = mesh.poses[f].normals;
+      for (size_t v = 0; v < vertices; ++v) {
+        double sum[3] = {0, 0, 0};
+        for (uint32_t s : sources[v]) {
+          for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{s} + a];
+        }
+        const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        if (!(length > 0) || !std::isfinite(length)) continue;  // the compiler's normal stays
+        const float unit[3] = {static_cast<float>(sum[0] / length), static_cast<float>(sum[1] / length),
+                               static_cast<float>(sum[2] / length)};
+        model.frames[f].vertices[v].normalIndex = static_cast<uint8_t>(nearestNormalIndex(unit));
+      }
+    }
+  }
+  const std::string problem = md2SizeProblem(model);
+  if (!problem.empty()) return tooLarge(problem);
+  return success();
+}

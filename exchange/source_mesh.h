@@ -1,0 +1,64 @@
+// A model as the glTF and OBJ readers bring it in, and the Model made of
+// it: the triangles every pose shares, and each pose's positions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "platform/status.h"
+
+// Vertices, triangles and texture points in the form modelling tools keep
+// them: a triangle's corners wind counter-clockwise seen from its front
+// (glTF's and OBJ's rule); positions and normals already on the MD2 axes
+// (Z up, see modelAxes).
+struct SourceMesh {
+  uint32_t vertexCount = 0;
+  // Three vertex numbers per triangle.
+  std::vector<uint32_t> corners;
+  // u, v per corner, as fractions of the image: u to the right, v down
+  // from its top edge.
+  std::vector<float> texCoords;
+
+  struct Pose {
+    std::string name;             // as the source names it; cut and made unique later
+    std::vector<float> positions;  // x, y, z per vertex
+    std::vector<float> normals;    // x, y, z per vertex, or empty when the source has none
+  };
+  std::vector<Pose> poses;
+};
+
+// The skin an imported model is drawn with: its size in pixels and its
+// name (empty for none).
+struct SkinChoice {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  std::string name;
+};
+
+// A glTF or OBJ position (Y up, the front towards +Z) on the axes of an
+// MD2 model (Z up), the way Blender's importers turn them: (x, -z, y).
+inline void modelAxes(float& /* x */, float& y, float& z) {
+  const float up = y;
+  y = -z;
+  z = up;
+}
+
+// Frame names as an MD2 file holds them: each cut to at most 15 bytes (the
+// 16-byte field keeps a terminating zero), an empty one named "frame", and
+// a name already taken given the lowest number that makes it unique
+// ("walk" twice: "walk", "walk2"), cut further to keep the number.
+std::vector<std::string> frameNamesOf(const std::vector<std::string>& names);
+
+// Builds `model` from `mesh`: texture coordinates as skin pixels of
+// `skin`, the triangles turned to the MD2 winding, the GL commands as
+// strips (exchange/strips.h), and then the compiler's pose assembly: a
+// vertex per group of corners that agree in every pose, each frame
+// quantised on its own box or, with `sharedBox`, on one box of all. A
+// vertex's normal index is the table entry nearest to the sum of the
+// source normals of its corners where the source has normals, otherwise
+// the compiler's. Refuses, with one line saying what and by how much, a
+// model beyond what an MD2 file holds: triangles, vertices, texture
+// coordinates, frames, texture points outside the 16-bit pixel range,
+// GL command words, or a file beyond 2 GiB.
+Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model);
