@@ -1,0 +1,351 @@
+// The glTF reader on small models made here: the scene's transforms, the
+// primitive modes, animation sampling by glTF's rules, morph targets,
+// skins, the skin image, and damaged files.
+#include "exchange/gltf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "exchange/gltf_fixture.h"
+
+namespace {
+
+struct Read {
+  Result result;
+  SourceMesh mesh;
+  SkinChoice skin;
+  std::vector<std::string> warnings;
+};
+
+Read readFixture(const GltfFixture& f, GltfImportOptions options = {}) {
+  Read r;
+  r.result = readGltfBytes(f.glb(), "", false, options, r.mesh, r.skin, r.warnings);
+  return r;
+}
+
+// Vertex `v` of pose `p`, on the MD2 axes.
+std::array<float, 3> at(const Read& r, size_t p, size_t v) {
+  const float* q = r.mesh.poses.at(p).positions.data() + 3 * v;
+  return {q[0], q[1], q[2]};
+}
+
+// A glTF point (x, y, z) on the MD2 axes: (x, -z, y).
+std::array<float, 3> md2(double x, double y, double z) {
+  return {static_cast<float>(x), static_cast<float>(-z), static_cast<float>(y)};
+}
+
+void expectNear(const std::array<float, 3>& got, const std::array<float, 3>& want, const char* what) {
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[a], want[a], 1e-5) << what << " axis " << a;
+}
+
+TEST(GltfReader, NodeTransformsPlaceTheVerticesOnTheModelAxes) {
+  GltfFixture f;
+  // Parent translated, child rotated 90 degrees about glTF's Y and scaled.
+  const double h = std::sqrt(0.5);
+  const int child = f.addNode({{"rotation", {0, h, 0, h}}, {"scale", {2, 2, 2}}}, false);
+  f.doc["nodes"][child]["mesh"] = 0;
+  const int positions = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+  f.doc["meshes"].push_back({{"primitives", {{{"attributes", {{"POSITION", positions}}}}}}});
+  f.addNode({{"translation", {10, 20, 30}}, {"children", {child}}}, true);
+  const Read r = readFixture(f);
+  ASSERT_TRUE(r.result.ok()) << r.result.message();
+  ASSERT_EQ(r.mesh.poses.size(), 1u);
+  EXPECT_EQ(r.mesh.poses[0].name, "frame");
+  // (1, 0, 0) turned about Y by 90 degrees is (0, 0, -1); scaled by 2, moved.
+  expectNear(at(r, 0, 0), md2(10, 20, 30), "origin");
+  expectNear(at(r, 0, 1), md2(10, 20, 28), "x corner");
+  expectNear(at(r, 0, 2), md2(10, 22, 30), "y corner");
+  EXPECT_EQ(r.mesh.corners, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST(GltfReader, PrimitiveModesGiveTheirTrianglesInGltfWinding) {
+  struct Case {
+    int mode;
+    std::vector<uint16_t> indices;
+    std::vector<uint32_t> corners;
+  } cases[] = {
+      {4, {0, 1, 2, 2, 1, 3}, {0, 1, 2, 2, 1, 3}},
+      {5, {0, 1, 2, 3, 4}, {0, 1, 2, 1, 3, 2, 2, 3, 4}},  // odd triangles turned
+      {6, {0, 1, 2, 3, 4}, {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+      {5, {0, 1, 1, 2, 3}, {1, 2, 3}},                       // a corner twice draws nothing
+  };
+  for (const Case& c : cases) {
+    GltfFixture f;
+    const int positions = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0}, "VEC3");
+    f.meshNode({{"attributes", {{"POSITION", positions}}}, {"indices", f.shorts(c.indices)}, {"mode", c.mode}});
+    const Read r = readFixture(f);
+    ASSERT_TRUE(r.result.ok()) << r.result.message();
+    EXPECT_EQ(r.mesh.corners, c.corners) << "mode " << c.mode;
+  }
+}
+
+TEST(GltfReader, PointsAndLinesAreLeftOutWithAWarning) {
+  GltfFixture f;
+  addTriangle(f);
+  const int positions = f.floats({0, 0, 0, 1, 0, 0}, "VEC3");
+  f.doc["meshes"][0]["primitives"].push_back({{"attributes", {{"POSITION", positions}}}, {"mode", 1}});
+  Read r = readFixture(f);
+  ASSERT_TRUE(r.result.ok()) << r.result.message();
+  EXPECT_EQ(r.mesh.corners.size(), 3u);
+  ASSERT_EQ(r.warnings.size(), 2u);  // the lines, and no texture
+  EXPECT_NE(r.warnings[0].find("points or lines"), std::string::npos);
+
+  GltfFixture lines;
+  lines.meshNode({{"attributes", {{"POSITION", lines.floats({0, 0, 0, 1, 0, 0}, "VEC3")}}}, {"mode", 1}});
+  r = readFixture(lines);
+  EXPECT_FALSE(r.result.ok());
+  EXPECT_EQ(r.result.reason, "no triangles in the scene's meshes");
+}
+
+TEST(GltfReader, MeshOptionPicksOneOfTheMergedMeshes) {
+  GltfFixture f;
+  addTriangle(f, {{"translation", {5, 0, 0}}}, "left");
+  addTriangle(f, {{"translation", {0, 5, 0}}}, "right");
+  Read r = readFixture(f);
+  ASSERT_TRUE(r.result.ok());
+  EXPECT_EQ(r.mesh.vertexCount, 6u);
+  EXPECT_EQ(r.mesh.corners, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+
+  GltfImportOptions options;
+  options.meshName = "right";
+  r = readFixture(f, options);
+  ASSERT_TRUE(r.result.ok());
+  EXPECT_EQ(r.mesh.vertexCount, 3u);
+  expectNear(at(r, 0, 0), md2(0, 5, 0), "the right mesh's origin");
+
+  options.meshName = "middle";
+  r = readFixture(f, options);
+  EXPECT_EQ(r.result.reason, "no mesh named \"middle\" in the scene (meshes: \"left\", \"right\")");
+}
+
+// A triangle whose node an animation moves; x of vertex 1 after the pose.
+struct Sampled {
+  GltfFixture f;
+  int node;
+  Sampled() { node = addTriangle(f); }
+};
+
+TEST(GltfReader, RotationsAreSlerpedAndPosesNamedByAnimationAndNumber) {
+  Sampled s;
+  const double h = std::sqrt(0.5);
+  s.f.channel("turn", s.node, "rotation", {0, 1}, {0, 0, 0, 1, 0, static_cast<float>(h), 0, static_cast<float>(h)}, "VEC4");
+  const Read r = readFixture(s.f);
+  ASSERT_TRUE(r.result.ok()) << r.result.message();
+  ASSERT_EQ(r.mesh.poses.size(), 11u);  // 0 s to 1 s at 10 a second, both ends
+  EXPECT_EQ(r.mesh.poses[0].name, "turn01");
+  EXPECT_EQ(r.mesh.poses[10].name, "turn11");
+  // Halfway: 45 degrees, on the unit circle (a linear blend would not be).
+  const double c = std::cos(M_PI / 4);
+  expectNear(at(r, 5, 1), md2(c, 0, -c), "half a turn's vertex");
+  expectNear(at(r, 10, 1), md2(0, 0, -1), "the last key");
+  // 0.3 s: 27 degrees.
+  expectNear(at(r, 3, 1), md2(std::cos(0.3 * M_PI / 2), 0, -std::sin(0.3 * M_PI / 2)), "0.3 s");
+}
+
+TEST(GltfReader, StepCubicAndFrameRate) {
+  Sampled step;
+  step.f.channel("hop", step.node, "translation", {0, 1}, {0, 0, 0, 1, 0, 0}, "VEC3", "STEP");
+  GltfImportOptions four;
+  four.fps = 4;
+  Read r = readFixture(step.f, four);
+  ASSERT_TRUE(r.result.ok());
+  ASSERT_EQ(r.mesh.poses.size(), 5u);
+  expectNear(at(r, 3, 0), md2(0, 0, 0), "0.75 s holds the first key");
+  expectNear(at(r, 4, 0), md2(1, 0, 0), "1 s is the second key");
+
+  // Cubic: key values 0 and 1, the first key's out-tangent 2 per second,
+  // the second's in-tangent 0: at u = 0.5, 0.5 + 0.125 * 2 = 0.75.
+  Sampled cubic;
+  cubic.f.channel("ease", cubic.node, "translation", {0, 1},
+                  {0, 0, 0, 0, 0, 0, 2, 0, 0, /* key 2: */ 0, 0, 0, 1, 0, 0, 0, 0, 0}, "VEC3", "CUBICSPLINE");
+  GltfImportOptions two;
+  two.fps = 2;
+  r = readFixture(cubic.f, two);
+  ASSERT_TRUE(r.result.ok()) << r.result.message();
+  ASSERT_EQ(r.mesh.poses.size(), 3u);
+  expectNear(at(r, 1, 0), md2(0.75, 0, 0), "cubic halfway");
+  expectNear(at(r, 2, 0), md2(1, 0, 0), "cubic end");
+}
+
+TEST(GltfReader, AnimationsFollowEachOtherFromTheirOwnFirstKey) {
+  Sampled s;
+  s.f.channel("a", s.node, "translation", {2, 2.2f}, {0, 0, 0, 1, 0, 0}, "VEC3");
+  s.f.channel("b", s.node, "translation", {0}, {0, 3, 0}, "VEC3");
+  const Read r = readFixture(s.f);
+  ASSERT_TRUE(r.result.ok());
+  ASSERT_EQ(r.mesh.poses.size(), 4u);
+  EXPECT_EQ(r.mesh.poses[2].name, "a03");
+  EXPECT_EQ(r.mesh.poses[3].name, "b01");
+  expectNear(at(r, 1, 0), md2(0.5, 0, 0), "a at 2.1 s");
+  expectNear(at(r, 3, 0), md2(0, 3, 0), "b's one key");
+}
+
+TEST(GltfReader, MorphWeightsAndTargetNames) {
+  GltfFixture f;
+  const int positions = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+  const int up = f.floats({0, 0, 0, 0, 0, 0, 0, 2, 0}, "VEC3");
+  const int out = f.floats({0, 0, 4, 0, 0, 0, 0, 0, 0}, "VEC3");
+  const int node = f.meshNode({{"attributes", {{"POSITION", positions}}},
+                               {"targets", {{{"POSITION", up}}, {{"POSITION", out}}}}});
+  f.doc["meshes"][0]["weights"] = {0.5, 0};
+  f.doc["meshes"][0]["extras"] = {{"targetNames", {"stand01", "stand02"}}};
+  Read r = readFixture(f);
+  ASSERT_TRUE(r.result.ok());
+  expectNear(at(r, 0, 2), md2(0, 2, 0), "the mesh's weights at rest");
+
+  // Keys that are one target each are named after it; between them, by
+  // the animation.
+  f.channel("stand", node, "weights", {0, 0.2f}, {1, 0, 0, 1}, "SCALAR");
+  r = readFixture(f);
+  ASSERT_TRUE(r.result.ok()) << r.result.message();
+  ASSERT_EQ(r.mesh.poses.size(), 3u);
+  EXPECT_EQ(r.mesh.poses[0].name, "stand01");
+  EXPECT_EQ(r.mesh.poses[1].name, "stand02");  // both weights 0.5: the animation's name and number
+  EXPECT_EQ(r.mesh.poses[2].name, "stand02");
+  expectNear(at(r, 0, 2), md2(0, 3, 0), "target 1 alone");
+  expectNear(at(r, 1, 2), md2(0, 2, 0), "half of each");
+  expectNear(at(r, 1, 0), md2(0, 0, 2), "half of each");
+  expectNear(at(r, 2, 0), md2(0, 0, 4), "target 2 alone");
+}
+
+TEST(GltfReader, SkinsPlaceVerticesByTheirJointsAlone) {
+  GltfFixture f;
+  // Joint 0 at the origin, joint 1 at glTF (0, 1, 0) as its child; the
+  // bind matrices undo their rest places.
+  const int root = f.addNode({{"name", "root"}}, true);
+  const int tip = f.addNode({{"translation", {0, 1, 0}}}, false);
+  f.doc["nodes"][root]["children"] = {tip};
+  const int positions = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+  const int joints = f.shorts({0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, "VEC4");
+  const int weights = f.floats({0.5, 0.5, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "VEC4");
+  const int inverse = f.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1}, "MAT4");
+  f.doc["skins"].push_back({{"joints", {root, tip}}, {"inverseBindMatrices", inverse}});
+  // The mesh node's own translation does not move a skinned mesh.
+  f.meshNode({{"attributes", {{"POSITION", positions}, {"JOINTS_0", joints}, {"WEIGHTS_0", weights}}}},
+             {{"skin", 0}, {"translation", {100, 100, 100}}});
+  f.channel("walk", tip, "translation", {0, 1}, {0, 1, 0, 4, 1, 0}, "VEC3");
+  const Read r = readFixture(f);
+  ASSERT_TRUE(r.result.ok()) << r.result.message();
+  ASSERT_EQ(r.mesh.poses.size(), 11u);
+  expectNear(at(r, 0, 0), md2(0, 0, 0), "rest, half on each joint");
+  expectNear(at(r, 0, 2), md2(0, 1, 0), "rest, on the tip");
+  expectNear(at(r, 10, 0), md2(2, 0, 0), "moved: half the tip's way");
+  expectNear(at(r, 10, 1), md2(1, 0, 0), "on the root alone");
+  expectNear(at(r, 10, 2), md2(4, 1, 0), "on the tip alone");
+}
+
+TEST(GltfReader, SkinSizeAndNameFromTheTexturesImage) {
+  static const unsigned char kPng5x3[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x05, 0x00, 0x00, 0x00, 0x03, 0x08, 0x02, 0x00, 0x00, 0x00, 0xd4, 0x54, 0x52, 0xaf, 0x00, 0x00, 0x00,
+      0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x20, 0x0d, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x16,
+      0x89, 0x9a, 0xd1, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  GltfFixture f;
+  const int positions = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+  const int uv = f.floats({0, 0, 1, 0, 0.5f, 1}, "VEC2");
+  f.meshNode({{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uv}}}, {"material", 0}});
+  f.doc["materials"].push_back({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
+  f.doc["textures"].push_back({{"source", 0}});
+  f.doc["images"].push_back({{"name", "body.png"}, {"bufferView", f.view(kPng5x3, sizeof kPng5x3)}, {"mimeType", "image/png"}});
+  Read r = readFixture(f);
+  ASSERT_TRUE(r.result.ok()) << r.result.message();
+  EXPECT_EQ(r.skin.width, 5);
+  EXPECT_EQ(r.skin.height, 3);
+  EXPECT_EQ(r.skin.name, "body.png");
+  EXPECT_EQ(r.mesh.texCoords, (std::vector<float>{0, 0, 1, 0, 0.5f, 1}));
+  EXPECT_TRUE(r.warnings.empty());
+
+  GltfImportOptions chosen;
+  chosen.skinWidth = 64, chosen.skinHeight = 32, chosen.skinName = "models/x/skin.pcx";
+  r = readFixture(f, chosen);
+  ASSERT_TRUE(r.result.ok());
+  EXPECT_EQ(r.skin.width, 64);
+  EXPECT_EQ(r.skin.name, "models/x/skin.pcx");
+
+  // An image that is not there is a fault, unless the size is given.
+  f.doc["images"][0] = {{"uri", "gone.png"}};
+  r = readFixture(f);
+  EXPECT_EQ(r.result.reason, "the texture's image \"gone.png\" cannot be read for its size (--skin-size W H to give it)");
+  r = readFixture(f, chosen);
+  EXPECT_TRUE(r.result.ok());
+}
+
+// Damaged models: each a change to a sound one, and the line it gives.
+TEST(GltfReader, DamagedModelsAreRefusedWithOneLine) {
+  struct Case {
+    const char* what;
+    std::function<void(GltfFixture&)> damage;
+    const char* reason;  // the start of the line
+  } cases[] = {
+      {"index out of range", [](GltfFixture& f) {
+         f.doc["meshes"][0]["primitives"][0]["indices"] = f.shorts({0, 1, 7});
+       }, "mesh 0 primitive 0: index 7 out of range (3 vertices)"},
+      {"accessor past its view", [](GltfFixture& f) { f.doc["accessors"][0]["count"] = 4; },
+       "accessor 0 (4 elements of 12 bytes from byte 0) runs past the end of its buffer view (36 bytes)"},
+      {"view past its buffer", [](GltfFixture& f) { f.doc["bufferViews"][0]["byteOffset"] = 8; },
+       "buffer view 0 (bytes 8 to 44) runs past the end of buffer 0"},
+      {"not finite", [](GltfFixture& f) {
+         const float inf = INFINITY;
+         std::memcpy(&f.bin[4], &inf, 4);
+       }, "accessor 0 (mesh 0 primitive 0 POSITION) holds a value that is not finite"},
+      {"missing view", [](GltfFixture& f) { f.doc["accessors"][0]["bufferView"] = 9; },
+       "accessor 0 names buffer view 9, which the file does not have"},
+      {"node cycle", [](GltfFixture& f) {
+         f.addNode({{"children", {2}}}, false);
+         f.addNode({{"children", {1}}}, false);
+       }, "node 1 is its own ancestor"},
+      {"keys not increasing", [](GltfFixture& f) {
+         f.channel("x", 0, "translation", {0, 0}, {0, 0, 0, 1, 0, 0}, "VEC3");
+       }, "animation 0 channel 0: key times do not increase at key 1"},
+      {"too many frames", [](GltfFixture& f) {
+         f.channel("long", 0, "translation", {0, 7000}, {0, 0, 0, 1, 0, 0}, "VEC3");
+       }, "the animations make 70001 frames at 10.00 a second, more than the 65535 an MD2 file holds"},
+      {"values short of keys", [](GltfFixture& f) {
+         f.channel("x", 0, "translation", {0, 1}, {0, 0, 0}, "VEC3");
+       }, "animation 0 channel 0 has 3 values for 2 keys of 3"},
+      {"missing buffer file", [](GltfFixture& f) {
+         f.doc["buffers"] = {{{"uri", "model.bin"}, {"byteLength", 36}}};
+       }, "File not found"},
+  };
+  for (const Case& c : cases) {
+    GltfFixture f;
+    addTriangle(f);
+    c.damage(f);
+    std::string bytes = f.glb();
+    if (std::string(c.what) == "missing buffer file") {
+      nlohmann::json d = f.doc;
+      bytes = d.dump();  // a .gltf naming its buffer
+    }
+    SourceMesh mesh;
+    SkinChoice skin;
+    std::vector<std::string> warnings;
+    const Result r = readGltfBytes(bytes, "", false, {}, mesh, skin, warnings);
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.reason.rfind(c.reason, 0), 0u) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.reason.find('\n'), std::string::npos) << c.what;
+  }
+}
+
+TEST(GltfReader, CutAndForeignFilesAreRefused) {
+  GltfFixture f;
+  addTriangle(f);
+  const std::string sound = f.glb();
+  for (size_t keep : {size_t{0}, size_t{3}, size_t{12}, size_t{40}, sound.size() - 8, sound.size() - 1}) {
+    SourceMesh mesh;
+    SkinChoice skin;
+    std::vector<std::string> warnings;
+    const Result r = readGltfBytes(sound.substr(0, keep), "", false, {}, mesh, skin, warnings);
+    EXPECT_FALSE(r.ok()) << keep;
+    EXPECT_FALSE(r.reason.empty()) << keep;
+    EXPECT_EQ(r.reason.find('\n'), std::string::npos) << keep;
+  }
+  SourceMesh mesh;
+  SkinChoice skin;
+  std::vector<std::string> warnings;
+  EXPECT_FALSE(readGltfBytes("IDP2 not a glTF file", "", false, {}, mesh, skin, warnings).ok());
+}
+
+}  // namespace
