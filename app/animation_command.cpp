@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/commands.h"
+#include "app/import_command.h"
 #include "app/output_rules.h"
 #include "app/run.h"
+#include "exchange/model_import.h"
 #include "check/model_file.h"
 #include "compiler/frame_assembly.h"
 #include "compiler/frame_replacement.h"
@@ -154,13 +157,24 @@ bool makeFolder(const std::string& directory, bool& made, std::string& problem) 
   return !error;
 }
 
-// Every frame of a model as a script of its own. Every name is checked
-// before the first is written, so a refusal writes nothing.
+// Every frame of a model as a script of its own.
 int runAllFrames(const Options& options) {
   const std::string& modelName = options.inputs.front();
+  if (isImportName(modelName)) return runImportAllFrames(options);
   const std::string& directory = options.outputName;
   const std::string extension = extensionOf(modelName);
-  if (extension != "MD2" && extension != "MDX") return fail(modelName + ": --all-frames reads MD2 and MDX models only");
+  if (extension != "MD2" && extension != "MDX") {
+    return fail(modelName + ": --all-frames reads MD2, MDX, glTF and OBJ models only");
+  }
+  for (const Options::Given& given : options.given) {
+    const std::string name = given.row->longName;
+    if (isImportOption(name) || name == "--shared-box") {
+      printDiagnostic("--all-frames and " + given.spelled + " cannot be combined for an MD2 or MDX model; " +
+                      commandUsage(*commandNamed("--all-frames")));
+      return 2;
+    }
+  }
+  if (options.inputs.size() > 1) return fail("--all-frames takes one MD2 or MDX model");
   if (!directory.empty() && pathExists(directory) && !std::filesystem::is_directory(directory)) {
     return fail(directory + ": not a directory");
   }
@@ -168,28 +182,7 @@ int runAllFrames(const Options& options) {
   Model model;
   const Result read = readEveryFrame(modelName, extension, model);
   if (!read) return fail(modelName + ": " + read.message());
-  std::string reason;
-
-  const std::string prefix = directory.empty() ? "" : (directory.back() == '/' ? directory : directory + "/");
-  const size_t frames = model.frames.size();
-  std::vector<std::string> names;
-  for (size_t i = 0; i < frames; ++i) names.push_back(prefix + frameScriptName(i, frames, model.frames[i].name));
-  bool made = false;
-  if (!makeFolder(directory, made, reason)) return fail(reason);
-  if (!made && !outputsMayReplace(names, options.inputs, options.force, reason)) return fail(reason);
-  for (size_t i = 0; i < frames; ++i) {
-    std::vector<std::string> warnings;
-    const std::string text = scriptText(model, &warnings, i);
-    for (const std::string& warning : warnings) printDiagnostic(names[i] + ": " + warning);
-    const Result written = writeFileAtomically(names[i], text);
-    if (!written) {
-      return fail("cannot write " + names[i] + ": " + written.message() + " (" + std::to_string(i) + " of " +
-                  std::to_string(frames) + " scripts written)");
-    }
-  }
-  printDiagnostic(std::to_string(frames) + (frames == 1 ? " script" : " scripts") + " written" +
-                  (directory.empty() ? "" : " to " + directory));
-  return 0;
+  return writeFrameScripts(options, model);
 }
 
 // Reads the model `name` whole, as it is when opened (`identity`), up to
@@ -267,6 +260,37 @@ int runInto(const Options& options) {
 
 }  // namespace
 
+// Every name is checked before the first is written, so a refusal writes
+// nothing.
+int writeFrameScripts(const Options& options, const Model& model) {
+  const std::string& directory = options.outputName;
+  if (!directory.empty() && pathExists(directory) && !std::filesystem::is_directory(directory)) {
+    return fail(directory + ": not a directory");
+  }
+  std::string reason;
+
+  const std::string prefix = directory.empty() ? "" : (directory.back() == '/' ? directory : directory + "/");
+  const size_t frames = model.frames.size();
+  std::vector<std::string> names;
+  for (size_t i = 0; i < frames; ++i) names.push_back(prefix + frameScriptName(i, frames, model.frames[i].name));
+  bool made = false;
+  if (!makeFolder(directory, made, reason)) return fail(reason);
+  if (!made && !outputsMayReplace(names, options.inputs, options.force, reason)) return fail(reason);
+  for (size_t i = 0; i < frames; ++i) {
+    std::vector<std::string> warnings;
+    const std::string text = scriptText(model, &warnings, i);
+    for (const std::string& warning : warnings) printDiagnostic(names[i] + ": " + warning);
+    const Result written = writeFileAtomically(names[i], text);
+    if (!written) {
+      return fail("cannot write " + names[i] + ": " + written.message() + " (" + std::to_string(i) + " of " +
+                  std::to_string(frames) + " scripts written)");
+    }
+  }
+  printDiagnostic(std::to_string(frames) + (frames == 1 ? " script" : " scripts") + " written" +
+                  (directory.empty() ? "" : " to " + directory));
+  return 0;
+}
+
 std::string frameScriptName(size_t index, size_t frameCount, const std::optional<std::string>& frameName) {
   size_t width = 1;
   for (size_t largest = frameCount > 0 ? frameCount - 1 : 0; largest >= 10; largest /= 10) ++width;
@@ -282,8 +306,11 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
 }
 
 int runAllFramesCommand(const Options& options) {
-  // With --obj (or a skin for them), the frames as OBJ files.
-  if (options.obj || !options.skinName.empty()) return runObjFrames(options);
+  // With --obj (or a skin for them), the frames of an MD2 or MDX model as
+  // OBJ files; a glTF or OBJ input names its skin with --skin.
+  if (!isImportName(options.inputs.front()) && (options.obj || !options.skinName.empty())) {
+    return runObjFrames(options);
+  }
   return runAllFrames(options);
 }
 

@@ -24,7 +24,8 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
 // The three commands (app/commands has their rows, which check the
 // options and the count of inputs first). Each returns the exit status: 0,
 // or 1 for a failed run with one line on standard error.
-//  - --all-frames: every frame of the MD2 or MDX model, each written as
+//  - --all-frames: every frame of the MD2 or MDX model (or of a glTF or
+//    OBJ model, app/import_command), each written as
 //    converting that frame alone writes it, named by frameScriptName, into
 //    the current directory or the one -o names; every frame is read and
 //    checked before the first script is written, and one line on standard
@@ -36,6 +37,12 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
 //  - --into: frame FRAME of the MD2 model replaced by the script's
 //    positions, every other byte of the file kept.
 int runAllFramesCommand(const Options& options);
+// The scripts of --all-frames for every frame of `model`, read from
+// options.inputs: named by frameScriptName into the current directory or
+// the one -o names, none replacing a file outputMayReplace refuses, then
+// one line on standard error saying how many were written. Returns the
+// exit status.
+int writeFrameScripts(const Options& options, const Model& model);
 int runAnimatedCompileCommand(const Options& options);
 int runIntoCommand(const Options& options);
 

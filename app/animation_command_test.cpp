@@ -208,7 +208,7 @@ TEST(AllFrames, RefusesBeforeWritingAnything) {
   damaged.frames[2].scale[1] = std::nanf("");
   writeFile(dir.file("damaged.md2"), md2File(damaged));
   writeFile(dir.file("good.md2"), md2File(threeFrames()));
-  writeFile(dir.file("notes.obj"), "o");
+  writeFile(dir.file("notes.ply"), "o");
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
@@ -216,8 +216,8 @@ TEST(AllFrames, RefusesBeforeWritingAnything) {
   const Case cases[] = {
       {{"damaged.md2"}, "md2script: damaged.md2: frame 2 "},
       {{"missing.md2"}, "md2script: missing.md2: "},
-      {{"-o", "notes.obj", "good.md2"}, "md2script: notes.obj: not a directory"},
-      {{"notes.obj"}, "md2script: notes.obj: --all-frames reads MD2 and MDX models only"},
+      {{"-o", "notes.ply", "good.md2"}, "md2script: notes.ply: not a directory"},
+      {{"notes.ply"}, "md2script: notes.ply: --all-frames reads MD2, MDX, glTF and OBJ models only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -227,7 +227,7 @@ TEST(AllFrames, RefusesBeforeWritingAnything) {
     EXPECT_EQ(1, r.exitStatus);
     EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
     EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
-    EXPECT_EQ((std::vector<std::string>{"damaged.md2", "good.md2", "notes.obj"}), filesIn(dir.path()));
+    EXPECT_EQ((std::vector<std::string>{"damaged.md2", "good.md2", "notes.ply"}), filesIn(dir.path()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/animation_command.h"
 #include "app/check_command.h"
 #include "app/exchange_command.h"
+#include "app/import_command.h"
 #include "app/picture_command.h"
 #include "app/run.h"
 #include "platform/console.h"
@@ -68,9 +69,9 @@ const Command kCommands[] = {
      "named by its MetaOutput line or \"tris.md2\", and\n"
      "print the new file's header",
      runScriptCompile, true},
-    {"--all-frames", "--all-frames", nullptr, nullptr, 1, 1, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force --obj --skin", "md2script [options] --all-frames [--obj] MODEL.md2|MODEL.mdx\n",
-     "--all-frames MODEL",
+    {"--all-frames", "--all-frames", nullptr, nullptr, 1, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
+     "--output --force --obj --skin --shared-box --fps --mesh --skin-size",
+     "md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj...\n", "--all-frames MODEL",
      "write every frame as its own script, named\n"
      "NNN_<frame name>.txt (with --obj an OBJ file\n"
      "NNN_<frame name>.obj), into the current directory\n"
@@ -101,6 +102,17 @@ const Command kCommands[] = {
     {"--preview", "--preview --uv", nullptr, nullptr, 1, 1, Arguments::kInputAndFrame, FrameArgument::kOptional,
      "--wire --skin --scale --force", "md2script --preview OUT.png|--uv OUT.png [options] INPUT [FRAME]\n",
      nullptr, nullptr, runPictures, true},
+    {"converting a glTF or OBJ model", nullptr, "GLB GLTF OBJ", nullptr, 1, kAny, Arguments::kInputAndFrame,
+     FrameArgument::kNone, "--output --force --shared-box --fps --mesh --skin-size --skin",
+     "md2script [options] MODEL.glb|MODEL.gltf [-o OUT.md2|OUT.txt]\n"
+     "md2script [options] MODEL.obj... [-o OUT.md2|OUT.txt]\n",
+     "MODEL.glb, MODEL.obj...",
+     "convert a glTF model (its scene's meshes, every\n"
+     "animation sampled at --fps) or OBJ files (one frame\n"
+     "each) into an MD2 file, -o or \"tris.md2\", checked\n"
+     "as --check checks; -o OUT.txt: the first frame as\n"
+     "a script; --all-frames -o DIR: every frame",
+     runImport, true},
     // Any other extension: "Format unsupported".
     {"converting a file of another kind", nullptr, "*", nullptr, 1, 1, Arguments::kInputAndFrame,
      FrameArgument::kOptional, "--output --force", "", nullptr, nullptr, runUnsupported, true},
@@ -224,7 +236,10 @@ bool checkCommand(const Command& command, const std::string& by, const Options& 
   if (std::strcmp(command.accepts, "*") == 0) return true;
   for (const Options::Given& given : options.given) {
     const std::string option = given.row->longName;
-    if (!needsMet(*given.row, options)) {
+    // A row chosen by its input that takes the option needs none of the
+    // options that select other commands (--skin NAME of an import).
+    const bool takenAsIs = !command.selectedBy && listed(command.accepts, option);
+    if (!takenAsIs && !needsMet(*given.row, options)) {
       return usageError(error, given.spelled + " needs " + alternatives(given.row->needs), &command);
     }
     if (listed(command.selectedBy, option) || listed(command.accepts, option) || listed(kEveryCommand, option)) {

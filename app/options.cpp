@@ -49,13 +49,21 @@ const OptionRow kOptionRows[] = {
     {nullptr, "--skin", "FILE", nullptr, &Options::skinName, "--preview --uv --output --obj",
      "the skin image (PCX, PNG, TGA or BMP) for the\n"
      "pictures and glTF and OBJ outputs, in place of the\n"
-     "model's first skin found beside the input"},
+     "model's first skin found beside the input; for a\n"
+     "glTF or OBJ input, the skin name the MD2 file holds"},
     {nullptr, "--fps", "N", nullptr, &Options::fpsText, "--output",
-     "with -o OUT.glb or OUT.gltf: the animations' key rate,\n"
-     "N frames a second (10, Quake II's rate, by default)"},
+     "with -o OUT.glb or OUT.gltf: the animations' key rate;\n"
+     "for a glTF input: the rate its animations are sampled\n"
+     "at; N frames a second (10, Quake II's rate, by default)"},
     {nullptr, "--obj", nullptr, &Options::obj, nullptr, "--all-frames",
      "with --all-frames: every frame as an OBJ file\n"
      "NNN_<frame name>.obj, with one MTL file and skin"},
+    {nullptr, "--mesh", "NAME", nullptr, &Options::meshName, nullptr,
+     "convert only the mesh (or node) NAME of a glTF\n"
+     "model's scene, not all of them merged"},
+    {nullptr, "--skin-size", "W H", nullptr, &Options::skinSizeText, nullptr,
+     "the skin size of a glTF or OBJ model, in place of\n"
+     "its texture image's size"},
     {nullptr, "--scale", "N", nullptr, &Options::scaleText, "--uv",
      "N picture pixels per skin pixel in --uv (1 to 64)"},
     {nullptr, "--wait", nullptr, &Options::wait, nullptr, nullptr, "wait for a key press before exiting, on a terminal"},
@@ -229,6 +237,12 @@ bool readOption(const std::vector<std::string>& arguments, size_t& i, Options& o
       options.given.push_back({row, spelled});
       return true;
     }
+    for (const char* word = std::strchr(row->valueName, ' '); word; word = std::strchr(word + 1, ' ')) {
+      if (i + 1 >= arguments.size()) {
+        return usageError(error, "option " + quoted(spelled) + " needs " + row->valueName);
+      }
+      *attached += " " + arguments[++i];
+    }
     std::string& value = options.*(row->value);
     // One value an option: of two, the run could only quietly drop one.
     if (!value.empty() && value != *attached) {
@@ -276,6 +290,10 @@ bool placeArguments(const std::vector<std::string>& positional, Arguments shape,
       } else if (!isNumberText(argument)) {
         return usageError(error, "unexpected argument " + quoted(argument) + " after a script");
       }
+    } else if (shape == Arguments::kInputAndFrame && extensionOf(options.inputs.front()) == "OBJ" &&
+               extensionOf(argument) == "OBJ" && options.inputs.size() == i) {
+      // An OBJ sequence, one frame a file.
+      options.inputs.push_back(argument);
     } else if (i == 1) {
       options.frameText = argument;
     } else {

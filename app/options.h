@@ -31,6 +31,10 @@ struct Options {
   std::string skinName;
   std::string scaleText;
   bool wire = false;
+  // glTF and OBJ in: --mesh NAME, --skin-size W H (the two words joined
+  // by a blank); --fps and --skin as below and above.
+  std::string meshName;
+  std::string skinSizeText;
   bool help = false;
   bool version = false;
 
@@ -59,7 +63,8 @@ struct Options {
 // with a value (`valueName` not null) stores the next argument, or the text
 // after "=" of a long option ("--output=x.md2") or after a short option
 // ("-ox.md2"), in `value`; given twice with two different values, it is a
-// usage error. Which commands take it is said by the command table
+// usage error. A `valueName` of several words ("W H") takes that many
+// arguments, stored joined by a blank. Which commands take it is said by the command table
 // (app/commands.cpp); `needs` names the options of which one must be given
 // with it, so that its message can say so ("--werror needs --check").
 struct OptionRow {
@@ -103,7 +108,8 @@ enum class Arguments {
 // Puts `positional` into options.inputs and options.frameText as `shape`
 // says. With kInputAndFrame, after a model (any input that is not a
 // script) one more is the frame; after a script a number is ignored and
-// another script is one more input. On an argument left over returns false
+// another script is one more input, and after OBJ files another OBJ file
+// is one more input. On an argument left over returns false
 // with `error` set to one line naming it.
 bool placeArguments(const std::vector<std::string>& positional, Arguments shape, Options& options,
                     std::string& error);

@@ -217,8 +217,8 @@ Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox
     }
     assembler.add(pose);
   }
-  std::string error;
-  if (!assembler.finish(sharedBox, model, nullptr, error)) return tooLarge(error);
+  const Result assembled = assembler.finish(sharedBox, model);
+  if (!assembled) return tooLarge(assembled.message());
   model.outputName.reset();
 
   // The source's normals, where it has them: per vertex of the model the
@@ -253,7 +253,7 @@ Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox
       }
     }
   }
-  const std::string problem = md2SizeProblem(model);
-  if (!problem.empty()) return tooLarge(problem);
+  const Result fits = checkMd2Size(model);
+  if (!fits) return tooLarge(fits.message());
   return success();
 }
