@@ -3,7 +3,6 @@
 #include "app/import_command.h"
 
 #include <cmath>
-#include <filesystem>
 
 #include "app/animation_command.h"
 #include "app/commands.h"
@@ -140,10 +139,6 @@ int runImport(const Options& options) {
 }
 
 int runImportAllFrames(const Options& options) {
-  std::error_code ignored;
-  if (!options.outputName.empty() && !std::filesystem::is_directory(options.outputName, ignored)) {
-    return fail(options.outputName + ": not a directory");
-  }
   Model model;
   int status = 0;
   if (!importInputs(options, model, status)) return status;
