@@ -149,7 +149,7 @@ Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox
   // A collision above may have given one corner two numbers; that only
   // costs a longer strip, never a wrong one.
   for (size_t i = 0; i + 2 < stripCorners.size(); i += 3) std::swap(stripCorners[i + 1], stripCorners[i + 2]);
-  const std::vector<int32_t> commands = stripCommands(stripCorners, static_cast<uint32_t>(vertexOfCorner.size()));
+  const std::vector<int32_t> commands = stripCommands(stripCorners);
 
   // Limits pose assembly would meet, said with their figures.
   size_t commandCount = 0, glCorners = 0;
