@@ -29,41 +29,6 @@ std::string beyond(size_t count, size_t limit, const char* one, const char* many
 
 Result tooLarge(std::string what) { return failure(kCorruptFile, std::move(what)); }
 
-// The number of vertices pose assembly makes: the used source vertices
-// grouped by their positions in every pose.
-size_t assembledVertexCount(const SourceMesh& mesh) {
-  std::vector<char> used(mesh.vertexCount, 0);
-  for (uint32_t v : mesh.corners) used[v] = 1;
-  const auto same = [&](uint32_t a, uint32_t b) {
-    for (const SourceMesh::Pose& pose : mesh.poses) {
-      for (int k = 0; k < 3; ++k) {
-        if (pose.positions[3 * a + k] != pose.positions[3 * b + k]) return false;
-      }
-    }
-    return true;
-  };
-  std::unordered_multimap<uint64_t, uint32_t> groups;
-  size_t count = 0;
-  for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
-    if (!used[v]) continue;
-    uint64_t hash = 1469598103934665603ull;
-    for (const SourceMesh::Pose& pose : mesh.poses) {
-      for (int k = 0; k < 3; ++k) {
-        const float value = pose.positions[3 * size_t{v} + k] + 0.0f;  // -0 as 0
-        hash = (hash ^ floatBits(value)) * 1099511628211ull;
-      }
-    }
-    const auto range = groups.equal_range(hash);
-    bool found = false;
-    for (auto it = range.first; it != range.second && !found; ++it) found = same(it->second, v);
-    if (!found) {
-      groups.emplace(hash, v);
-      ++count;
-    }
-  }
-  return count;
-}
-
 // Skin pixels of a texture coordinate, as a float; the MD2 file keeps
 // them rounded to whole pixels in 16 bits.
 float pixelOf(float fraction, uint16_t size) { return static_cast<float>(static_cast<double>(fraction) * size); }
@@ -147,37 +112,21 @@ Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox
     }
   }
   // A collision above may have given one corner two numbers; that only
-  // costs a longer strip, never a wrong one.
+  // costs a shorter strip, never a wrong one.
   for (size_t i = 0; i + 2 < stripCorners.size(); i += 3) std::swap(stripCorners[i + 1], stripCorners[i + 2]);
   const std::vector<int32_t> commands = stripCommands(stripCorners);
 
-  // Limits pose assembly would meet, said with their figures.
+  // Limits pose assembly would meet, said with their figures. Every vertex
+  // and texture coordinate stands at a corner of the GL list, three words
+  // each, so the list's limit is met before theirs.
   size_t commandCount = 0, glCorners = 0;
-  for (size_t p = 0; p < commands.size(); p += 1 + static_cast<size_t>(commands[p])) {
+  const auto cornersOf = [](int32_t count) { return static_cast<size_t>(count < 0 ? -count : count); };
+  for (size_t p = 0; p < commands.size(); p += 1 + cornersOf(commands[p])) {
     ++commandCount;
-    glCorners += static_cast<size_t>(commands[p]);
+    glCorners += cornersOf(commands[p]);
   }
   const size_t glWords = 1 + commandCount + 3 * glCorners;
   if (glWords > kMaxGlCmds) return tooLarge(beyond(glWords, kMaxGlCmds, "GL command word", "GL command words"));
-  {
-    // Texture coordinates are kept per distinct pixel pair.
-    std::set<uint64_t> pairs;
-    for (size_t c = 0; c < vertexOfCorner.size(); ++c) {
-      pairs.insert(uint64_t{floatBits(pixels[2 * c])} << 32 | floatBits(pixels[2 * c + 1]));
-    }
-    if (pairs.size() > kMaxTexCoords) {
-      return tooLarge(beyond(pairs.size(), kMaxTexCoords, "texture coordinate", "texture coordinates"));
-    }
-  }
-  {
-    std::vector<char> used(mesh.vertexCount, 0);
-    size_t usedCount = 0;
-    for (uint32_t v : mesh.corners) usedCount += used[v] ? 0 : (used[v] = 1);
-    if (usedCount > kMaxVertices) {
-      const size_t vertices = assembledVertexCount(mesh);
-      if (vertices > kMaxVertices) return tooLarge(beyond(vertices, kMaxVertices, "vertex", "vertices"));
-    }
-  }
   const uint64_t frameBytes = 40 + 4 * uint64_t{std::min<size_t>(mesh.vertexCount, glCorners)};
   if (frameBytes * mesh.poses.size() > uint64_t{INT32_MAX}) {
     return tooLarge(countText(mesh.poses.size(), "frame", "frames") + " of up to " +
@@ -207,7 +156,7 @@ Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox
     for (size_t p = 0; p < commands.size();) {
       const int32_t count = commands[p++];
       pose.commands.push_back(static_cast<uint32_t>(count));
-      for (int32_t k = 0; k < count; ++k) {
+      for (size_t k = 0; k < cornersOf(count); ++k) {
         const uint32_t corner = static_cast<uint32_t>(commands[p++]);
         const float* at = positions.data() + 3 * size_t{vertexOfCorner[corner]};
         pose.commands.insert(pose.commands.end(), {floatBits(at[0]), floatBits(at[1]), floatBits(at[2]),
