@@ -71,7 +71,7 @@ const Command kCommands[] = {
      runScriptCompile, true},
     {"--all-frames", "--all-frames", nullptr, nullptr, 1, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
      "--output --force --obj --skin --shared-box --fps --mesh --skin-size",
-     "md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj...\n", "--all-frames MODEL",
+     "md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj\n", "--all-frames MODEL",
      "write every frame as its own script, named\n"
      "NNN_<frame name>.txt (with --obj an OBJ file\n"
      "NNN_<frame name>.obj), into the current directory\n"

@@ -83,7 +83,7 @@ TEST(Commands, UsageErrorsNameWhatWasGiven) {
       {{"--into", "m.md2", "--shared-box", "a.txt", "0"}, "--into and --shared-box cannot be combined; " + kIntoUsage},
       {{"m.md2", "--report"}, "--report does nothing when converting a model; " + kModelUsage},
       {{"--all-frames", "--report", "m.md2"},
-       "--all-frames and --report cannot be combined; usage: md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj..."},
+       "--all-frames and --report cannot be combined; usage: md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj"},
       // The options actually given, never a command the run was not asked for.
       {{"--check", "--skin", "s.pcx", "m.md2"}, "--skin needs --preview, --uv, --output or --obj; " + kCheckUsage},
       {{"--werror", "m.md2"}, "--werror needs --check; " + kModelUsage},
@@ -99,7 +99,7 @@ TEST(Commands, UsageErrorsNameWhatWasGiven) {
       {{"", "3"}, kUsage},
       {{"--into", "m.md2", "a.txt"}, "--into needs a FRAME; " + kIntoUsage},
       {{"--all-frames", "m.md2", "1"},
-       "--all-frames takes no FRAME; usage: md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj..."},
+       "--all-frames takes no FRAME; usage: md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj"},
       {{"--preview", "p.png", "a.txt", "b.txt"}, "--preview takes one input; " + kPictureUsage},
       {{"notes.ply", "--report"}, "--report does nothing when converting a file of another kind; " + kUsage},
       // A long option a typing slip away from one known name.
