@@ -6,6 +6,8 @@
 #include "app/commands.h"
 #include "app/run.h"
 
+#include <sstream>
+
 #include "model/model.h"
 #include "platform/status.h"
 #include "platform/console.h"
@@ -85,6 +87,28 @@ bool writePicture(const std::vector<std::string>& inputs, const std::string& out
   return true;
 }
 
+// "warning: 2 texture coordinates lie outside the skin (marked in uv.png):
+// triangle 0 corner 1 at (-4, 28), triangle 3 corner 0 at (300, 2)", with
+// the first few listed.
+std::string outsideWarning(const UvLayoutResult& layout, const std::string& uvName) {
+  const int count = layout.cornersOutside;
+  std::string text = "warning: " + std::to_string(count) +
+                     (count == 1 ? " texture coordinate lies" : " texture coordinates lie") +
+                     " outside the skin (marked in " + uvName + "): ";
+  auto number = [](float v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+  };
+  for (size_t i = 0; i < layout.firstOutside.size(); ++i) {
+    const UvPointOutside& p = layout.firstOutside[i];
+    text += (i ? ", " : "") + std::string("triangle ") + std::to_string(p.triangle) + " corner " +
+            std::to_string(p.corner) + " at (" + number(p.s) + ", " + number(p.t) + ")";
+  }
+  if (size_t(count) > layout.firstOutside.size()) text += ", ...";
+  return text;
+}
+
 }  // namespace
 
 int runPictures(const Options& options) {
@@ -129,9 +153,7 @@ int runPictures(const Options& options) {
       printDiagnostic("cannot draw " + options.uvName + ": " + drawn.message());
       status = 1;
     } else {
-      if (layout.cornersOutside > 0)
-        printDiagnostic("warning: " + std::to_string(layout.cornersOutside) +
-                        " texture coordinates lie outside the skin (crosses in " + options.uvName + ")");
+      if (layout.cornersOutside > 0) printDiagnostic(outsideWarning(layout, options.uvName));
       if (!writePicture(inputs, options.uvName, layout.image)) status = 1;
     }
   }

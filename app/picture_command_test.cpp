@@ -199,6 +199,41 @@ TEST_F(Pictures, SkinBesideTheInputTexturesThePictures) {
   }
 }
 
+TEST_F(Pictures, TextureCoordinatesOffTheSkinAreCountedAndTheFirstListed) {
+  // Fans whose corners leave the 64 x 32 skin: one corner, then eight.
+  std::vector<std::string> one = kTriangle;
+  one[7] = "  0 8 0   70 28";
+  std::vector<std::string> eight = {"MetaSkinSize 64 32", "mdlSub many", "{"};
+  for (int k = 0; k < 4; ++k) {
+    eight.push_back("  glMethod fan");
+    eight.push_back("  0 0 " + std::to_string(k) + "   -" + std::to_string(k + 1) + " 40");
+    eight.push_back("  0 8 " + std::to_string(k) + "   4 -3");
+    eight.push_back("  0 8 " + std::to_string(k + 8) + "   4 4");
+  }
+  eight.push_back("}");
+  writeFile(dir.file("one.txt"), joinLines(one));
+  writeFile(dir.file("eight.txt"), joinLines(eight));
+  struct Case {
+    const char* input;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"one.txt", "md2script: warning: 1 texture coordinate lies outside the skin (marked in uv.png): "
+                  "triangle 0 corner 2 at (70, 28)\n"},
+      {"eight.txt", "md2script: warning: 8 texture coordinates lie outside the skin (marked in uv.png): "
+                    "triangle 0 corner 0 at (-1, 40), triangle 0 corner 1 at (4, -3), triangle 1 corner 0 at "
+                    "(-2, 40), triangle 1 corner 1 at (4, -3), triangle 2 corner 0 at (-3, 40), ...\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const ProgramResult r = run({"--uv", "uv.png", "--scale", "1", c.input});
+    EXPECT_EQ(0, r.exitStatus);
+    // The warning's line, after the one that says there is no skin.
+    const size_t line = r.err.rfind("md2script: ", std::min(r.err.find(" lies outside"), r.err.find(" lie outside")));
+    EXPECT_EQ(c.warning, r.err.substr(line == std::string::npos ? 0 : line)) << r.err;
+  }
+}
+
 TEST_F(Pictures, AnOutputThatCannotBeWrittenFailsAndKeepsTheOldFile) {
   ASSERT_EQ(0, mkdir(dir.file("locked").c_str(), 0755));
   writeFile(dir.file("locked/p.png"), "old picture");

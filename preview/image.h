@@ -24,6 +24,14 @@ struct Image {
       pixels[i + 3] = fill.a;
     }
   }
+  // A picture whose every pixel the caller writes: its bytes are left 0.
+  static Image unfilled(int w, int h) {
+    Image image;
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(size_t(w) * size_t(h) * 4);
+    return image;
+  }
   bool empty() const { return width <= 0 || height <= 0; }
   Rgba at(int x, int y) const {
     const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];

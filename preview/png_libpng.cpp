@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <memory>
 
 #include "preview/picture_files.h"
 
@@ -11,12 +12,12 @@ bool pngWritingBuiltIn() { return true; }
 Result encodePng(const Image& image, std::string& bytes) {
   if (image.empty()) return failure(kWriteFailed, "the picture is empty");
   // RGBA to RGB: the pictures are opaque, and the file a quarter smaller.
-  std::vector<uint8_t> rgb(size_t(image.width) * size_t(image.height) * 3);
-  for (size_t i = 0, o = 0; o < rgb.size(); i += 4, o += 3) {
-    rgb[o] = image.pixels[i];
-    rgb[o + 1] = image.pixels[i + 1];
-    rgb[o + 2] = image.pixels[i + 2];
-  }
+  // The buffers are not cleared first: every byte is written before it is read.
+  const size_t rgbSize = size_t(image.width) * size_t(image.height) * 3;
+  const std::unique_ptr<uint8_t[]> rgb(new uint8_t[rgbSize]);
+  const uint8_t* from = image.pixels.data();
+  uint8_t* to = rgb.get();
+  for (size_t n = rgbSize / 3; n > 0; --n, from += 4, to += 3) std::memcpy(to, from, 3);
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -30,13 +31,12 @@ Result encodePng(const Image& image, std::string& bytes) {
   // stored, not compressed, and the chunks around them): compressing once
   // to learn the size and again to write would double the work.
   png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
-  bytes.resize(size);
-  if (!png_image_write_to_memory(&png, &bytes[0], &size, 0, rgb.data(), 0, nullptr)) {
+  const std::unique_ptr<uint8_t[]> file(new uint8_t[size]);
+  if (!png_image_write_to_memory(&png, file.get(), &size, 0, rgb.get(), 0, nullptr)) {
     const std::string text = png.message;
     png_image_free(&png);
-    bytes.clear();
     return failure(kWriteFailed, "PNG encoding failed: " + text);
   }
-  bytes.resize(size);
+  bytes.assign(reinterpret_cast<const char*>(file.get()), size);
   return success();
 }

@@ -137,8 +137,9 @@ std::vector<Projected> project(const ModelView& view, const Camera& camera, cons
   return out;
 }
 
+// Each channel times f (at least 0), rounded half up and held at 255.
 Rgba scaled(Rgba c, double f) {
-  auto channel = [f](uint8_t v) { return uint8_t(std::clamp(std::lround(v * f), 0L, 255L)); };
+  auto channel = [f](uint8_t v) { return uint8_t(std::min(v * f + 0.5, 255.0)); };
   return {channel(c.r), channel(c.g), channel(c.b), 255};
 }
 
