@@ -17,6 +17,7 @@
 #include "platform/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/text_to_number.h"
 #include "platform/wait_for_key.h"
 #include "scriptout/script_writer.h"
@@ -34,9 +35,11 @@ bool loadInputFrame(const Options& options, Model& model) {
     return false;
   }
   // The error line of a script goes to standard output, in pieces; a
-  // failed write stops it (the run's end reports the failure).
+  // failed write stops it (the run's end reports the failure). The
+  // script's text shows its control bytes escaped, as messages on standard
+  // error do; the line end comes as a piece of its own.
   const Result read = readInputFrame(inputName, options.frameText, model, [](std::string_view piece) {
-    consoleWrite(piece);
+    consoleWrite(piece == kLineEnd ? piece : escapeControlBytes(piece));
     return consoleSucceeded();
   });
   // A script error has printed its own line.

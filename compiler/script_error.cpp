@@ -1,6 +1,7 @@
 // The text of each script error.
 #include "compiler/script_error.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "compiler/long_tokens.h"
@@ -42,14 +43,41 @@ constexpr ErrorText kErrorTexts[] = {
 static_assert(std::size(kErrorTexts) == static_cast<size_t>(ScriptErrorKind::kFinalModelTooLarge) + 1,
               "one text per error kind");
 
+// Hands on at most the first kQuotedBytes of a text quoted in the report,
+// then "..." and the text's whole length: a line or a name of a gigabyte
+// would otherwise be printed whole.
+class QuotedText {
+ public:
+  static constexpr size_t kQuotedBytes = 1000;
+  explicit QuotedText(const PieceWriter& writer)
+      : writer_(writer), piece_([this](std::string_view piece) { return add(piece); }) {}
+  const PieceWriter& writer() const { return piece_; }
+  bool add(std::string_view piece) {
+    size_ += piece.size();
+    if (shown_ >= kQuotedBytes) return true;
+    const size_t taken = std::min(piece.size(), kQuotedBytes - shown_);
+    shown_ += taken;
+    return writer_(piece.substr(0, taken));
+  }
+  // The mark of a text cut short, if it was.
+  bool finish() const { return size_ <= kQuotedBytes || writer_("... (" + std::to_string(size_) + " bytes)"); }
+
+ private:
+  const PieceWriter& writer_;
+  const PieceWriter piece_;
+  size_t shown_ = 0;
+  uint64_t size_ = 0;
+};
+
 }  // namespace
 
 bool writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer,
                             std::string& reason) {
   if (error.lineNumber > 0) {
+    QuotedText line(writer);
     if (!writer("LINE" + consoleNumber(error.lineNumber) + ", \"") ||
-        !writeCleanedLine(source, error.lineStart, error.commentOpenAtLineStart, writer, reason) ||
-        !writer("\": ")) {
+        !writeCleanedLine(source, error.lineStart, error.commentOpenAtLineStart, line.writer(), reason) ||
+        !line.finish() || !writer("\": ")) {
       return false;
     }
   } else if (!writer("ERROR: ")) {
@@ -59,10 +87,11 @@ bool writeScriptErrorReport(const ScriptError& error, ScriptSource& source, cons
   if (!writer(text.before)) return false;
   if (error.kind == ScriptErrorKind::kMeshTooShort) {
     if (!writer(std::to_string(error.command) + "] has " + std::to_string(error.vertices))) return false;
-  } else if (error.subjectInScript) {
-    if (!writeTokenText(source, error.longSubject, writer, reason)) return false;
-  } else if (!writer(error.subject)) {
-    return false;
+  } else {
+    QuotedText subject(writer);
+    const bool written = error.subjectInScript ? writeTokenText(source, error.longSubject, subject.writer(), reason)
+                                               : subject.add(error.subject);
+    if (!written || !subject.finish()) return false;
   }
   return writer(text.after) && writer(kLineEnd);
 }

@@ -85,7 +85,7 @@ std::vector<ErrorCase> errorCases() {
       {"exponent in token 1", sub + "glMethod fan\n1e3 0 0 0 0\n", "LINE 5, \"1e3 0 0 0 0\": Instruction unknown"},
       {"brace glued to a keyword", "{mdlSub\n", "LINE 1, \"{mdlSub\": Instruction unknown"},
       {"lone CR inside a line", "{\nmxIdentity\rmxReset\n",
-       "LINE 2, \"mxIdentity\rmxReset\": Instruction unknown"},
+       "LINE 2, \"mxIdentity\\rmxReset\": Instruction unknown"},
       {"vertex with 3 numbers", "1 2 3\n", "LINE 1, \"1 2 3\": Expected X Y Z U V"},
       {"vertex at the root", "1,5 2 3 4 5\n", "LINE 1, \"1,5 2 3 4 5\": Vertex creation only allowed in SUBMODEL"},
       {"vertex before glMethod", sub + "0 0 0 0 0\n", "LINE 4, \"0 0 0 0 0\": No glMethod specified"},
@@ -119,6 +119,18 @@ std::vector<ErrorCase> errorCases() {
       {"no sub-model at all", skin + "{\n}\n", "ERROR: No sub-model defined"},
       {"no sub-model, no skin size", "", "ERROR: No skin size set"},
       {"empty file", "", "ERROR: No skin size set"},
+      // The line is quoted with its control bytes escaped, so none reaches
+      // the terminal; printable text, a backslash too, stays as it is.
+      {"control bytes in the line", skin + "foo\x1b[31m\rbar\x07 \\n\x7f\n",
+       "LINE 2, \"foo\\x1b[31m\\rbar\\x07 \\n\\x7f\": Instruction unknown"},
+      // A long line or name is quoted by its first 1,000 bytes and its length.
+      {"a line of 2,013 bytes", skin + "MetaOutput " + std::string(2000, 'a') + " b\n",
+       "LINE 2, \"MetaOutput " + std::string(989, 'a') + "... (2013 bytes)\": Expected OUTPUT_FILENAME"},
+      {"a line of 1,000 bytes", skin + "MetaOutput " + std::string(987, 'a') + " b\n",
+       "LINE 2, \"MetaOutput " + std::string(987, 'a') + " b\": Expected OUTPUT_FILENAME"},
+      {"a sub-model name of 1,500 bytes", sub + "mdlRecall " + std::string(1500, 'n') + "\n",
+       "LINE 4, \"mdlRecall " + std::string(990, 'n') + "... (1510 bytes)\": sub-model \"" +
+           std::string(1000, 'n') + "... (1500 bytes)\" undefined"},
   };
 }
 

@@ -15,14 +15,16 @@ std::string extensionOf(std::string_view name) {
   return upperAscii(dot == std::string_view::npos ? name : name.substr(dot + 1));
 }
 
-std::string escapeControls(std::string_view text) {
+namespace {
+
+std::string escaped(std::string_view text, bool backslashes) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '\\': out += "\\\\"; break;
+      case '\\': out += backslashes ? "\\\\" : "\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
@@ -38,3 +40,9 @@ std::string escapeControls(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string escapeControls(std::string_view text) { return escaped(text, true); }
+
+std::string escapeControlBytes(std::string_view text) { return escaped(text, false); }

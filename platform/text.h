@@ -15,3 +15,7 @@ std::string extensionOf(std::string_view name);
 // other byte below 32, and 127, becomes "\x" and two hexadecimal digits.
 // Bytes from 128 on (UTF-8 letters) stay.
 std::string escapeControls(std::string_view text);
+
+// The same escapes for control bytes only: every printable byte, a
+// backslash too, stays as it is (for quoting a text as the user wrote it).
+std::string escapeControlBytes(std::string_view text);

@@ -63,7 +63,8 @@ void appendNameLine(std::string& out, const std::string& keyword, const std::str
     return;
   }
   appendLine(out, "// " + keyword + " " + shown(name));
-  const std::string quoted = name.empty() ? "" : " \"" + shown(name) + "\"";
+  // The warning quotes the name whole: its reader shows control bytes escaped.
+  const std::string quoted = name.empty() ? "" : " \"" + name + "\"";
   warn(warnings, what + quoted + " " + problem + "; its " + keyword + " line is commented out");
 }
 

@@ -358,6 +358,18 @@ TEST(ScriptOutput, PrintsWarningsOnStandardError) {
             "MetaFrameName line is commented out\n",
             r.err);
   EXPECT_NE(std::string::npos, readFile(dir.file("outscript.txt")).find("\r\n// MetaFrameName bad name\r\n"));
+
+  // A name with a line break: the warning shows it escaped, as every
+  // message does; the commented-out line cannot hold it and shows "?".
+  f = workedExample();
+  f.skins = {"a\nb.pcx"};
+  writeFile(dir.file("model.md2"), md2File(f));
+  r = runProgram({"--no-wait", "model.md2"}, dir.path());
+  EXPECT_EQ(0, r.exitStatus);
+  EXPECT_EQ("md2script: outscript.txt: skin 0 name \"a\\nb.pcx\" is not one word in a script; its "
+            "MetaSkinFile line is commented out\n",
+            r.err);
+  EXPECT_NE(std::string::npos, readFile(dir.file("outscript.txt")).find("\r\n// MetaSkinFile a?b.pcx\r\n"));
 }
 
 }  // namespace
