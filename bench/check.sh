@@ -10,6 +10,8 @@
 # and the ratio printed is the median of the rounds. Callgrind then counts
 # the checker's instructions per byte of each file, less those of starting
 # the program, which a growing file must leave flat.
+# Then --info against --check of each real model, and --check of a model
+# at 5 times the engine limits, in instructions.
 # Needs hyperfine, valgrind and the assimp-testmodels package.
 set -euo pipefail
 
@@ -111,3 +113,27 @@ done
 # Linear growth: the bytes a larger file adds cost no more each than before.
 awk -v b0="${first[0]}" -v i0="${first[1]}" -v b1="${last[0]}" -v i1="${last[1]}" \
   'BEGIN { printf "bytes beyond faerie, up to 5 times its frames: %.2f instructions per byte\n", (i1 - i0) / (b1 - b0) }'
+
+echo
+echo "Instructions (callgrind) of --info against --check of the same file (goal: at most 2 times)"
+printf '%-18s %12s %12s %7s %6s\n' file check info ratio "<=2"
+for file in "$models"/*.md2; do
+  check=$(instructions "$program" --check "$file")
+  info=$(instructions "$program" --info "$file")
+  awk -v f="$(basename "$file")" -v c="$check" -v i="$info" \
+    'BEGIN { printf "%-18s %12d %12d %7.2f %6s\n", f, c, i, i / c, i / c <= 2 ? "ok" : "NO" }'
+done
+
+# A model five times the engine limits (the torus of bench/run.sh at 5
+# times: 9968 vertices, 19936 triangles): its triangle lists sorted and
+# compared as packed keys.
+generator="$build/md2script_benchgen"
+if [ -x "$generator" ]; then
+  "$generator" torus 5 limits_5x.txt
+  "$program" --no-wait limits_5x.txt >/dev/null
+  # It has more vertices than any engine takes: the check fails, as it must.
+  count=$(instructions "$program" --check torus.md2 || true)
+  echo
+  awk -v i="$count" -v b="$(wc -c <torus.md2)" \
+    'BEGIN { printf "--check of a model at 5 times the engine limits (%d bytes): %d instructions (goal: at most 25 M) %s\n", b, i, i <= 25000000 ? "ok" : "NO" }'
+fi

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "check/number_text.h"
 #include "platform/console.h"
 #include "platform/text.h"
 
@@ -86,12 +87,7 @@ std::string jsonFloats(const float* values, size_t count) {
 }
 
 // A float for a person: six significant digits.
-std::string shortFloat(float value) {
-  char text[32];
-  // The same text as "%g", without the format parser and locale.
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  return std::string(text, r.ptr);
-}
+std::string shortFloat(float value) { return generalText(value); }
 
 std::string triple(const float* v) { return shortFloat(v[0]) + " " + shortFloat(v[1]) + " " + shortFloat(v[2]); }
 
@@ -195,14 +191,11 @@ std::string jsonNumber(float value) {
   char text[48];
   // Whole numbers as such: "%g" would write 10 as "1e+01".
   if (value == std::trunc(value) && std::fabs(value) < 1e15f) {
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, static_cast<int64_t>(value));
+    return std::string(text, r.ptr);
   }
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtof(text, nullptr) == value) break;
-  }
-  return text;
+  return shortestText(value);
 }
 
 std::string checkText(const std::string& fileName, const CheckResult& result, bool withVerdict) {

@@ -50,6 +50,23 @@ uint64_t packedTriangle(int32_t a, int32_t b, int32_t c) {
   return uint64_t(uint32_t(a)) << 42 | uint64_t(uint32_t(b)) << 21 | uint32_t(c);
 }
 
+// Sorts packed triangles by their bytes from the lowest, as many passes as
+// the largest key has bytes: linear in the count whatever the order they
+// come in (a comparison sort meets orders it handles in n log n steps of a
+// heap).
+void radixSort(std::vector<uint64_t>& keys) {
+  uint64_t largest = 0;
+  for (uint64_t k : keys) largest |= k;
+  std::vector<uint64_t> other(keys.size());
+  for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += 8) {
+    size_t counts[257] = {};
+    for (uint64_t k : keys) ++counts[((k >> shift) & 255) + 1];
+    for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
+    for (uint64_t k : keys) other[counts[(k >> shift) & 255]++] = k;
+    keys.swap(other);
+  }
+}
+
 // A block of records the header locates, by the fields it came from.
 struct Block {
   const char* name;
@@ -641,8 +658,8 @@ void Checker::checkGlList() {
 // engine that draws from one shows what the other never does.
 void Checker::checkTriangleSets() {
   if (!glWalked_ || !packable_ || !trisInside_ || field(kNumTris) <= 0) return;
-  std::sort(triangles_.begin(), triangles_.end());
-  std::sort(glTriangles_.begin(), glTriangles_.end());
+  radixSort(triangles_);
+  radixSort(glTriangles_);
   size_t onlyGl = 0, onlyTris = 0;
   for (size_t i = 0, j = 0; i < glTriangles_.size() || j < triangles_.size();) {
     if (j == triangles_.size() || (i < glTriangles_.size() && glTriangles_[i] < triangles_[j])) {

@@ -3,6 +3,7 @@
 #include "check/model_info.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "formats/md2_layout.h"
@@ -26,7 +27,44 @@ void readSkins(const unsigned char* data, int64_t size, ModelInfo& info) {
   }
 }
 
-FrameSummary readFrame(const ByteReader& bytes, int64_t number, int64_t at, int64_t numVertices) {
+// As the readers decode a position: extended precision, one rounding.
+float decoded(uint8_t byte, float scale, float translate) {
+  return static_cast<float>(static_cast<long double>(byte) * scale + static_cast<long double>(translate));
+}
+
+// The least and greatest decoded position on each axis of a frame's
+// `count` vertex records at `vertices` (inside the file). A finite scale
+// and translate decode bytes in their order (reversed for a negative
+// scale), so the smallest and largest byte give the bounds; otherwise
+// every vertex is decoded and compared in turn.
+void frameBounds(const unsigned char* vertices, int64_t count, const float* scale, const float* translate,
+                 std::array<float, 3>& low, std::array<float, 3>& high) {
+  // All four bytes of each record, the normal's too, so that the loop
+  // runs over whole records, which the compiler turns into wide steps.
+  uint8_t least[4] = {255, 255, 255, 255}, most[4] = {0, 0, 0, 0};
+  for (int64_t v = 0; v < count; ++v) {
+    const unsigned char* record = vertices + kMd2VertexRecordSize * v;
+    for (int a = 0; a < 4; ++a) {
+      least[a] = record[a] < least[a] ? record[a] : least[a];
+      most[a] = record[a] > most[a] ? record[a] : most[a];
+    }
+  }
+  for (int a = 0; a < 3; ++a) {
+    if (std::isfinite(scale[a]) && std::isfinite(translate[a])) {
+      const float first = decoded(least[a], scale[a], translate[a]), last = decoded(most[a], scale[a], translate[a]);
+      low[a] = std::min(first, last);
+      high[a] = std::max(first, last);
+      continue;
+    }
+    for (int64_t v = 0; v < count; ++v) {
+      const float p = decoded(vertices[kMd2VertexRecordSize * v + a], scale[a], translate[a]);
+      low[a] = v == 0 ? p : std::min(low[a], p);
+      high[a] = v == 0 ? p : std::max(high[a], p);
+    }
+  }
+}
+
+FrameSummary readFrame(const unsigned char* data, const ByteReader& bytes, int64_t number, int64_t at, int64_t numVertices) {
   FrameSummary frame;
   frame.number = number;
   frame.offset = at;
@@ -40,16 +78,7 @@ FrameSummary readFrame(const ByteReader& bytes, int64_t number, int64_t at, int6
     frame.name += static_cast<char>(c);
   }
   std::array<float, 3> low{}, high{};
-  for (int64_t v = 0; v < numVertices; ++v) {
-    const size_t record = static_cast<size_t>(at + kMd2FrameHeaderSize + kMd2VertexRecordSize * v);
-    for (int a = 0; a < 3; ++a) {
-      // As the readers decode it: extended precision, one rounding.
-      const float p = static_cast<float>(static_cast<long double>(bytes.u8(record + a)) * frame.scale[a] +
-                                         static_cast<long double>(frame.translate[a]));
-      low[a] = v == 0 ? p : std::min(low[a], p);
-      high[a] = v == 0 ? p : std::max(high[a], p);
-    }
-  }
+  frameBounds(data + at + kMd2FrameHeaderSize, numVertices, frame.scale, frame.translate, low, high);
   if (numVertices > 0) {
     frame.boundsMin = low;
     frame.boundsMax = high;
@@ -69,7 +98,7 @@ void readFrames(const unsigned char* data, int64_t size, ModelInfo& info) {
   for (int64_t n = 0; n < shown; ++n) {
     const int64_t at = int64_t{info.header[kOfsFrames]} + n * frameSize;
     if (!inside(at, record, size)) break;
-    info.frames.push_back(readFrame(bytes, n, at, numVertices));
+    info.frames.push_back(readFrame(data, bytes, n, at, numVertices));
   }
 }
 
