@@ -370,7 +370,10 @@ class SceneReader {
   void readSkin(SkinChoice& skin);
   void readAnimations();
   void pose(double time, const Animation* animation, SourceMesh::Pose& out);
-  std::string frameName(const Animation& animation, size_t index, size_t count, double time);
+  // The name of the one morph target the pose shows alone (the rest at
+  // weight 0), where the mesh names its targets; "" otherwise.
+  std::string targetAlone() const;
+  std::string frameName(const Animation& animation, size_t index, size_t count) const;
 
   const tinygltf::Model& gltf_;
   const GltfImportOptions& options_;
@@ -789,6 +792,17 @@ void SceneReader::readAnimations() {
       warnings_.push_back(name + (source.name.empty() ? "" : " \"" + source.name + "\"") + " moves nothing of the mesh: left out");
       continue;
     }
+    // Blender writes one action as several animations of one name (the
+    // object's moves, its shape keys'): they play together, as one.
+    const auto same = std::find_if(animations_.begin(), animations_.end(), [&](const Animation& a) {
+      return !a.name.empty() && a.name == animation.name;
+    });
+    if (same != animations_.end()) {
+      same->first = std::min(same->first, animation.first);
+      same->last = std::max(same->last, animation.last);
+      for (Channel& channel : animation.channels) same->channels.push_back(std::move(channel));
+      continue;
+    }
     animations_.push_back(std::move(animation));
   }
 }
@@ -945,25 +959,26 @@ void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose
   }
 }
 
-std::string SceneReader::frameName(const Animation& animation, size_t index, size_t count, double time) {
-  (void)time;
-  // A pose that is one morph target alone is named after it.
-  if (targetNamesMesh_ >= 0 && instances_.size() == 1) {
-    const tinygltf::Value& extras = gltf_.meshes[static_cast<size_t>(targetNamesMesh_)].extras;
-    const std::vector<double>& weights = weights_[static_cast<size_t>(instances_.front().node)];
-    if (extras.IsObject() && extras.Has("targetNames")) {
-      const tinygltf::Value& names = extras.Get("targetNames");
-      size_t ones = 0, one = 0;
-      bool others = false;
-      for (size_t t = 0; t < weights.size(); ++t) {
-        if (weights[t] == 1) ++ones, one = t;
-        else if (weights[t] != 0) others = true;
-      }
-      if (ones == 1 && !others && names.IsArray() && one < names.ArrayLen() && names.Get(static_cast<int>(one)).IsString()) {
-        return names.Get(static_cast<int>(one)).Get<std::string>();
-      }
+std::string SceneReader::targetAlone() const {
+  if (targetNamesMesh_ < 0 || instances_.size() != 1) return "";
+  const tinygltf::Value& extras = gltf_.meshes[static_cast<size_t>(targetNamesMesh_)].extras;
+  const std::vector<double>& weights = weights_[static_cast<size_t>(instances_.front().node)];
+  if (!extras.IsObject() || !extras.Has("targetNames")) return "";
+  const tinygltf::Value& names = extras.Get("targetNames");
+  size_t ones = 0, one = 0;
+  for (size_t t = 0; t < weights.size(); ++t) {
+    if (weights[t] == 1) {
+      ++ones, one = t;
+    } else if (weights[t] != 0) {
+      return "";
     }
   }
+  if (ones != 1 || !names.IsArray() || one >= names.ArrayLen()) return "";
+  const tinygltf::Value& name = names.Get(static_cast<int>(one));
+  return name.IsString() && !name.Get<std::string>().empty() ? name.Get<std::string>() : "";
+}
+
+std::string SceneReader::frameName(const Animation& animation, size_t index, size_t count) const {
   const std::string number = std::to_string(index + 1);
   const size_t digits = std::max<size_t>(2, std::to_string(count).size());
   const std::string padded = std::string(digits - std::min(digits, number.size()), '0') + number;
@@ -1030,11 +1045,20 @@ void SceneReader::read(SourceMesh& mesh, SkinChoice& skin) {
   mesh.poses.reserve(total);
   for (const Animation& animation : animations_) {
     const size_t frames = static_cast<size_t>(std::floor((animation.last - animation.first) * options_.fps + 1e-6)) + 1;
+    const size_t first = mesh.poses.size();
+    std::vector<std::string> targets;
     for (size_t k = 0; k < frames; ++k) {
       const double time = animation.first + static_cast<double>(k) / options_.fps;
       mesh.poses.emplace_back();
       pose(time, &animation, mesh.poses.back());
-      mesh.poses.back().name = frameName(animation, k, frames, time);
+      targets.push_back(targetAlone());
+    }
+    // Poses that are each one morph target alone (as a model written with
+    // a target per frame plays) are named after their targets; any other
+    // animation by its name and the pose's number.
+    const bool byTarget = std::none_of(targets.begin(), targets.end(), [](const std::string& t) { return t.empty(); });
+    for (size_t k = 0; k < frames; ++k) {
+      mesh.poses[first + k].name = byTarget ? targets[k] : frameName(animation, k, frames);
     }
   }
 }

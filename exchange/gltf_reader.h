@@ -24,9 +24,11 @@ struct GltfImportOptions {
 //  - one pose per 1/fps second of each animation, in the file's order, from
 //    its first key to its last: node translation, rotation (slerp) and
 //    scale, and morph target weights, each STEP, LINEAR or CUBICSPLINE;
-//    named by the animation and the pose's number ("walk01"), or by the
-//    morph target whose weight alone is 1 where the mesh names its targets
-//    (extras.targetNames); without animations one pose of the rest;
+//    named by the animation and the pose's number ("walk01"), or, where
+//    every pose of an animation is one morph target alone (its weight 1,
+//    the others 0) and the mesh names its targets (extras.targetNames), by
+//    those targets; animations of one name play as one; without
+//    animations one pose of the rest;
 //  - positions and normals turned to the MD2 axes (modelAxes);
 //  - the skin: the base colour texture of the first material that has one,
 //    its image's size and name, unless the options name them.

@@ -173,6 +173,12 @@ TEST(GltfReader, AnimationsFollowEachOtherFromTheirOwnFirstKey) {
   Sampled s;
   s.f.channel("a", s.node, "translation", {2, 2.2f}, {0, 0, 0, 1, 0, 0}, "VEC3");
   s.f.channel("b", s.node, "translation", {0}, {0, 3, 0}, "VEC3");
+  // A second animation named "a" plays with the first, as one.
+  s.f.channel("a", s.node, "scale", {2.1f}, {1, 1, 1}, "VEC3");
+  s.f.doc["animations"].push_back(s.f.doc["animations"][0]);
+  s.f.doc["animations"][0]["channels"].erase(1);
+  s.f.doc["animations"][0]["samplers"].erase(1);
+  s.f.doc["animations"][2]["channels"].erase(0);
   const Read r = readFixture(s.f);
   ASSERT_TRUE(r.result.ok());
   ASSERT_EQ(r.mesh.poses.size(), 4u);
@@ -190,24 +196,31 @@ TEST(GltfReader, MorphWeightsAndTargetNames) {
   const int node = f.meshNode({{"attributes", {{"POSITION", positions}}},
                                {"targets", {{{"POSITION", up}}, {{"POSITION", out}}}}});
   f.doc["meshes"][0]["weights"] = {0.5, 0};
-  f.doc["meshes"][0]["extras"] = {{"targetNames", {"stand01", "stand02"}}};
+  f.doc["meshes"][0]["extras"] = {{"targetNames", {"idle", "jump"}}};
   Read r = readFixture(f);
   ASSERT_TRUE(r.result.ok());
   expectNear(at(r, 0, 2), md2(0, 2, 0), "the mesh's weights at rest");
 
-  // Keys that are one target each are named after it; between them, by
-  // the animation.
-  f.channel("stand", node, "weights", {0, 0.2f}, {1, 0, 0, 1}, "SCALAR");
-  r = readFixture(f);
+  // Poses between keys blend the targets: named by the animation.
+  GltfFixture blended = f;
+  blended.channel("stand", node, "weights", {0, 0.2f}, {1, 0, 0, 1}, "SCALAR");
+  r = readFixture(blended);
   ASSERT_TRUE(r.result.ok()) << r.result.message();
   ASSERT_EQ(r.mesh.poses.size(), 3u);
   EXPECT_EQ(r.mesh.poses[0].name, "stand01");
-  EXPECT_EQ(r.mesh.poses[1].name, "stand02");  // both weights 0.5: the animation's name and number
-  EXPECT_EQ(r.mesh.poses[2].name, "stand02");
-  expectNear(at(r, 0, 2), md2(0, 3, 0), "target 1 alone");
+  EXPECT_EQ(r.mesh.poses[2].name, "stand03");
   expectNear(at(r, 1, 2), md2(0, 2, 0), "half of each");
   expectNear(at(r, 1, 0), md2(0, 0, 2), "half of each");
-  expectNear(at(r, 2, 0), md2(0, 0, 4), "target 2 alone");
+  // Every pose one target alone, as a model written a target a frame:
+  // named after the targets.
+  f.channel("stand", node, "weights", {0, 0.1f}, {1, 0, 0, 1}, "SCALAR");
+  r = readFixture(f);
+  ASSERT_TRUE(r.result.ok()) << r.result.message();
+  ASSERT_EQ(r.mesh.poses.size(), 2u);
+  EXPECT_EQ(r.mesh.poses[0].name, "idle");
+  EXPECT_EQ(r.mesh.poses[1].name, "jump");
+  expectNear(at(r, 0, 2), md2(0, 3, 0), "target 1 alone");
+  expectNear(at(r, 1, 0), md2(0, 0, 4), "target 2 alone");
 }
 
 TEST(GltfReader, SkinsPlaceVerticesByTheirJointsAlone) {

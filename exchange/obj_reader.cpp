@@ -40,21 +40,24 @@ Result readOne(const std::string& name, ObjFile& file) {
   std::istringstream text(std::string(bytes.begin(), bytes.end()));
   tinyobj::MaterialFileReader materials(folderOf(name));
   std::string warning, error;
-  if (!tinyobj::LoadObj(&file.attrib, &file.shapes, &file.materials, &warning, &error, &text, &materials, true, false)) {
+  if (!tinyobj::LoadObj(&file.attrib, &file.shapes, &file.materials, &warning, &error, &text, &materials, false, false)) {
     const std::string line = error.substr(0, error.find('\n'));
     return failure(kCorruptFile, line.empty() ? "not an OBJ file" : line);
   }
   const size_t positions = file.attrib.vertices.size() / 3;
   const size_t normals = file.attrib.normals.size() / 3;
   const size_t texCoords = file.attrib.texcoords.size() / 2;
+  // Faces of more than three corners are cut as fans from their first
+  // corner: the same cut in every file of a sequence, whatever its pose
+  // (a cut by shape would differ where a face bends).
   for (const tinyobj::shape_t& shape : file.shapes) {
     size_t at = 0;
     for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); ++f) {
       const size_t n = shape.mesh.num_face_vertices[f];
-      if (n != 3 || at + n > shape.mesh.indices.size()) {
-        return failure(kCorruptFile, "face " + std::to_string(f + 1) + " of \"" + shape.name + "\" is not a triangle");
+      if (at + n > shape.mesh.indices.size()) {
+        return failure(kCorruptFile, "face " + std::to_string(f + 1) + " of \"" + shape.name + "\" runs past its corners");
       }
-      for (size_t k = 0; k < 3; ++k) {
+      for (size_t k = 0; k < n; ++k) {
         const tinyobj::index_t& i = shape.mesh.indices[at + k];
         if (i.vertex_index < 0 || static_cast<size_t>(i.vertex_index) >= positions) {
           return failure(kCorruptFile, "a face names position " + std::to_string(i.vertex_index + 1) + " of " +
@@ -68,9 +71,14 @@ Result readOne(const std::string& name, ObjFile& file) {
           return failure(kCorruptFile, "a face names texture coordinate " + std::to_string(i.texcoord_index + 1) +
                                            " of " + std::to_string(texCoords));
         }
-        file.corners.push_back(i);
+      }
+      for (size_t k = 1; k + 1 < n; ++k) {
+        file.corners.push_back(shape.mesh.indices[at]);
+        file.corners.push_back(shape.mesh.indices[at + k]);
+        file.corners.push_back(shape.mesh.indices[at + k + 1]);
       }
       at += n;
+      if (file.corners.size() / 3 > kMaxTriangles) break;
     }
   }
   for (const std::vector<float>* values : {&file.attrib.vertices, &file.attrib.normals, &file.attrib.texcoords}) {

@@ -16,7 +16,7 @@ struct ObjImportOptions {
 // Reads `fileNames` (at least one) into `mesh` and `skin`, one pose per
 // file in the order given, named after the file (its name without folder
 // and extension). Faces of more than three corners are cut into
-// triangles; a vertex is a position with its normal, the positions and
+// triangles as fans from their first corner; a vertex is a position with its normal, the positions and
 // normals turned to the MD2 axes (modelAxes), texture coordinates with v
 // up turned to v down. Every file must have the first one's faces, corner
 // for corner the same position, normal and texture coordinate numbers and
