@@ -14,11 +14,6 @@
 
 namespace {
 
-// Hash keys that make equal floats equal keys: -0.0 is keyed as 0.0.
-// Scripts hold no NaN (numbers and transforms are checked to be finite).
-// Adding +0.0 turns -0.0 into +0.0 and leaves every other value as it is.
-uint32_t keyBits(float value) { return floatBits(value + 0.0f); }
-
 uint64_t mixBits(uint64_t h) {
   h ^= h >> 31;
   h *= 0x9E3779B97F4A7C15ull;
@@ -118,77 +113,87 @@ float triangleArea(const float a[3], const float b[3], const float c[3]) {
   return static_cast<float>(0.5L * std::sqrt(static_cast<long double>(sum)));
 }
 
+struct TexCoordNumbering::Index {
+  explicit Index(size_t capacity) : slots(capacity) {}
+  FirstAppearance slots;
+};
+
+TexCoordNumbering::TexCoordNumbering(size_t capacity, std::vector<TexCoord>& table)
+    : table_(table), index_(new Index(capacity)) {}
+
+TexCoordNumbering::~TexCoordNumbering() { delete index_; }
+
+uint32_t TexCoordNumbering::number(float u, float v) {
+  const float uv[2] = {u, v};
+  bool added;
+  const uint32_t index = index_->slots.find(
+      texCoordHash(u, v), static_cast<uint32_t>(table_.size()),
+      [&](uint32_t i) {
+        const float stored[2] = {table_[i].s, table_[i].t};
+        return sameTexCoord(stored, uv);
+      },
+      added);
+  if (added) table_.push_back({u, v});
+  return index;
+}
+
 namespace {
 
-// Words of the GL list the buffer's commands make (the final 0 included)
-// and the number of their corners.
+// Corners of the buffer's commands and the words of the GL list they make
+// (the final 0 included).
 void countBuffer(const std::vector<uint32_t>& buffer, size_t& glWords, size_t& corners) {
   glWords = 1;
   corners = 0;
-  for (size_t p = 0; p < buffer.size();) {
-    const size_t n = static_cast<size_t>(std::llabs(static_cast<int32_t>(buffer[p])));
-    glWords += 1 + 3 * n;
-    corners += n;
-    p += 1 + kVertexWords * n;
+  SubModelWalker walk(buffer);
+  for (SubModelCommand c; walk.next(c);) {
+    glWords += 1 + 3 * c.corners;
+    corners += c.corners;
   }
 }
 
-// Step 1: the GL list of the buffer's commands with first-appearance vertex
-// and texture coordinate tables. Each corner's first word holds its texture
-// coordinate index until skinFractions replaces it.
-bool collectCorners(const std::vector<uint32_t>& buffer, Model& model, Frame& frame) {
+}  // namespace
+
+void collectCorners(const std::vector<uint32_t>& buffer, Model& model, Frame& frame) {
   size_t glWords, corners;
   countBuffer(buffer, glWords, corners);
-  if (glWords > kMaxGlCmds) return false;
   std::vector<uint32_t>& gl = model.glCmds;
   std::vector<ModelVertex>& vertices = frame.vertices;
-  std::vector<TexCoord>& texCoords = model.texCoords;
   gl.reserve(glWords);
   // Each corner adds at most one of each; past the limits the model is
   // refused anyway, so no more room than one past them is taken.
   vertices.reserve(std::min<size_t>(corners, kMaxVertices + 1));
-  texCoords.reserve(std::min<size_t>(corners, kMaxTexCoords + 1));
-  FirstAppearance vertexIndex(corners), texIndex(corners);
-  for (size_t p = 0; p < buffer.size();) {
-    const int32_t count = static_cast<int32_t>(buffer[p++]);
-    gl.push_back(static_cast<uint32_t>(count));
-    const int64_t n = std::llabs(count);
-    for (int64_t j = 0; j < n; ++j, p += kVertexWords) {
-      const float x = bitsFloat(buffer[p]), y = bitsFloat(buffer[p + 1]), z = bitsFloat(buffer[p + 2]);
-      const float u = bitsFloat(buffer[p + 4]), v = bitsFloat(buffer[p + 5]);
-      const float position[3] = {x, y, z}, uv[2] = {u, v};
+  model.texCoords.reserve(std::min<size_t>(corners, kMaxTexCoords + 1));
+  FirstAppearance vertexIndex(corners);
+  TexCoordNumbering texCoords(corners, model.texCoords);
+  SubModelWalker walk(buffer);
+  for (SubModelCommand c; walk.next(c);) {
+    gl.push_back(static_cast<uint32_t>(c.count));
+    for (size_t k = 0; k < c.corners; ++k) {
+      float position[3];
+      c.position(k, position);
+      const uint32_t tex = texCoords.number(c.u(k), c.v(k));
       bool added;
-      const uint32_t tex = texIndex.find(
-          texCoordHash(u, v), static_cast<uint32_t>(texCoords.size()),
-          [&](uint32_t i) {
-            const float stored[2] = {texCoords[i].s, texCoords[i].t};
-            return sameTexCoord(stored, uv);
-          },
-          added);
-      if (added) texCoords.push_back({u, v});
       const uint32_t vert = vertexIndex.find(
-          positionHash(x, y, z), static_cast<uint32_t>(vertices.size()),
+          positionHash(position[0], position[1], position[2]), static_cast<uint32_t>(vertices.size()),
           [&](uint32_t i) {
             const float stored[3] = {vertices[i].x, vertices[i].y, vertices[i].z};
             return sameVertexPosition(stored, position);
           },
           added);
-      if (added) vertices.push_back({x, y, z, 0});
+      if (added) vertices.push_back({position[0], position[1], position[2], 0});
       gl.insert(gl.end(), {tex, 0u, vert});
     }
   }
   gl.push_back(0);
-  return vertices.size() <= kMaxVertices && texCoords.size() <= kMaxTexCoords;
 }
 
-// Step 2: the triangles of the list, while each corner's first word holds
-// its texture coordinate index: fans around corner 0, strips alternating
-// their winding.
-bool buildTriangles(Model& model) {
-  size_t triangleCount = 0;
-  GlCommandWalker counting(model.glCmds);
-  for (GlCommand c; counting.next(c);) triangleCount += c.corners - 2;
-  if (triangleCount > kMaxTriangles) return false;
+namespace {
+
+const char* const kTooLarge = "Final model too large";
+
+// The triangles of the list in its first form, each corner's first word
+// holding its texture coordinate number.
+void buildTriangles(Model& model, size_t triangleCount) {
   // Filled in place: a Triangle built aside and copied in stalls on its
   // narrow fields.
   std::vector<Triangle>& triangles = model.triangles;
@@ -206,11 +211,10 @@ bool buildTriangles(Model& model) {
     };
     c.forEachTriangle(add);
   }
-  return true;
 }
 
-// Step 4: each corner's texture coordinate, from its index into skin
-// pixels to fractions of the skin.
+// Each corner's texture coordinate, from its number into skin pixels to
+// fractions of the skin.
 void skinFractions(Model& model) {
   std::vector<uint32_t>& gl = model.glCmds;
   GlCommandWalker walk(gl);
@@ -223,6 +227,41 @@ void skinFractions(Model& model) {
     }
   }
 }
+
+}  // namespace
+
+Result finishTables(Model& model, size_t vertexCount) {
+  size_t triangleCount = 0;
+  GlCommandWalker counting(model.glCmds);
+  for (GlCommand c; counting.next(c);) triangleCount += c.corners - 2;
+  if (model.glCmds.size() > kMaxGlCmds || vertexCount > kMaxVertices || model.texCoords.size() > kMaxTexCoords ||
+      triangleCount > kMaxTriangles) {
+    return failure(kScriptError, kTooLarge);
+  }
+  buildTriangles(model, triangleCount);
+  skinFractions(model);
+  return success();
+}
+
+Result finishFrame(const std::vector<Triangle>& triangles, Frame& frame,
+                   std::vector<std::array<float, 3>>* exactNormals) {
+  setBounds(frame);
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(frame.extent[a])) return failure(kScriptError, kTooLarge);
+  }
+  setFaces(triangles, frame);
+  setVertexNormals(triangles, frame, exactNormals);
+  return success();
+}
+
+void setDefaultNames(Model& model) {
+  if (!model.outputName) model.outputName = "tris.md2";
+  for (Frame& frame : model.frames) {
+    if (!frame.name) frame.name = "default";
+  }
+}
+
+namespace {
 
 // The faces that use each vertex, in triangle order, each face once, among
 // those that carry a direction (some area and a finite normal).
@@ -296,19 +335,11 @@ void setVertexNormals(const std::vector<Triangle>& triangles, Frame& frame,
   }
 }
 
-bool assembleModel(const SubModel& last, Model& model) {
+Result assembleModel(const SubModel& last, Model& model) {
   Frame& frame = firstFrame(model);
-  if (!collectCorners(last.buffer, model, frame) || !buildTriangles(model)) return false;
-  setFaces(model.triangles, frame);
-  skinFractions(model);
-  setBounds(frame);
-  // A span wider than the largest float leaves no finite frame scale: the
-  // file could not place any vertex.
-  for (int a = 0; a < 3; ++a) {
-    if (!std::isfinite(frame.extent[a])) return false;
-  }
-  setVertexNormals(model.triangles, frame);
-  if (!model.outputName) model.outputName = "tris.md2";
-  if (!frame.name) frame.name = "default";
-  return true;
+  collectCorners(last.buffer, model, frame);
+  Result made = finishTables(model, frame.vertices.size());
+  if (made) made = finishFrame(model.triangles, frame);
+  if (made) setDefaultNames(model);
+  return made;
 }

@@ -1,22 +1,70 @@
-// Model assembly: turns the last sub-model into the Model's tables.
+// Model assembly: the steps that turn corners into the Model's tables,
+// shared by one script (assembleModel) and by several poses of one model
+// (compiler/frame_assembly.h), so that each limit and rounding rule is
+// written once.
 #pragma once
-#include "compiler/nearest_normal.h"
-#include "compiler/sub_model.h"
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "compiler/sub_model.h"
 #include "model/model.h"
+#include "platform/status.h"
 
 // Fills `model` (whose tables are empty) with one frame from the commands
-// of `last`, in these steps: first-appearance vertex and texture coordinate
-// tables and the GL command list; the triangles of the list; the frame's
-// faces; the list's texture coordinates as fractions of the skin; the
-// frame's box; its normal indices; the default names. Returns false,
-// leaving the tables incomplete, when the result would not fit an MD2 file
-// (more than kMaxVertices vertices or kMaxTexCoords texture coordinates,
-// kMaxTriangles triangles or kMaxGlCmds GL command words, or positions
-// spread wider than a float can span).
-bool assembleModel(const SubModel& last, Model& model);
+// of `last`: collectCorners, then finishTables and finishFrame, then the
+// default names (setDefaultNames). Fails with kScriptError and "Final model
+// too large", leaving the tables incomplete, when the result would not fit
+// an MD2 file (finishTables, finishFrame).
+Result assembleModel(const SubModel& last, Model& model);
+
+// Hash keys that make equal floats equal keys: -0.0 is keyed as 0.0.
+// Scripts hold no NaN (numbers and transforms are checked to be finite).
+// Adding +0.0 turns -0.0 into +0.0 and leaves every other value as it is.
+inline uint32_t keyBits(float value) { return floatBits(value + 0.0f); }
+
+// Texture coordinates (skin pixels) numbered in order of first appearance
+// into `table`, for at most `capacity` corners.
+class TexCoordNumbering {
+ public:
+  TexCoordNumbering(size_t capacity, std::vector<TexCoord>& table);
+  ~TexCoordNumbering();
+  // The number of (u, v), added to the table when new.
+  uint32_t number(float u, float v);
+
+ private:
+  struct Index;
+  std::vector<TexCoord>& table_;
+  Index* index_;
+};
+
+// Step 1 of one script: the GL list of the buffer's commands in its first
+// form, each corner's words (texture coordinate number, 0, vertex number),
+// with first-appearance vertex positions in `frame` and texture
+// coordinates in the model. Pose assembly makes the same form from the
+// vertices all its frames share.
+void collectCorners(const std::vector<uint32_t>& buffer, Model& model, Frame& frame);
+
+// The steps after the first, on a GL list in that first form over
+// `vertexCount` vertices: the limits of an MD2 file checked (GL command
+// words, vertices, texture coordinates, triangles: "Final model too large"
+// when one is passed), the triangles of the list in drawing order (fans
+// around corner 0, strips alternating their winding: GlCommand's
+// forEachTriangle), then each corner's texture coordinate as fractions of
+// the skin.
+Result finishTables(Model& model, size_t vertexCount);
+
+// One frame's box (setBounds), which must be finite (a span wider than the
+// largest float leaves no grid to store the frame on: "Final model too
+// large"), its faces (setFaces) and its normal indices (setVertexNormals,
+// `exactNormals` as there).
+Result finishFrame(const std::vector<Triangle>& triangles, Frame& frame,
+                   std::vector<std::array<float, 3>>* exactNormals = nullptr);
+
+// "tris.md2" for a model without an output name, "default" for each frame
+// without a name.
+void setDefaultNames(Model& model);
 
 // The frame's faces: one per triangle, its normal and area in the frame's
 // positions (triangleNormal, triangleArea).

@@ -1,6 +1,7 @@
 // Model assembly seen through the Model it fills: tables, GL words,
 // triangles, bounds, normals and names.
 #include "compiler/assembly.h"
+#include "compiler/nearest_normal.h"
 
 #include <gtest/gtest.h>
 

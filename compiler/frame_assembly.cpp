@@ -30,10 +30,6 @@ std::string numberText(float value) {
   return text;
 }
 
-// Keys that make equal floats equal: -0.0 is keyed as 0.0. Poses hold no
-// NaN (the compiler refuses numbers that are not finite).
-uint32_t keyBits(float value) { return value == 0.0f ? 0u : floatBits(value); }
-
 // A vertex so far and one more frame's position of a corner.
 struct RefineKey {
   uint32_t vertex, x, y, z;
@@ -52,13 +48,9 @@ void subtract(const float a[3], const float b[3], float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(static_cast<long double>(a[i]) - b[i]);
 }
 
-// A frame's faces and normal indices, by assembly's steps. Returns the
-// largest angle between a vertex's exact normal and its table entry, in
-// degrees.
-double setFrameNormals(const std::vector<Triangle>& triangles, Frame& frame) {
-  setFaces(triangles, frame);
-  std::vector<std::array<float, 3>> exact;
-  setVertexNormals(triangles, frame, &exact);
+// The largest angle, in degrees, between a vertex's exact normal and its
+// table entry (vertices without a normal left out).
+double largestNormalAngle(const Frame& frame, const std::vector<std::array<float, 3>>& exact) {
   double smallestCosine = 1;
   for (size_t v = 0; v < exact.size(); ++v) {
     const float* table = kNormalTable[frame.vertices[v].normalIndex];
@@ -91,7 +83,10 @@ double normalsFromGlList(const std::vector<uint32_t>& glCmds, Frame& frame) {
       triangles.push_back(tri);
     });
   }
-  return setFrameNormals(triangles, frame);
+  setFaces(triangles, frame);
+  std::vector<std::array<float, 3>> exact;
+  setVertexNormals(triangles, frame, &exact);
+  return largestNormalAngle(frame, exact);
 }
 
 ScriptPose poseOfFrame(const Model& model, size_t frame) {
@@ -280,110 +275,83 @@ void PoseAssembler::add(const ScriptPose& pose) {
   vertexCount_ = next;
 }
 
-Result PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity) {
-  model = meta_;
-  const size_t corners = vertexOf_.size();
-  const size_t frameCount = frameNames_.size();
-  const Result tooLarge = failure(kScriptError, "Final model too large");
+namespace {
 
-  // The GL command list with the shared vertices, and the texture
-  // coordinates in order of first appearance.
-  size_t glWords = 1 + counts_.size() + 3 * corners;
-  if (glWords > kMaxGlCmds || vertexCount_ > kMaxVertices) return tooLarge;
-  std::vector<uint32_t> texOf(corners);
-  {
-    struct PixelHash {
-      size_t operator()(uint64_t k) const { return static_cast<size_t>(k * 0x9E3779B97F4A7C15ull >> 7); }
-    };
-    std::unordered_map<uint64_t, uint32_t, PixelHash> seen;
-    for (size_t c = 0; c < corners; ++c) {
-      const float u = pixels_[2 * c], v = pixels_[2 * c + 1];
-      const auto found = seen.try_emplace(uint64_t{keyBits(u)} << 32 | keyBits(v),
-                                          static_cast<uint32_t>(model.texCoords.size()));
-      if (found.second) model.texCoords.push_back({u, v});
-      texOf[c] = found.first->second;
+// One box over every frame, its ends found in frame order, for each frame
+// to be stored on.
+Result shareBox(std::vector<Frame>& frames) {
+  float boundsMin[3], boundsMax[3], extent[3];
+  for (int a = 0; a < 3; ++a) boundsMin[a] = frames[0].boundsMin[a], boundsMax[a] = frames[0].boundsMax[a];
+  for (const Frame& frame : frames) {
+    for (int a = 0; a < 3; ++a) {
+      if (frame.boundsMin[a] < boundsMin[a]) boundsMin[a] = frame.boundsMin[a];
+      if (frame.boundsMax[a] > boundsMax[a]) boundsMax[a] = frame.boundsMax[a];
     }
   }
-  if (model.texCoords.size() > kMaxTexCoords) return tooLarge;
-  model.glCmds.reserve(glWords);
-  size_t triangleCount = 0;
+  subtract(boundsMax, boundsMin, extent);
+  if (!std::isfinite(extent[0]) || !std::isfinite(extent[1]) || !std::isfinite(extent[2])) {
+    return failure(kScriptError, "Final model too large");
+  }
+  for (Frame& frame : frames) {
+    for (int a = 0; a < 3; ++a) {
+      frame.boundsMin[a] = boundsMin[a], frame.boundsMax[a] = boundsMax[a], frame.extent[a] = extent[a];
+    }
+  }
+  return success();
+}
+
+}  // namespace
+
+// The GL list in assembly's first form over the shared vertices, with the
+// texture coordinates numbered in order of first appearance.
+void PoseAssembler::collectCorners(Model& model) const {
+  const size_t corners = vertexOf_.size();
+  model.glCmds.reserve(1 + counts_.size() + 3 * corners);
+  TexCoordNumbering texCoords(corners, model.texCoords);
   for (size_t k = 0, c = 0; k < counts_.size(); ++k) {
     model.glCmds.push_back(static_cast<uint32_t>(counts_[k]));
     const int64_t n = std::llabs(int64_t{counts_[k]});
-    triangleCount += static_cast<size_t>(n - 2);
     for (int64_t j = 0; j < n; ++j, ++c) {
-      const TexCoord& tc = model.texCoords[texOf[c]];
-      model.glCmds.insert(model.glCmds.end(),
-                          {floatBits(static_cast<float>(static_cast<long double>(tc.s) / model.skinWidth)),
-                           floatBits(static_cast<float>(static_cast<long double>(tc.t) / model.skinHeight)),
-                           vertexOf_[c]});
+      model.glCmds.insert(model.glCmds.end(), {texCoords.number(pixels_[2 * c], pixels_[2 * c + 1]), 0u, vertexOf_[c]});
     }
   }
   model.glCmds.push_back(0);
-  if (triangleCount > kMaxTriangles) return tooLarge;
+}
 
-  // Triangles, and each vertex's first corner.
-  std::vector<Triangle>& triangles = model.triangles;
-  triangles.resize(triangleCount);
-  size_t next = 0;
-  size_t firstOfCommand = 0;  // corners counted over the whole list
-  GlCommandWalker walk(model.glCmds);
-  for (GlCommand command; walk.next(command);) {
-    command.forEachTriangle([&](size_t a, size_t b, size_t d) {
-      Triangle& tri = triangles[next++];
-      const size_t corner[3] = {firstOfCommand + a, firstOfCommand + b, firstOfCommand + d};
-      for (int i = 0; i < 3; ++i) {
-        tri.vertexIndices[i] = static_cast<int16_t>(vertexOf_[corner[i]]);
-        tri.texCoordIndices[i] = static_cast<int16_t>(texOf[corner[i]]);
-      }
-    });
-    firstOfCommand += command.corners;
+// Frame `f`: its positions of the shared vertices (those of each vertex's
+// first corner), its box and its normals.
+Result PoseAssembler::finishFrame(const Model& model, const std::vector<uint32_t>& firstCorner, size_t f,
+                                  Frame& frame, FrameFidelity* fidelity) const {
+  frame.name = frameNames_[f];
+  frame.vertices.resize(vertexCount_);
+  const float* framePositions = positions_.data() + 3 * vertexOf_.size() * f;
+  for (size_t v = 0; v < vertexCount_; ++v) {
+    const float* p = framePositions + 3 * size_t{firstCorner[v]};
+    frame.vertices[v] = {p[0], p[1], p[2], 0};
   }
-  std::vector<uint32_t> firstCorner(vertexCount_, UINT32_MAX);
-  for (size_t c = corners; c-- > 0;) firstCorner[vertexOf_[c]] = static_cast<uint32_t>(c);
+  std::vector<std::array<float, 3>> exact;
+  Result made = ::finishFrame(model.triangles, frame, fidelity ? &exact : nullptr);
+  if (made && fidelity) {
+    for (int a = 0; a < 3; ++a) fidelity->ownMin[a] = frame.boundsMin[a], fidelity->ownExtent[a] = frame.extent[a];
+    fidelity->largestNormalAngle = largestNormalAngle(frame, exact);
+  }
+  return made;
+}
 
-  // Each frame: its positions of the shared vertices (those of each
-  // vertex's first corner), its box, and its normals.
+Result PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity) {
+  model = meta_;
+  collectCorners(model);
+  Result made = finishTables(model, vertexCount_);
+  if (!made) return made;
+  std::vector<uint32_t> firstCorner(vertexCount_, UINT32_MAX);
+  for (size_t c = vertexOf_.size(); c-- > 0;) firstCorner[vertexOf_[c]] = static_cast<uint32_t>(c);
+  const size_t frameCount = frameNames_.size();
   model.frames.assign(frameCount, Frame{});
   if (fidelity) fidelity->assign(frameCount, FrameFidelity{});
-  for (size_t f = 0; f < frameCount; ++f) {
-    Frame& frame = model.frames[f];
-    frame.name = frameNames_[f];
-    frame.vertices.resize(vertexCount_);
-    const float* framePositions = positions_.data() + 3 * corners * f;
-    for (size_t v = 0; v < vertexCount_; ++v) {
-      const float* p = framePositions + 3 * size_t{firstCorner[v]};
-      frame.vertices[v] = {p[0], p[1], p[2], 0};
-    }
-    if (!setFiniteBounds(frame)) return tooLarge;
-    const double angle = setFrameNormals(triangles, frame);
-    if (fidelity) {
-      FrameFidelity& own = (*fidelity)[f];
-      for (int a = 0; a < 3; ++a) own.ownMin[a] = frame.boundsMin[a], own.ownExtent[a] = frame.extent[a];
-      own.largestNormalAngle = angle;
-    }
+  for (size_t f = 0; f < frameCount && made; ++f) {
+    made = finishFrame(model, firstCorner, f, model.frames[f], fidelity ? &(*fidelity)[f] : nullptr);
   }
-  if (sharedBox) {
-    // One box over every frame, its ends found in frame order.
-    Frame box;
-    for (int a = 0; a < 3; ++a) box.boundsMin[a] = model.frames[0].boundsMin[a], box.boundsMax[a] = model.frames[0].boundsMax[a];
-    for (const Frame& frame : model.frames) {
-      for (int a = 0; a < 3; ++a) {
-        if (frame.boundsMin[a] < box.boundsMin[a]) box.boundsMin[a] = frame.boundsMin[a];
-        if (frame.boundsMax[a] > box.boundsMax[a]) box.boundsMax[a] = frame.boundsMax[a];
-      }
-    }
-    float extent[3];
-    subtract(box.boundsMax, box.boundsMin, extent);
-    if (!std::isfinite(extent[0]) || !std::isfinite(extent[1]) || !std::isfinite(extent[2])) return tooLarge;
-    for (Frame& frame : model.frames) {
-      for (int a = 0; a < 3; ++a) {
-        frame.boundsMin[a] = box.boundsMin[a];
-        frame.boundsMax[a] = box.boundsMax[a];
-        frame.extent[a] = extent[a];
-      }
-    }
-  }
-  if (!model.outputName) model.outputName = "tris.md2";
-  return success();
+  if (made && sharedBox) made = shareBox(model.frames);
+  if (made) setDefaultNames(model);
+  return made;
 }

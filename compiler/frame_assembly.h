@@ -90,6 +90,10 @@ class PoseAssembler {
   Result finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity = nullptr);
 
  private:
+  void collectCorners(Model& model) const;
+  Result finishFrame(const Model& model, const std::vector<uint32_t>& firstCorner, size_t f, Frame& frame,
+                     FrameFidelity* fidelity) const;
+
   Model meta_;                       // of the first pose
   std::vector<int32_t> counts_;      // the count word of each command
   std::vector<float> pixels_;        // u, v per corner

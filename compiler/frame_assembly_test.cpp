@@ -58,6 +58,9 @@ std::vector<std::pair<std::string, std::string>> sampleScripts() {
     if (entry.path().extension() == ".txt") scripts.emplace_back(entry.path().filename(), readFile(entry.path()));
   }
   scripts.emplace_back("torus", torusScript());
+  // Texture points past the st field's range, which the writer clamps.
+  scripts.emplace_back("clamped", "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 32767.4 -32768\n"
+                                  "1 0 0 32767.5 0\n0 1 0 0 -40000\n}\n");
   for (const char* name : {"faerie.md2", "sydney.md2"}) {
     const std::string path = std::string(kRealModels) + "/" + name;
     if (!std::filesystem::exists(path)) continue;
@@ -79,9 +82,68 @@ TEST(PoseAssembly, OnePoseGivesTheFileOfOneScript) {
     ASSERT_EQ(0, compiled.status) << compiled.report;
     const Model animation = assemble({script}).model;
     ASSERT_EQ(1u, animation.frames.size());
-    EXPECT_EQ(fileOf(single), fileOf(animation));
+    std::vector<std::string> singleWarnings, animationWarnings;
+    EXPECT_EQ(encodeMd2(single, makeMd2Header(single), &singleWarnings),
+              encodeMd2(animation, makeMd2Header(animation), &animationWarnings));
+    EXPECT_EQ(singleWarnings, animationWarnings);
+    EXPECT_EQ(what == "clamped", !singleWarnings.empty());
     EXPECT_EQ(single.outputName, animation.outputName);
   }
+}
+
+// A strip of `corners` corners from (x0, 0, 0) to (x1, 0, 0).
+std::string longStrip(size_t corners, double x0, double x1, const std::string& name = "a") {
+  std::string s = "MetaSkinSize 8 8\nMetaFrameName " + name + "\nmdlSub a\n{\nglMethod strip\n";
+  char line[128];
+  for (size_t k = 0; k < corners; ++k) {
+    const double x = x0 + (x1 - x0) * static_cast<double>(k) / static_cast<double>(corners - 1);
+    std::snprintf(line, sizeof line, "%.6f %d 0 %d %d\n", x, static_cast<int>(k % 2), static_cast<int>(k % 8), 0);
+    s += line;
+  }
+  return s + "}\n";
+}
+
+// Past each limit an MD2 file sets that poses can reach: more GL command
+// words than 65535 (21,845 corners make 65,537), positions wider than a
+// float spans in one frame, and frames each within a float's span whose
+// shared box is not. Vertices, texture coordinates and triangles are at
+// most the corners, which the GL list holds to 21,844. One script refused
+// by the compile is refused by its one pose with the same reason.
+TEST(PoseAssembly, RefusesAModelPastTheLimitsOfAFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> scripts;
+    bool sharedBox;
+  };
+  const Case cases[] = {
+      {"GL words", {longStrip(21845, 0, 1)}, false},
+      {"GL words just within, then frames", {longStrip(21844, 0, 1), longStrip(21844, 0, 2)}, false},
+      {"span of one frame", {longStrip(3, -3e38, 3e38)}, false},
+      {"span of the second frame", {longStrip(3, 0, 1), longStrip(3, -3e38, 3e38)}, false},
+      {"span of the shared box", {longStrip(3, -3e38, 0), longStrip(3, 0, 3e38)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PoseAssembler assembler;
+    for (const std::string& script : c.scripts) assembler.add(poseOf(script));
+    Model model;
+    const Result built = assembler.finish(c.sharedBox, model);
+    const bool fits = std::string(c.what) == "GL words just within, then frames";
+    EXPECT_EQ(fits, built.ok()) << built.reason;
+    if (fits) continue;
+    EXPECT_EQ(kScriptError, built.status);
+    EXPECT_EQ("Final model too large", built.reason);
+    if (c.scripts.size() == 1) {
+      Model single;
+      EXPECT_EQ("ERROR: Final model too large\r\n", compileText(c.scripts[0], single).report);
+    }
+  }
+  // Without a shared box the two halves fit.
+  PoseAssembler apart;
+  apart.add(poseOf(longStrip(3, -3e38, 0)));
+  apart.add(poseOf(longStrip(3, 0, 3e38)));
+  Model model;
+  EXPECT_TRUE(apart.finish(false, model).ok());
 }
 
 std::string twoFans(const std::string& sharedCorner) {
