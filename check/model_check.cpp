@@ -50,6 +50,15 @@ uint64_t packedTriangle(int32_t a, int32_t b, int32_t c) {
   return uint64_t(uint32_t(a)) << 42 | uint64_t(uint32_t(b)) << 21 | uint32_t(c);
 }
 
+// a * b, held within +-2^61 so that sums of a few stay exact: a block that
+// large lies past the end of any file read.
+int64_t product(int64_t a, int64_t b) {
+  constexpr int64_t kCap = int64_t{1} << 61;
+  int64_t p = 0;
+  if (__builtin_mul_overflow(a, b, &p) || p > kCap || p < -kCap) return (a < 0) != (b < 0) ? -kCap : kCap;
+  return p;
+}
+
 // Sorts packed triangles by their bytes from the lowest, as many passes as
 // the largest key has bytes: linear in the count whatever the order they
 // come in (a comparison sort meets orders it handles in n log n steps of a
@@ -315,10 +324,10 @@ void Checker::checkBlocks() {
   // Frame n lies at ofsFrames + n * frameSize: the first and the last
   // bound every one of them, whatever the sign of frameSize.
   const int64_t ofsFrames = field(kOfsFrames), frameSize = field(kFrameSize);
-  const int64_t lastFrame = frames > 0 ? ofsFrames + (frames - 1) * frameSize : ofsFrames;
+  const int64_t lastFrame = frames > 0 ? ofsFrames + product(frames - 1, frameSize) : ofsFrames;
   const int64_t framesEnd = std::max(ofsFrames, lastFrame) + frameRecord();
   auto span = [this](const char* name, HeaderField ofs, HeaderField countField, int64_t count, int64_t record) {
-    return Block{name, ofs, countField, field(ofs), field(ofs) + std::max<int64_t>(count, 0) * record};
+    return Block{name, ofs, countField, field(ofs), field(ofs) + product(std::max<int64_t>(count, 0), record)};
   };
   int64_t skins = field(kNumSkins);
   if (profile_.skinsRead > 0) skins = std::min<int64_t>(skins, profile_.skinsRead);

@@ -19,9 +19,7 @@ Limit between(int64_t min, int64_t max, Rule below, Rule above) { return {min, m
 // The rules the original renderers and Yamagi Quake II share: both copy the
 // file into a block of ofsEnd bytes with the same loader, and draw with
 // renderers of the same tables.
-Profile idLoader(const char* name) {
-  Profile p;
-  p.name = name;
+void idHeaderRules(Profile& p) {
   // ref_gl/gl_model.c Mod_LoadAliasModel: `if (pheader->num_xyz <= 0)`
   // "has no vertices", `if (pheader->num_xyz > MAX_VERTS)` "has too many
   // vertices" (MAX_VERTS 2048, qcommon/qfiles.h).
@@ -49,6 +47,10 @@ Profile idLoader(const char* name) {
   // Mod_LoadAliasModel: frame i is read and written at `ofs_frames + i *
   // framesize`; a larger frameSize is only a stride.
   p.frameSizeShort = {kNote, "reads frames that overlap"};
+}
+
+// How the shared loader copies the file into the model's memory.
+void idCopyRules(Profile& p) {
   // Every block is copied from the file at its offset into the model's
   // memory at the same offset: one over the header writes the bytes the
   // header copy already holds there.
@@ -61,6 +63,10 @@ Profile idLoader(const char* name) {
   p.endNegative = {kCrashes, "allocates a block of ofsEnd bytes and copies the 68-byte header past it"};
   p.endBeforeHeader = {kCrashes, "allocates a block of ofsEnd bytes and copies the 68-byte header past it"};
   p.copyPastEnd = {kCrashes, "allocates a block of ofsEnd bytes and copies the block past its end"};
+}
+
+// The skin lookup, and the renderers' tables the file's indices reach.
+void idDrawRules(Profile& p) {
   // Mod_LoadAliasModel copies the names into the zero-filled model memory
   // and looks each up with GL_FindImage: one without its zero runs into
   // the next bytes and names no skin that exists.
@@ -89,6 +95,14 @@ Profile idLoader(const char* name) {
   // the copied words until a 0 word.
   p.glCount = {kMisdraws, "draws on into words never copied, zero, so part of the model is missing"};
   p.glEnd = {kMisdraws, "draws on to the first 0 word after the list"};
+}
+
+Profile idLoader(const char* name) {
+  Profile p;
+  p.name = name;
+  idHeaderRules(p);
+  idCopyRules(p);
+  idDrawRules(p);
   return p;
 }
 
@@ -132,14 +146,8 @@ Profile yquake2() {
   return p;
 }
 
-Profile q2pro() {
-  // Q2PRO, src/refresh/models.c MOD_LoadMD2 and MOD_ValidateMD2 (line
-  // numbers of that file), inc/format/md2.h (every header word uint32_t),
-  // src/refresh/gl.h. It draws from the triangle list and never reads the
-  // GL commands nor ofsEnd.
-  Profile p;
-  p.name = "q2pro";
-  p.unsignedHeader = true;
+// Q2PRO's header checks: counts, sizes and alignment.
+void q2proHeaderRules(Profile& p) {
   // Line 346: `num_tris < 1 || num_st < 3 || num_xyz < 3 || num_frames < 1`
   // loads MOD_EMPTY, which draws nothing.
   p.emptyModel = {kMisdraws, "loads it as an empty model that draws nothing"};
@@ -167,6 +175,10 @@ Profile q2pro() {
   p.alignFrames = 4;
   p.alignFrameSize = 4;
   p.misaligned = {kRefuses, "refuses it"};
+}
+
+// Q2PRO's blocks, memory, names and indices.
+void q2proDataRules(Profile& p) {
   // Lines 277-280: `ofs + count * size <= length` in 64 bits for the
   // triangles, st, frames and skins, the skins even when there are none.
   p.blockBeforeFile = {kRefuses, "refuses it, a negative offset is a huge one"};
@@ -191,6 +203,19 @@ Profile q2pro() {
   p.splitVertices = atMost(6144, {kRefuses, "refuses it, \"Too many verts\""});
   // Line 488: `if (val >= NUMVERTEXNORMALS)` gives a zero normal.
   p.normalIndex = {kMisdraws, "draws it with a zero normal"};
+}
+
+
+Profile q2pro() {
+  // Q2PRO, src/refresh/models.c MOD_LoadMD2 and MOD_ValidateMD2 (line
+  // numbers of that file), inc/format/md2.h (every header word uint32_t),
+  // src/refresh/gl.h. It draws from the triangle list and never reads the
+  // GL commands nor ofsEnd.
+  Profile p;
+  p.name = "q2pro";
+  p.unsignedHeader = true;
+  q2proHeaderRules(p);
+  q2proDataRules(p);
   return p;
 }
 

@@ -143,6 +143,11 @@ std::string checkResult(const CheckResult& r, size_t size, const char* profile) 
     if (++perRule[f.rule] > kMaxFindingsPerRule + 1) return std::string("rule ") + f.rule + " listed too often" + where;
     (f.severity == Severity::kError ? errors : warnings) += 1;
   }
+  // An engine refuses or crashes exactly when a finding is an error.
+  const Verdict verdict = verdictOf(r);
+  if ((errors > 0) != (verdict == Verdict::kRefuses || verdict == Verdict::kCrashes)) {
+    return std::string("verdict ") + verdictName(verdict) + " disagrees with the errors" + where;
+  }
   // Folded findings stand for one or more each.
   if (r.errors < errors || r.warnings < warnings) return "counts below the findings listed" + where;
   if (r.findings.empty() != (r.errors + r.warnings == 0)) return "counts without findings" + where;

@@ -7,7 +7,7 @@
 // Any bytes as a model file: checked under every profile and under the
 // file's default, and summarised. The findings must be sorted, lie inside
 // the file or at its end, carry a known rule, a message and the severity
-// of their effect, and add up to the
+// of their effect, agree with the engine's verdict, and add up to the
 // counts; no rule may list more than its limit; the summary must stay
 // within the header's counts; and every JSON text must parse. Returns ""
 // when every check held, or a text naming the first broken one.
