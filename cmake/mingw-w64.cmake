@@ -16,8 +16,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run through Wine, quietly, in a prefix of the build tree's own.
+# Test programs run through Wine (cmake/wine-run: quietly, in a prefix of
+# the build tree's own).
 find_program(MD2SCRIPT_WINE NAMES wine wine64)
 if(MD2SCRIPT_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${MD2SCRIPT_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 endif()

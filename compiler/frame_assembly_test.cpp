@@ -55,7 +55,7 @@ std::string fileOf(const Model& model) { return encodeMd2(model, makeMd2Header(m
 std::vector<std::pair<std::string, std::string>> sampleScripts() {
   std::vector<std::pair<std::string, std::string>> scripts;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(MD2SCRIPT_SOURCE_DIR) + "/examples")) {
-    if (entry.path().extension() == ".txt") scripts.emplace_back(entry.path().filename(), readFile(entry.path()));
+    if (entry.path().extension() == ".txt") scripts.emplace_back(entry.path().filename().u8string(), readFile(entry.path().u8string()));
   }
   scripts.emplace_back("torus", torusScript());
   // Texture points past the st field's range, which the writer clamps.

@@ -60,8 +60,12 @@ int32_t openInputFile(const std::string& name, std::FILE*& file, std::string* re
       CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
+    // A folder cannot be opened as a file (access is denied): it is no
+    // regular file, as on POSIX systems.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
-        error == ERROR_BAD_NETPATH || error == ERROR_DIRECTORY) {
+        error == ERROR_BAD_NETPATH || error == ERROR_DIRECTORY ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
       return fail(kNotFound, "no such file, or not a regular file");
     }
     return fail(error == ERROR_TOO_MANY_OPEN_FILES ? kNoFileHandle : kCannotOpen, systemMessage(error));

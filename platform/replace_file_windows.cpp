@@ -152,6 +152,19 @@ bool moveOver(const std::wstring& temp, const std::wstring& target) {
   }
 }
 
+// True when another program has `path` open: it cannot be opened for
+// reading by this one alone. Windows refuses to replace such a file with
+// "access denied" where the holder lets others read, write and delete it but
+// the file system cannot remove a file still open.
+bool isOpenElsewhere(const std::wstring& path) {
+  const HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (alone != INVALID_HANDLE_VALUE) {
+    CloseHandle(alone);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 }  // namespace
 
 Result writeFileAtomically(const std::string& path, std::string_view bytes, const ReplaceRules& rules) {
@@ -207,7 +220,12 @@ Result writeFileAtomically(const std::string& path, std::string_view bytes, cons
   }
   EnterCriticalSection(&gTempLock);
   Result result = checkUnchanged(target, rules);
-  if (result && !moveOver(temp, target.path)) result = failure(kWriteFailed, errorText(GetLastError()));
+  if (result && !moveOver(temp, target.path)) {
+    const DWORD error = GetLastError();
+    result = failure(kWriteFailed, error == ERROR_ACCESS_DENIED && isOpenElsewhere(target.path)
+                                       ? errorText(ERROR_SHARING_VIOLATION)
+                                       : errorText(error));
+  }
   if (!result) DeleteFileW(temp.c_str());
   gTempName = nullptr;
   LeaveCriticalSection(&gTempLock);

@@ -76,7 +76,9 @@ TEST(TextToNumber, AgreesWithStrtodOnDecimalTexts) {
     for (char& ch : c) {
       if (ch == 'd' || ch == 'D') ch = 'e';
     }
-    if (c.find_first_of("0123456789") == std::string::npos) continue;  // no number: reads as 0
+    // No digit before the exponent: no number, reads as 0 (strtod's sign of
+    // that 0 differs between C libraries).
+    if (c.find_first_of("0123456789") >= c.find_first_of("eE")) continue;
     const double expected = std::strtod(c.c_str(), nullptr);
     const double value = textToNumber(text);
     ASSERT_EQ(0, std::memcmp(&expected, &value, sizeof value)) << text << " gives " << value;

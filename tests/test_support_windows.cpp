@@ -131,6 +131,8 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
   startup.hStdOutput = output;
   startup.hStdError = errWrite;
   std::wstring line = windowsCommandLine(MD2SCRIPT_BINARY, arguments);
+  // Windows cuts a longer command line; such a run is not made.
+  if (line.size() >= 32767) throw std::runtime_error("the command line is longer than Windows allows");
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessW(wide(MD2SCRIPT_BINARY).c_str(), line.data(), nullptr, nullptr, TRUE,
                                       CREATE_NO_WINDOW, nullptr, wide(cwd).c_str(), &startup, &process);
