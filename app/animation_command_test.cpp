@@ -67,7 +67,7 @@ ModelFixture threeFrames() {
 
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().u8string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -437,9 +437,6 @@ TEST(AnimatedCompile, RefusesScriptsThatDisagreeWithoutTouchingAFile) {
 }
 
 TEST(AnimatedCompile, RefusesMoreFramesThanAModelHolds) {
-#ifdef _WIN32
-  GTEST_SKIP() << "a Windows command line holds at most 32767 characters, too few for 65536 names";
-#endif
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), pose("one", fan(1)));
   std::vector<std::string> arguments = {"--no-wait"};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_report.h"
 #include "fuzz/checker_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/skin_checks.h"
@@ -55,8 +56,9 @@ TEST(FuzzReplay, SkinInputs) { replay(checkSkinInput, {"fuzz/corpus/skin", "fuzz
 
 // The checker harness's JSON test must be able to fail.
 TEST(FuzzReplay, CheckerJsonTestRefusesMalformedText) {
-  for (const char* good : {"{}\n", "{\"a\":[1,-2.5e+3,\"\\u00e9\",null,true]}\n"}) {
-    EXPECT_TRUE(isJsonLine(good)) << good;
+  // Good lines end as the reports end them: LF, or CR LF on Windows.
+  for (const char* good : {"{}", "{\"a\":[1,-2.5e+3,\"\\u00e9\",null,true]}"}) {
+    EXPECT_TRUE(isJsonLine(good + reportLineEnd())) << good;
   }
   for (const char* bad : {"{\"a\":}\n", "{\"a\":1}", "[1,]\n", "\"\x01\"\n", "\"\xff\"\n",
                           "{\"a\":01}\n", "{\"a\":\"\\q\"}\n", "nul\n"}) {
