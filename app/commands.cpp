@@ -52,7 +52,8 @@ const Command kCommands[] = {
      "write frame FRAME (or a script) as OBJ, with its\n"
      "MTL file and the skin as PNG beside it",
      runObjExport, true},
-    {"writing OBJ", nullptr, "TXT", "OBJ", 1, 1, Arguments::kInputAndFrame, FrameArgument::kNone,
+    // Several scripts are refused by the run, not left to the MD2 compile.
+    {"writing OBJ", nullptr, "TXT", "OBJ", 1, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
      "--output --force --skin", "md2script [options] SCRIPT.txt -o OUT.obj\n", nullptr, nullptr, runObjExport,
      true},
     {"converting a model", nullptr, "MD2 MDX", nullptr, 1, 1, Arguments::kInputAndFrame, FrameArgument::kOptional,

@@ -3,6 +3,7 @@
 // of them an input.
 #include "app/exchange_command.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -94,8 +95,16 @@ void warnAboutSkin(const Skin& skin) {
   if (!skin.warning.empty()) printDiagnostic("warning: " + skin.warning);
 }
 
-int usageError(const std::string& problem, const char* command) {
-  const Command* row = commandNamed(command);
+// A usage error with the usage of the row `command` (its script row when
+// `scripts`).
+int usageError(const std::string& problem, const char* command, bool scripts = false) {
+  const Command* row = nullptr;
+  for (size_t c = 0; c < kCommandCount; ++c) {
+    if (std::strcmp(kCommands[c].name, command) == 0 && (!scripts || std::strcmp(kCommands[c].inputs, "TXT") == 0)) {
+      row = &kCommands[c];
+      break;
+    }
+  }
   printDiagnostic(problem + "; " + (row ? commandUsage(*row) : usageLine()));
   return 2;
 }
@@ -132,6 +141,7 @@ int runGltfExport(const Options& options) {
 }
 
 int runObjExport(const Options& options) {
+  if (options.inputs.size() > 1) return usageError("an OBJ file holds one frame: one script", "writing OBJ", true);
   if (!exchangeBuiltIn()) return fail(exchangeOffReason());
   const std::string& input = options.inputs.front();
   Model model;

@@ -1,5 +1,6 @@
 // A build without tinygltf and tinyobjloader: it configures saying glTF and
-// OBJ are off and converts MD2 and scripts as any build does.
+// OBJ are off, converts MD2 and scripts as any build does, and a glTF or
+// OBJ output says they are off.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -39,6 +40,17 @@ TEST(ExchangeOff, BuildWithoutTheLibrariesConvertsAndSaysSo) {
   ASSERT_EQ(0, runProgram({"--no-wait", example}, reference.path()).exitStatus);
   EXPECT_EQ(readFile(reference.file("box.md2")), readFile(work.file("box.md2")));
   EXPECT_FALSE(readFile(work.file("box.md2")).empty());
+
+  for (const char* output : {"box.glb", "box.gltf", "box.obj"}) {
+    SCOPED_TRACE(output);
+    const int status = shell("cd " + quoted(work.path()) + " && " + quoted(program) + " --no-wait " +
+                             quoted(example) + " -o " + output + " 2>err");
+    EXPECT_EQ(1, status);
+    EXPECT_EQ("md2script: glTF and OBJ are off: this md2script was built without tinygltf and tinyobjloader (install "
+              "libtinygltf-dev, nlohmann-json3-dev and libtinyobjloader-dev, then build it again)\n",
+              readFile(work.file("err")));
+    EXPECT_EQ("", readFile(work.file(output)));
+  }
 }
 
 }  // namespace

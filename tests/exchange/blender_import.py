@@ -1,7 +1,9 @@
-# Imports a glTF file into an empty Blender scene and writes what Blender
-# made of it as JSON: the mesh objects, each shape key with its positions,
-# every face with its corners' vertices, texture coordinates and normals
-# (and the normal of its winding), and the actions with their keyframes.
+# Imports a glTF or OBJ file into an empty Blender scene and writes what
+# Blender made of it as JSON: the mesh objects, each shape key with its
+# positions in the scene (the mesh's own positions as one key when it has
+# none), every face with its corners' vertices, texture coordinates and
+# normals (and the normal of its winding), and the actions with their
+# keyframes.
 #
 #   blender -b --factory-startup --python blender_import.py -- IN.glb OUT.json
 import json
@@ -17,7 +19,10 @@ import bpy
 
 source, target = sys.argv[sys.argv.index("--") + 1:][:2]
 bpy.ops.wm.read_factory_settings(use_empty=True)
-bpy.ops.import_scene.gltf(filepath=source)
+if source.lower().endswith(".obj"):
+    bpy.ops.wm.obj_import(filepath=source)
+else:
+    bpy.ops.import_scene.gltf(filepath=source)
 
 report = {"meshes": [], "actions": []}
 for obj in bpy.context.scene.objects:
@@ -35,10 +40,13 @@ for obj in bpy.context.scene.objects:
             "normals": [list(mesh.loops[i].normal) for i in loops],
             "winding": list(polygon.normal),
         })
-    keys = []
+    # Without shape keys, the positions of the mesh itself as one key.
+    # Positions in the scene (an importer may turn the object, not its data).
+    world = obj.matrix_world
+    keys = [] if mesh.shape_keys else [{"name": "", "positions": [list(world @ v.co) for v in mesh.vertices]}]
     if mesh.shape_keys:
         for block in mesh.shape_keys.key_blocks:
-            keys.append({"name": block.name, "positions": [list(point.co) for point in block.data]})
+            keys.append({"name": block.name, "positions": [list(world @ point.co) for point in block.data]})
     report["meshes"].append({"name": obj.name, "vertices": len(mesh.vertices), "faces": faces, "shapeKeys": keys})
 
 for action in bpy.data.actions:
