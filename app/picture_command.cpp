@@ -6,12 +6,14 @@
 #include "app/commands.h"
 #include "app/run.h"
 
+#include <optional>
 #include <sstream>
 
 #include "model/model.h"
 #include "platform/status.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/text_to_number.h"
 #include "preview/picture_files.h"
 #include "preview/render.h"
@@ -109,12 +111,27 @@ std::string outsideWarning(const UvLayoutResult& layout, const std::string& uvNa
   return text;
 }
 
+// What the preview says it shows: the input's file name, and the frame's
+// number and name ("FAERIE.MD2   FRAME 3 RUN2"; a script's one frame is 0).
+std::string captionOf(const std::string& inputName, int64_t frameNumber, const Model& model) {
+  const size_t slash = inputName.find_last_of("/\\");
+  std::string caption = (slash == std::string::npos ? inputName : inputName.substr(slash + 1)) + "   FRAME " +
+                        std::to_string(frameNumber);
+  if (!model.frames.empty() && model.frames.front().name) caption += " " + *model.frames.front().name;
+  return caption;
+}
+
 }  // namespace
 
 int runPictures(const Options& options) {
   if (!options.previewName.empty() && !options.uvName.empty() && sameFile(options.previewName, options.uvName))
     return usageError("--preview and --uv name the same file");
-  int scale = 1;
+  for (const std::string* name : {&options.previewName, &options.uvName}) {
+    if (name->empty() || upperAscii(extensionOf(*name)) == "PNG") continue;
+    printDiagnostic("cannot write " + *name + ": pictures are written as PNG, and only to a name that ends in .png");
+    return 2;
+  }
+  std::optional<int> scale;
   if (!options.scaleText.empty()) {
     const double value = isNumberText(options.scaleText) ? textToNumber(options.scaleText) : 0;
     if (!(value >= 1 && value <= kMaxUvScale && value == double(int(value))))
@@ -128,7 +145,8 @@ int runPictures(const Options& options) {
   }
 
   Model model;
-  if (!loadInputFrame(options, model)) return 1;
+  int64_t frameNumber = 0;
+  if (!loadInputFrame(options, model, &frameNumber)) return 1;
   const ModelView view = viewOfModel(model);
   Image skin;
   std::string skinFile;
@@ -141,11 +159,12 @@ int runPictures(const Options& options) {
     PreviewOptions preview;
     preview.wire = options.wire;
     preview.skin = textured ? &skin : nullptr;
+    preview.caption = captionOf(options.inputs.front(), frameNumber, model);
     if (!writePicture(inputs, options.previewName, renderPreview(view, preview))) status = 1;
   }
   if (!options.uvName.empty()) {
     UvOptions uv;
-    uv.scale = scale;
+    uv.scale = scale ? *scale : defaultUvScale(view.skinWidth, view.skinHeight);
     uv.skin = textured ? &skin : nullptr;
     UvLayoutResult layout;
     const Result drawn = renderUvLayout(view, uv, layout);

@@ -302,40 +302,57 @@ TEST_F(Pictures, FramesAreChosenAsAConversionChoosesThem) {
 }
 
 TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
-  writeFile(dir.file("m.md2"), md2File(workedExample()));
-  writeFile(dir.file("skin.pcx"), pcxFile(64, 32, {250, 20, 20, 255}));  // the skin found for tri.txt
-  ASSERT_EQ(0, link(dir.file("skin.pcx").c_str(), dir.file("skin-link.pcx").c_str()));
+  if (!skinReadingBuiltIn()) GTEST_SKIP() << "built without stb_image";
+  std::string png;
+  ASSERT_TRUE(encodePng(Image(64, 32, {250, 20, 20, 255}), png));
+  writeFile(dir.file("skin.png"), png);  // the skin found for tri.txt, by the stem of its name
+  ASSERT_EQ(0, link(dir.file("skin.png").c_str(), dir.file("skin-link.png").c_str()));
   writeFile(dir.file("bad.png"), "not a picture");
-  const std::string kept[] = {"tri.txt", "m.md2", "skin.pcx", "bad.png"};
+  writeFile(dir.file("m.md2"), md2File(workedExample()));
+  writeFile(dir.file("model.png"), md2File(workedExample()));  // a model by another name
+  const std::string kept[] = {"tri.txt", "m.md2", "skin.png", "bad.png", "model.png"};
   std::map<std::string, std::string> before;
   for (const std::string& name : kept) before[name] = readFile(dir.file(name));
   struct Case {
     std::vector<std::string> arguments;
-    std::string says;  // after "cannot write OUTPUT: "
+    std::string output, says;  // "cannot write OUTPUT: SAYS"
   };
   const Case cases[] = {
-      {{"--preview", "tri.txt", "tri.txt"}, "it is an input of this run (tri.txt)"},
-      {{"--uv", "./m.md2", "m.md2"}, "it is an input of this run (m.md2)"},
-      // A model that is not the input, even with --force.
-      {{"--preview", "m.md2", "tri.txt"}, "it is an MD2 or MDX model"},
-      {{"--force", "--uv", "m.md2", "tri.txt"}, "it is an MD2 or MDX model"},
-      {{"--uv", "bad.png", "--skin", "bad.png", "m.md2"}, "it is an input of this run (bad.png)"},  // unreadable
       // The skin read, found beside the input or named, under any name.
-      {{"--uv", "./skin.pcx", "tri.txt"}, "it is an input of this run (skin.pcx)"},
-      {{"--preview", "skin-link.pcx", "tri.txt"}, "it is an input of this run (skin.pcx)"},
-      {{"--preview", "skin.pcx", "--skin", "skin-link.pcx", "m.md2"}, "it is an input of this run (skin-link.pcx)"},
+      {{"--uv", "./skin.png", "tri.txt"}, "./skin.png", "it is an input of this run (skin.png)"},
+      {{"--preview", "skin-link.png", "tri.txt"}, "skin-link.png", "it is an input of this run (skin.png)"},
+      {{"--preview", "skin.png", "--skin", "skin-link.png", "m.md2"}, "skin.png",
+       "it is an input of this run (skin-link.png)"},
+      {{"--uv", "bad.png", "--skin", "bad.png", "m.md2"}, "bad.png", "it is an input of this run (bad.png)"},
+      // A model, whatever its name, is never drawn over.
+      {{"--preview", "model.png", "tri.txt"}, "model.png", "it is an MD2 or MDX model"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     const ProgramResult r = run(c.arguments);
     EXPECT_EQ(1, r.exitStatus);
-    const std::string output = *(std::find(c.arguments.begin(), c.arguments.end(), "--preview") != c.arguments.end()
-                                     ? std::find(c.arguments.begin(), c.arguments.end(), "--preview") + 1
-                                     : std::find(c.arguments.begin(), c.arguments.end(), "--uv") + 1);
-    EXPECT_NE(std::string::npos, r.err.find("cannot write " + output + ": " + c.says)) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("cannot write " + c.output + ": " + c.says)) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("--force")) << r.err;
     for (const std::string& name : kept) EXPECT_EQ(before[name], readFile(dir.file(name))) << name;
   }
+}
+
+TEST_F(Pictures, OnlyPngNamesAreWritten) {
+  const std::string script = readFile(dir.file("tri.txt"));
+  for (const char* name : {"p.jpg", "tri.txt", "picture", "p.png.bmp"}) {
+    for (const char* option : {"--preview", "--uv"}) {
+      SCOPED_TRACE(std::string(option) + " " + name);
+      const ProgramResult r = run({option, name, "tri.txt"});
+      EXPECT_EQ(2, r.exitStatus);
+      EXPECT_EQ("md2script: cannot write " + std::string(name) +
+                    ": pictures are written as PNG, and only to a name that ends in .png\n",
+                r.err);
+      EXPECT_EQ(std::string(name) == "tri.txt" ? script : "", readFile(dir.file(name)));
+    }
+  }
+  const ProgramResult r = run({"--preview", "P.PNG", "tri.txt"});
+  EXPECT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_TRUE(pngSize(readFile(dir.file("P.PNG"))).valid);
 }
 
 TEST_F(Pictures, OptionsThatDoNotFitAreUsageErrors) {

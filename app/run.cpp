@@ -28,7 +28,7 @@ constexpr const char* kScriptName = "outscript.txt";
 
 }  // namespace
 
-bool loadInputFrame(const Options& options, Model& model) {
+bool loadInputFrame(const Options& options, Model& model, int64_t* frameNumber) {
   const std::string& inputName = options.inputs.front();
   if (!readsInput(inputName)) {
     consoleLine("Format unsupported");
@@ -41,7 +41,7 @@ bool loadInputFrame(const Options& options, Model& model) {
   const Result read = readInputFrame(inputName, options.frameText, model, [](std::string_view piece) {
     consoleWrite(piece == kLineEnd ? piece : escapeControlBytes(piece));
     return consoleSucceeded();
-  });
+  }, frameNumber);
   // A script error has printed its own line.
   if (!read && !(read.status == kScriptError && read.reason.empty())) {
     printDiagnostic(inputName + ": " + read.message());

@@ -27,7 +27,8 @@ bool outputMayReplace(const std::string& outputName, const std::vector<std::stri
 // reads (inputs/input_frame: the model's frame FRAME selects, or the
 // compiled script), and says what went wrong: "Format unsupported" or a
 // script's error line on standard output, anything else on standard error.
-bool loadInputFrame(const Options& options, Model& model);
+// `frameNumber`, if given, receives the number of the frame read.
+bool loadInputFrame(const Options& options, Model& model, int64_t* frameNumber = nullptr);
 
 // The conversions, each run with one input (options.inputs.front()).
 // Each returns the exit status: 0 when the file was written, 1 when the

@@ -1,5 +1,7 @@
 // The preview picture: four views of one frame in a two-by-two grid.
 #pragma once
+#include <string>
+
 #include "preview/image.h"
 #include "preview/view.h"
 
@@ -8,6 +10,7 @@ struct PreviewOptions {
   int height = 768;
   bool wire = false;           // outline every visible triangle
   const Image* skin = nullptr;  // texture the faces with it when given
+  std::string caption;          // written at the bottom of the perspective view
 };
 
 // The views, in their places in the grid: front (seen from +x, Quake's
@@ -15,9 +18,10 @@ struct PreviewOptions {
 // three-quarter perspective from the front right, above.
 enum PreviewPanel { kFrontPanel = 0, kSidePanel = 1, kTopPanel = 2, kPerspectivePanel = 3 };
 
-// Renders `view` into a width x height picture (each at least 32). Each
-// view is framed so the model's bounds, as that view sees them, fill its
-// frame; a label along its top names the view and its axes. Faces whose
+// Renders `view` into a width x height picture (each at least 32). The
+// front, side and top views share one scale, the largest at which each
+// holds the model's bounds; the perspective view is framed to them alone. A
+// label along each view's top names it and its axes. Faces whose
 // corners run clockwise on the screen are front faces, the faces Quake II
 // draws (it culls the others: counter-clockwise on the screen); they are
 // lit from over the viewer's shoulder through the frame's normal indices,
@@ -31,4 +35,5 @@ PixelRect previewFrameRect(int panel, int width, int height);
 
 extern const Rgba kPreviewBackground;  // behind the model
 extern const Rgba kBackFaceColour;
-extern const Rgba kWireColour;
+extern const Rgba kWireColour;   // the wire's lines
+extern const Rgba kWireOutline;  // the dark pixels beside them

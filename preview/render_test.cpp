@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include "preview/font.h"
 
 namespace {
 
@@ -194,6 +197,94 @@ TEST(Preview, EmptyAndDegenerateModelsStillDraw) {
   const Image image = renderPreview(point, options);
   const PixelRect f = previewFrameRect(kFrontPanel, 64, 64);
   EXPECT_EQ(0, coverage(image, f).count);
+}
+
+}  // namespace
+
+namespace {
+
+// A box 1 deep (x), 2 wide (y) and 4 high (z): its twelve triangles.
+ModelView box124() {
+  ModelView view;
+  for (int i = 0; i < 8; ++i) {
+    view.positions.push_back({float(i & 1), float(2 * ((i >> 1) & 1)), float(4 * (i >> 2))});
+    view.normalIndices.push_back(kTowardFront);
+  }
+  const uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  for (const auto& f : faces) {
+    view.triangles.push_back({{f[0], f[1], f[2]}});
+    view.triangles.push_back({{f[0], f[2], f[3]}});
+  }
+  return view;
+}
+
+TEST(Preview, FrontSideAndTopViewsShareOneScale) {
+  PreviewOptions options;
+  options.width = 400, options.height = 300;
+  const Image image = renderPreview(box124(), options);
+  Coverage c[3];
+  for (int panel : {kFrontPanel, kSidePanel, kTopPanel})
+    c[panel] = coverage(image, previewFrameRect(panel, options.width, options.height));
+  auto width = [](const Coverage& v) { return v.maxX - v.minX + 1; };
+  auto height = [](const Coverage& v) { return v.maxY - v.minY + 1; };
+  // One model unit is the same number of pixels in every view: the height
+  // (z) of the front and side views, the depth (x) of the side and top
+  // views, the width (y) of the front and top views.
+  EXPECT_NEAR(height(c[kFrontPanel]), height(c[kSidePanel]), 1);
+  EXPECT_NEAR(width(c[kSidePanel]), width(c[kTopPanel]), 1);
+  EXPECT_NEAR(width(c[kFrontPanel]), height(c[kTopPanel]), 1);
+  // The scale is the largest that holds the model in all three: 4 units
+  // high fill the frame's height.
+  const PixelRect f = previewFrameRect(kFrontPanel, options.width, options.height);
+  EXPECT_NEAR(f.height, height(c[kFrontPanel]), 1);
+  EXPECT_NEAR(2.0 * width(c[kSidePanel]), width(c[kFrontPanel]), 2);
+}
+
+TEST(Preview, WireIsLightWithADarkEdgeOnAnySkin) {
+  for (Rgba colour : {Rgba{0, 0, 0, 255}, Rgba{255, 255, 255, 255}}) {
+    Image skin(8, 8, colour);
+    PreviewOptions options;
+    options.width = 200, options.height = 160;
+    options.skin = &skin;
+    options.wire = true;
+    const Image image = renderPreview(square(kFrontFacing, kTowardFront), options);
+    const PixelRect f = previewFrameRect(kFrontPanel, options.width, options.height);
+    int lines = 0, edgedLines = 0;
+    for (int y = f.y + 1; y < f.y + f.height - 1; ++y) {
+      for (int x = f.x + 1; x < f.x + f.width - 1; ++x) {
+        if (image.at(x, y) != kWireColour) continue;
+        ++lines;
+        edgedLines += image.at(x + 1, y) == kWireOutline || image.at(x - 1, y) == kWireOutline ||
+                      image.at(x, y + 1) == kWireOutline || image.at(x, y - 1) == kWireOutline;
+      }
+    }
+    EXPECT_GT(lines, 150) << int(colour.r);
+    EXPECT_GT(edgedLines, lines * 9 / 10) << int(colour.r);
+    EXPECT_GT(brightness(kWireColour), 600);
+    EXPECT_LT(brightness(kWireOutline), 60);
+  }
+}
+
+TEST(Preview, TheCaptionIsWrittenUnderThePerspectiveView) {
+  PreviewOptions options;
+  options.width = 400, options.height = 300;
+  const ModelView view = square(kFrontFacing, kTowardFront);
+  const PixelRect r = previewPanelRect(kPerspectivePanel, options.width, options.height);
+  const PixelRect band{r.x, r.y + r.height - kGlyphHeight - 6, r.width, kGlyphHeight + 2};
+  auto letters = [&](const Image& image) {
+    std::vector<int> lit;
+    for (int y = band.y; y < band.y + band.height; ++y)
+      for (int x = band.x; x < band.x + 120; ++x)
+        if (brightness(image.at(x, y)) > 650) lit.push_back(y * options.width + x);
+    return lit;
+  };
+  EXPECT_TRUE(letters(renderPreview(view, options)).empty());
+  options.caption = "BOX.MD2   FRAME 1 RUN1";
+  const std::vector<int> one = letters(renderPreview(view, options));
+  options.caption = "BOX.MD2   FRAME 2 RUN2";
+  const std::vector<int> two = letters(renderPreview(view, options));
+  EXPECT_GT(one.size(), 100u);
+  EXPECT_NE(one, two);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,9 +68,23 @@ TEST(UvLayout, OverlapsAreTintedAndOffSkinCornersMarked) {
   EXPECT_GT(inBoth.r, inBoth.g + 60);
   EXPECT_LT(inOne.r, inOne.g + 30);
   EXPECT_EQ(1, result.cornersOutside);  // t = 40 on a 32-high skin
-  int marked = 0;
-  for (int x = 0; x < 64; ++x) marked += result.image.at(x, 31) == kUvOutsideColour;
-  EXPECT_GT(marked, 0);
+  // A ringed cross about 21 pixels across where the corner leaves the skin
+  // (at the bottom, x = 8), listed with its triangle and corner.
+  int marked = 0, left = 64, right = -1;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      if (result.image.at(x, y) != kUvOutsideColour) continue;
+      ++marked;
+      left = std::min(left, x), right = std::max(right, x);
+    }
+  }
+  EXPECT_GT(marked, 60);
+  EXPECT_EQ(0, left);  // cut at the picture's edge
+  EXPECT_NEAR(8 + 10, right, 1);
+  ASSERT_EQ(1u, result.firstOutside.size());
+  EXPECT_EQ(1u, result.firstOutside[0].triangle);
+  EXPECT_EQ(2, result.firstOutside[0].corner);
+  EXPECT_EQ(40, result.firstOutside[0].t);
 
   // Far and non-finite coordinates are marked without drawing forever.
   ModelView wild = oneTriangle(-1e30f, 0, std::nanf(""), 5, 3e38f, -3e38f);
@@ -87,6 +102,15 @@ TEST(UvLayout, SkinIsDrawnUnderneathScaledToTheLayout) {
   ASSERT_TRUE(renderUvLayout(oneTriangle(1, 1, 2, 1, 1, 2), options, result));
   EXPECT_EQ((Rgba{10, 200, 10, 255}), result.image.at(60, 60));
   EXPECT_EQ((Rgba{200, 10, 10, 255}), result.image.at(70, 60));
+}
+
+TEST(UvLayout, DefaultScaleMakesTheLongerSideAtLeast1024) {
+  const int cases[][3] = {{64, 32, 16}, {220, 193, 5}, {1024, 8, 1}, {1023, 1023, 2}, {3000, 200, 1}, {1, 1, 64},
+                          {0, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c[0]) + " x " + std::to_string(c[1]));
+    EXPECT_EQ(c[2], defaultUvScale(c[0], c[1]));
+  }
 }
 
 TEST(UvLayout, RefusesWhatCannotBeDrawn) {
