@@ -280,6 +280,10 @@ Result makeGltf(const Model& model, const GltfExport& options, const std::string
   gltf.asset.version = "2.0";
   gltf.asset.generator = "md2script";
   BufferBuilder buffer(gltf);
+  // Room for every view at once (each padded to four bytes), so the buffer
+  // is not moved as it grows.
+  buffer.bytes().reserve(vertices * 32 + split.indices.size() * 4 + frames * vertices * 24 + frames * 16 +
+                         options.skinPng.size() + 64 * (model.frames.size() + 4));
   unsigned char* at = nullptr;
 
   tinygltf::Primitive primitive;
