@@ -142,20 +142,6 @@ Result readEveryFrame(const std::string& name, const std::string& extension, Mod
   return extension == "MD2" ? readMd2Frames(name, model) : readMdxFrames(name, model);
 }
 
-// The folder -o names for --all-frames, made when it is missing (after the
-// model was read, so a failed read makes nothing). True when it is there.
-bool makeFolder(const std::string& directory, bool& made, std::string& problem) {
-  std::error_code error;
-  made = false;
-  if (directory.empty() || std::filesystem::is_directory(directory, error)) return true;
-  if (pathExists(directory)) {
-    problem = directory + ": not a directory";
-    return false;
-  }
-  made = std::filesystem::create_directories(directory, error);
-  if (error) problem = "cannot make the folder " + directory + ": " + error.message();
-  return !error;
-}
 
 // Every frame of a model as a script of its own.
 int runAllFrames(const Options& options) {
@@ -303,6 +289,19 @@ std::string frameScriptName(size_t index, size_t frameCount, const std::optional
     for (char c : *frameName) name += isSafeNameByte(c) ? c : '_';
   }
   return name + ".txt";
+}
+
+bool makeFolder(const std::string& directory, bool& made, std::string& problem) {
+  std::error_code error;
+  made = false;
+  if (directory.empty() || std::filesystem::is_directory(directory, error)) return true;
+  if (pathExists(directory)) {
+    problem = directory + ": not a directory";
+    return false;
+  }
+  made = std::filesystem::create_directories(directory, error);
+  if (error) problem = "cannot make the folder " + directory + ": " + error.message();
+  return !error;
 }
 
 int runAllFramesCommand(const Options& options) {

@@ -52,3 +52,8 @@ int runIntoCommand(const Options& options);
 // that names the script and the fault.
 Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
                       std::vector<FrameFidelity>* fidelity = nullptr);
+
+// The folder -o names for --all-frames, made when it is missing (call it
+// after the model was read, so a failed read makes nothing). True when it
+// is there; `made` says whether it was made now.
+bool makeFolder(const std::string& directory, bool& made, std::string& problem);

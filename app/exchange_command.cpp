@@ -5,10 +5,10 @@
 
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include "app/animation_command.h"
 #include "app/commands.h"
+#include "app/output_rules.h"
 #include "app/run.h"
 #include "exchange/exchange.h"
 #include "exchange/export_mesh.h"
@@ -171,8 +171,7 @@ int runObjFrames(const Options& options) {
   const std::string extension = extensionOf(input);
   if (extension != "MD2" && extension != "MDX") return fail(input + ": --all-frames reads MD2 and MDX models only");
   const std::string& directory = options.outputName;
-  std::error_code ignored;
-  if (!directory.empty() && !std::filesystem::is_directory(directory, ignored)) {
+  if (!directory.empty() && pathExists(directory) && !std::filesystem::is_directory(directory)) {
     return fail(directory + ": not a directory");
   }
   Model model;
@@ -194,7 +193,14 @@ int runObjFrames(const Options& options) {
   if (!skin.png.empty() && !isSameFile(withExtension(material, ".png"), skin.file)) {
     all.push_back(withExtension(material, ".png"));
   }
-  if (!mayWrite(options, all, skin.file)) return 1;
+  // As for the frames' scripts: a folder made now, or one that holds none
+  // of the files, or --force.
+  std::string problem;
+  bool made = false;
+  if (!makeFolder(directory, made, problem)) return fail(problem);
+  std::vector<std::string> inputs = options.inputs;
+  if (!skin.file.empty()) inputs.push_back(skin.file);
+  if (!made && !outputsMayReplace(all, inputs, options.force, problem)) return fail(problem);
   warnAboutSkin(skin);
   std::vector<std::string> texts(frames);
   for (size_t i = 0; i < frames; ++i) {

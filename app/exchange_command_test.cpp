@@ -89,12 +89,26 @@ TEST_F(Export, ObjOfAFrameWithItsMaterialAndSkinBeside) {
 }
 
 TEST_F(Export, EveryFrameAsObjFilesSharingOneMaterial) {
-  ASSERT_EQ(0, run({kRealModels + "/faerie.md2", "--all-frames", "--obj", "-o", "."}).exitStatus);
-  EXPECT_TRUE(fileExists(dir.file("000_stand01.obj")));
-  EXPECT_TRUE(fileExists(dir.file("197_death308.obj")));
-  EXPECT_TRUE(fileExists(dir.file("faerie.mtl")));
-  EXPECT_NE(std::string::npos, readFile(dir.file("000_stand01.obj")).find("\nmtllib faerie.mtl\n"));
-  EXPECT_FALSE(fileExists(dir.file("000_stand01.txt")));
+  // The folder is made; the files are named like the frames' scripts.
+  ProgramResult r = run({kRealModels + "/faerie.md2", "--all-frames", "--obj", "-o", "out/frames"});
+  ASSERT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_EQ("md2script: warning: the model names no skin (give one with --skin FILE); the material is plain\n"
+            "md2script: 198 OBJ files written to out/frames\n",
+            r.err);
+  EXPECT_TRUE(fileExists(dir.file("out/frames/000_stand01.obj")));
+  EXPECT_TRUE(fileExists(dir.file("out/frames/197_death308.obj")));
+  EXPECT_TRUE(fileExists(dir.file("out/frames/faerie.mtl")));
+  EXPECT_NE(std::string::npos, readFile(dir.file("out/frames/000_stand01.obj")).find("\nmtllib faerie.mtl\n"));
+  EXPECT_FALSE(fileExists(dir.file("out/frames/000_stand01.txt")));
+
+  // A folder that holds them already is written again only with --force.
+  writeFile(dir.file("out/frames/000_stand01.obj"), "edited");
+  r = run({kRealModels + "/faerie.md2", "--all-frames", "--obj", "-o", "out/frames"});
+  EXPECT_EQ(1, r.exitStatus);
+  EXPECT_NE(std::string::npos, r.err.find("--force")) << r.err;
+  EXPECT_EQ("edited", readFile(dir.file("out/frames/000_stand01.obj")));
+  ASSERT_EQ(0, run({kRealModels + "/faerie.md2", "--all-frames", "--obj", "--force", "-o", "out/frames"}).exitStatus);
+  EXPECT_NE("edited", readFile(dir.file("out/frames/000_stand01.obj")));
 }
 
 TEST_F(Export, RunsTheCommandsRefuse) {
