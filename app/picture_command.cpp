@@ -66,8 +66,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // Writes the picture as `outputName`, replaced atomically, unless that
 // would overwrite one of the run's inputs (the model or script, and the
-// skin read) or a model.
-bool writePicture(const std::vector<std::string>& inputs, const std::string& outputName, const Image& image) {
+// skin read) or a model, or, without --force, a file with other names.
+bool writePicture(const std::vector<std::string>& inputs, bool force, const std::string& outputName,
+                  const Image& image) {
   std::string bytes, reason;
   for (const std::string& input : inputs) {
     if (sameFile(outputName, input)) {
@@ -75,9 +76,14 @@ bool writePicture(const std::vector<std::string>& inputs, const std::string& out
       return false;
     }
   }
-  if (!outputMayReplace(outputName, {}, 0, false, reason)) {
+  if (framesInMd2File(outputName, reason) != 0) {
     printDiagnostic("cannot write " + outputName + ": it is an MD2 or MDX model (or cannot be read to tell), "
                     "and a picture never replaces a model");
+    return false;
+  }
+  // Hard links, as for every output.
+  if (!outputMayReplace(outputName, {}, 0, force, reason)) {
+    printDiagnostic(reason);
     return false;
   }
   Result written = encodePng(image, bytes);
@@ -160,7 +166,7 @@ int runPictures(const Options& options) {
     preview.wire = options.wire;
     preview.skin = textured ? &skin : nullptr;
     preview.caption = captionOf(options.inputs.front(), frameNumber, model);
-    if (!writePicture(inputs, options.previewName, renderPreview(view, preview))) status = 1;
+    if (!writePicture(inputs, options.force, options.previewName, renderPreview(view, preview))) status = 1;
   }
   if (!options.uvName.empty()) {
     UvOptions uv;
@@ -173,7 +179,7 @@ int runPictures(const Options& options) {
       status = 1;
     } else {
       if (layout.cornersOutside > 0) printDiagnostic(outsideWarning(layout, options.uvName));
-      if (!writePicture(inputs, options.uvName, layout.image)) status = 1;
+      if (!writePicture(inputs, options.force, options.uvName, layout.image)) status = 1;
     }
   }
   return status;

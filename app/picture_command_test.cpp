@@ -326,6 +326,7 @@ TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
       {{"--uv", "bad.png", "--skin", "bad.png", "m.md2"}, "bad.png", "it is an input of this run (bad.png)"},
       // A model, whatever its name, is never drawn over.
       {{"--preview", "model.png", "tri.txt"}, "model.png", "it is an MD2 or MDX model"},
+      {{"--force", "--uv", "model.png", "tri.txt"}, "model.png", "it is an MD2 or MDX model"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -335,6 +336,17 @@ TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
     EXPECT_EQ(std::string::npos, r.err.find("--force")) << r.err;
     for (const std::string& name : kept) EXPECT_EQ(before[name], readFile(dir.file(name))) << name;
   }
+  // A picture that has another name (a hard link) is replaced only with --force.
+  writeFile(dir.file("old.png"), "old picture");
+  ASSERT_EQ(0, link(dir.file("old.png").c_str(), dir.file("old-link.png").c_str()));
+  ProgramResult r = run({"--preview", "old.png", "tri.txt"});
+  EXPECT_EQ(1, r.exitStatus);
+  EXPECT_NE(std::string::npos, r.err.find("cannot write old.png: it has 1 other name (a hard link)")) << r.err;
+  EXPECT_EQ("old picture", readFile(dir.file("old.png")));
+  r = run({"--force", "--preview", "old.png", "tri.txt"});
+  EXPECT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_TRUE(pngSize(readFile(dir.file("old.png"))).valid);
+  EXPECT_EQ("old picture", readFile(dir.file("old-link.png")));
 }
 
 TEST_F(Pictures, OnlyPngNamesAreWritten) {

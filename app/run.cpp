@@ -49,11 +49,6 @@ bool loadInputFrame(const Options& options, Model& model, int64_t* frameNumber) 
   return read.ok();
 }
 
-namespace {
-
-// The frame count in the header of the MD2 or MDX file `name`: 0 when it
-// is no regular file or no model; -1 when it cannot be read, with `error`
-// set to the system's text.
 int64_t framesInMd2File(const std::string& name, std::string& error) {
   if (!fileExists(name)) return 0;
   std::FILE* file = nullptr;
@@ -69,6 +64,8 @@ int64_t framesInMd2File(const std::string& name, std::string& error) {
   if (h.i32(0) == kMdxIdent) return readMdxHeader(h).numFrames;
   return 0;
 }
+
+namespace {
 
 std::string framesText(int64_t frames) {
   return std::to_string(frames) + (frames == 1 ? " frame" : " frames");

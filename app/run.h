@@ -23,6 +23,11 @@ int runCommandLine(const std::vector<std::string>& arguments);
 bool outputMayReplace(const std::string& outputName, const std::vector<std::string>& inputs, int64_t newFrames,
                       bool force, std::string& problem);
 
+// The frame count in the header of the MD2 or MDX file `name`: 0 when it
+// is no regular file or no model; -1 when it cannot be read, with `error`
+// set to the system's text.
+int64_t framesInMd2File(const std::string& name, std::string& error);
+
 // Reads into `model` the frame of options.inputs.front() that a conversion
 // reads (inputs/input_frame: the model's frame FRAME selects, or the
 // compiled script), and says what went wrong: "Format unsupported" or a
