@@ -235,7 +235,6 @@ TEST(AllFrames, RefusesBeforeWritingAnything) {
 
 namespace {
 
-const char* const kRealModels = "/usr/share/assimp/models/MD2";
 
 const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
@@ -307,9 +306,10 @@ std::vector<std::string> scriptsIn(const std::string& dir) {
 
 // Every frame of the real models out as scripts and back in one compile.
 TEST(AnimatedCompile, RoundTripsEveryFrameOfTheRealModels) {
-  for (const char* name : {"faerie.md2", "sydney.md2"}) {
-    const std::string path = std::string(kRealModels) + "/" + name;
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path << " (install assimp-testmodels)";
+  const std::vector<std::string> names = realModels();
+  if (names.empty()) GTEST_SKIP() << "no MD2 files in " << kRealModelsDir << " (install assimp-testmodels)";
+  for (const std::string& name : names) {
+    const std::string path = realModelPath(name);
     SCOPED_TRACE(name);
     const std::string original = readFile(path);
     ScopedTempDir dir;
@@ -509,7 +509,7 @@ void expectOnlyFrameChanged(const std::string& before, const std::string& after,
 }
 
 TEST(Into, AnUnchangedScriptKeepsEveryOtherByteOfARealModel) {
-  const std::string path = std::string(kRealModels) + "/faerie.md2";
+  const std::string path = realModelPath("faerie.md2");
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path << " (install assimp-testmodels)";
   ScopedTempDir dir;
   const std::string original = readFile(path);

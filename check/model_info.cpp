@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/frame_record.h"
 #include "formats/md2_layout.h"
 #include "model/gl_commands.h"
 
@@ -27,11 +28,6 @@ void readSkins(const unsigned char* data, int64_t size, ModelInfo& info) {
   }
 }
 
-// As the readers decode a position: extended precision, one rounding.
-float decoded(uint8_t byte, float scale, float translate) {
-  return static_cast<float>(static_cast<long double>(byte) * scale + static_cast<long double>(translate));
-}
-
 // The least and greatest decoded position on each axis of a frame's
 // `count` vertex records at `vertices` (inside the file). A finite scale
 // and translate decode bytes in their order (reversed for a negative
@@ -51,13 +47,13 @@ void frameBounds(const unsigned char* vertices, int64_t count, const float* scal
   }
   for (int a = 0; a < 3; ++a) {
     if (std::isfinite(scale[a]) && std::isfinite(translate[a])) {
-      const float first = decoded(least[a], scale[a], translate[a]), last = decoded(most[a], scale[a], translate[a]);
+      const float first = decodeCoordinate(least[a], scale[a], translate[a]), last = decodeCoordinate(most[a], scale[a], translate[a]);
       low[a] = std::min(first, last);
       high[a] = std::max(first, last);
       continue;
     }
     for (int64_t v = 0; v < count; ++v) {
-      const float p = decoded(vertices[kMd2VertexRecordSize * v + a], scale[a], translate[a]);
+      const float p = decodeCoordinate(vertices[kMd2VertexRecordSize * v + a], scale[a], translate[a]);
       low[a] = v == 0 ? p : std::min(low[a], p);
       high[a] = v == 0 ? p : std::max(high[a], p);
     }

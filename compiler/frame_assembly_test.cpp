@@ -23,7 +23,6 @@
 
 namespace {
 
-const char* const kRealModels = "/usr/share/assimp/models/MD2";
 
 ScriptPose poseOf(const std::string& script) {
   MemoryScriptSource source(script);
@@ -61,9 +60,8 @@ std::vector<std::pair<std::string, std::string>> sampleScripts() {
   // Texture points past the st field's range, which the writer clamps.
   scripts.emplace_back("clamped", "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 32767.4 -32768\n"
                                   "1 0 0 32767.5 0\n0 1 0 0 -40000\n}\n");
-  for (const char* name : {"faerie.md2", "sydney.md2"}) {
-    const std::string path = std::string(kRealModels) + "/" + name;
-    if (!std::filesystem::exists(path)) continue;
+  for (const std::string& name : realModels()) {
+    const std::string path = realModelPath(name);
     for (int32_t frame : {0, 61, 197}) {
       Model model;
       if (readMd2Frame(path, frame, model)) {

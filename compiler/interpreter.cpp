@@ -272,15 +272,14 @@ size_t recallSource(Interpreter& in, const Token& name) {
 // the current matrix; the last command becomes the one vertex lines extend.
 void transformCopiedCommands(Interpreter& in, size_t start) {
   std::vector<uint32_t>& words = in.subModels.words();
-  for (size_t p = start; p < words.size();) {
-    const int32_t n = static_cast<int32_t>(words[p]);
-    in.currentMethod = n < 0 ? -1 : (n > 0 ? 1 : 0);
+  SubModelWalker walk(words, start);
+  for (SubModelCommand c; walk.next(c);) {
+    in.currentMethod = c.count < 0 ? -1 : (c.count > 0 ? 1 : 0);
     in.hasCount = true;
     in.countSubModel = in.current;
-    in.countWord = p;
-    ++p;
-    const size_t vertices = static_cast<size_t>(n < 0 ? -static_cast<int64_t>(n) : n);
-    for (size_t j = 0; j < vertices; ++j, p += kVertexWords) {
+    in.countWord = c.at;
+    for (size_t j = 0; j < c.corners; ++j) {
+      const size_t p = c.wordOf(j);
       Vector4 v{bitsFloat(words[p]), bitsFloat(words[p + 1]), bitsFloat(words[p + 2]), bitsFloat(words[p + 3])};
       transformVector(v, in.stack, in.depth);
       if (!isFinite(v)) {

@@ -22,12 +22,11 @@ namespace {
 // The position of each corner of a pose, in order.
 std::vector<std::array<float, 3>> cornerPositions(const ScriptPose& pose) {
   std::vector<std::array<float, 3>> corners;
-  const std::vector<uint32_t>& w = pose.commands;
-  for (size_t p = 0; p < w.size();) {
-    const int64_t count = static_cast<int32_t>(w[p++]);
-    const size_t n = static_cast<size_t>(count < 0 ? -count : count);
-    for (size_t k = 0; k < n; ++k, p += kVertexWords) {
-      corners.push_back({bitsFloat(w[p]), bitsFloat(w[p + 1]), bitsFloat(w[p + 2])});
+  SubModelWalker walk(pose.commands);
+  for (SubModelCommand c; walk.next(c);) {
+    for (size_t k = 0; k < c.corners; ++k) {
+      corners.emplace_back();
+      c.position(k, corners.back().data());
     }
   }
   return corners;

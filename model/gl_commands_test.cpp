@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+
 #include "model/model.h"
 
 namespace {
@@ -88,6 +91,41 @@ TEST(GlCommands, ReadsCornersInPlace) {
   EXPECT_EQ(1u, walker.commands());
   EXPECT_FALSE(walker.next(c));
   EXPECT_EQ(GlListEnd::kZero, walker.end());
+}
+
+// A command's triangles as engines draw them: a fan around corner 0, a
+// strip with its odd triangles' last two corners swapped so that all wind
+// the same way, and none for fewer than three corners.
+TEST(GlCommands, GivesEachCommandsTrianglesInDrawingOrder) {
+  using Triangles = std::vector<std::array<size_t, 3>>;
+  struct Case {
+    int32_t count;
+    Triangles triangles;
+  };
+  const Case cases[] = {
+      {-3, {{0, 1, 2}}},
+      {-5, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
+      {3, {{0, 1, 2}}},
+      {4, {{0, 1, 2}, {1, 3, 2}}},
+      {6, {{0, 1, 2}, {1, 3, 2}, {2, 3, 4}, {3, 5, 4}}},
+      {-2, {}},
+      {2, {}},
+      {-1, {}},
+      {1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const size_t corners = static_cast<size_t>(std::abs(c.count));
+    std::vector<uint32_t> words = {word(c.count)};
+    for (size_t k = 0; k < corners; ++k) words.insert(words.end(), {0, 0, static_cast<uint32_t>(k)});
+    words.push_back(0);
+    GlCommandWalker walker(words);
+    GlCommand command;
+    ASSERT_TRUE(walker.next(command));
+    Triangles got;
+    command.forEachTriangle([&](size_t a, size_t b, size_t d) { got.push_back({a, b, d}); });
+    EXPECT_EQ(c.triangles, got);
+  }
 }
 
 }  // namespace

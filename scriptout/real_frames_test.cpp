@@ -17,7 +17,6 @@
 
 namespace {
 
-const char* const kRealModels = "/usr/share/assimp/models/MD2";
 
 uint64_t fnv1a(const std::string& bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -65,7 +64,7 @@ TEST(RealFrames, EveryFrameConvertsAndCompilesBackAsTheReleaseDid) {
   ASSERT_EQ(2u, table.size());
   for (const auto& [name, expected] : table) {
     SCOPED_TRACE(name);
-    const std::string path = std::string(kRealModels) + "/" + name;
+    const std::string path = realModelPath(name);
     const std::string bytes = readFile(path);
     if (bytes.empty()) GTEST_SKIP() << "no " << path << " (install assimp-testmodels)";
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());

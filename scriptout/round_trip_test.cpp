@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <dirent.h>
 
 #include "formats/md2_writer.h"
 #include "formats/readers.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-const char* const kRealModels = "/usr/share/assimp/models/MD2";
 
 const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
@@ -116,25 +114,13 @@ void expectSameScriptShape(const std::string& s1, const std::string& s2) {
   EXPECT_EQ(s1.size() - p1, s2.size() - p2);
 }
 
-std::vector<std::string> realModels() {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(kRealModels)) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".md2") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
-
 TEST(RoundTrip, KeepsRealModels) {
   const std::vector<std::string> names = realModels();
-  if (names.empty()) GTEST_SKIP() << "no MD2 files in " << kRealModels << " (install assimp-testmodels)";
+  if (names.empty()) GTEST_SKIP() << "no MD2 files in " << kRealModelsDir << " (install assimp-testmodels)";
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     RoundTrip t;
-    roundTrip(readFile(std::string(kRealModels) + "/" + name), t);
+    roundTrip(readFile(realModelPath(name)), t);
     expectSameFrame(t);
     expectSameScriptShape(t.script1, t.script2);
   }
@@ -144,13 +130,13 @@ TEST(RoundTrip, KeepsRealModels) {
 // outscript.txt gives the scripts of the in-memory trip, byte for byte.
 TEST(RoundTrip, KeepsRealModelsThroughTheProgram) {
   const std::vector<std::string> names = realModels();
-  if (names.empty()) GTEST_SKIP() << "no MD2 files in " << kRealModels << " (install assimp-testmodels)";
+  if (names.empty()) GTEST_SKIP() << "no MD2 files in " << kRealModelsDir << " (install assimp-testmodels)";
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     RoundTrip t;
-    roundTrip(readFile(std::string(kRealModels) + "/" + name), t);
+    roundTrip(readFile(realModelPath(name)), t);
     ScopedTempDir dir;
-    ASSERT_EQ(0, runProgram({"--no-wait", std::string(kRealModels) + "/" + name}, dir.path()).exitStatus);
+    ASSERT_EQ(0, runProgram({"--no-wait", realModelPath(name)}, dir.path()).exitStatus);
     EXPECT_EQ(t.script1, readFile(dir.file("outscript.txt")));
     ProgramResult compiled = runProgram({"--no-wait", "outscript.txt"}, dir.path());
     ASSERT_EQ(0, compiled.exitStatus) << compiled.out << compiled.err;

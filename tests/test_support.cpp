@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,4 +144,18 @@ std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
+}
+
+const char* const kRealModelsDir = "/usr/share/assimp/models/MD2";
+
+std::string realModelPath(const std::string& name) { return std::string(kRealModelsDir) + "/" + name; }
+
+std::vector<std::string> realModels() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(kRealModelsDir, error)) {
+    if (entry.path().extension() == ".md2") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }

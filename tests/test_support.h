@@ -78,3 +78,14 @@ std::wstring windowsCommandLine(const std::string& program, const std::vector<st
 
 // A script from lines joined with LF.
 std::string joinLines(const std::vector<std::string>& lines);
+
+// The real MD2 models of the assimp-testmodels package, in the folder it
+// puts them in; every test of real models takes them from here.
+extern const char* const kRealModelsDir;
+
+// The path of the real model `name` ("faerie.md2").
+std::string realModelPath(const std::string& name);
+
+// The names of the real models present ("faerie.md2", "sydney.md2"),
+// sorted; none without the package.
+std::vector<std::string> realModels();

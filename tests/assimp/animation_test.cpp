@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kFaerie = "/usr/share/assimp/models/MD2/faerie.md2";
+const std::string kFaerie = realModelPath("faerie.md2");
 
 const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 

@@ -33,7 +33,6 @@
 
 namespace {
 
-const char* const kRealModels = "/usr/share/assimp/models/MD2";
 
 // One MD2 file the program wrote, with the model compiled from the same
 // script in memory: what the file is meant to hold.
@@ -93,7 +92,7 @@ std::vector<Produced> producedFiles() {
   for (size_t i = 0; i < compiled; ++i) {
     roundTrip(files[i].what + " round trip", dir.path(), std::string(files[i].bytes), files);
   }
-  for (const std::string& real : filesIn(kRealModels, ".md2")) {
+  for (const std::string& real : filesIn(kRealModelsDir, ".md2")) {
     roundTrip(std::filesystem::path(real).filename().string() + " round trip", dir.path(), readFile(real), files);
   }
   return files;
@@ -180,8 +179,8 @@ TEST(AssimpReader, SeesWhatTheCompiledModelMeant) {
 // Frame 0 of each real model, decoded by our reader and by Assimp: the
 // same positions at every corner of every triangle record.
 TEST(AssimpReader, DecodesRealModelsAsOurReaderDoes) {
-  const std::vector<std::string> reals = filesIn(kRealModels, ".md2");
-  if (reals.empty()) GTEST_SKIP() << "no MD2 files in " << kRealModels << " (install assimp-testmodels)";
+  const std::vector<std::string> reals = filesIn(kRealModelsDir, ".md2");
+  if (reals.empty()) GTEST_SKIP() << "no MD2 files in " << kRealModelsDir << " (install assimp-testmodels)";
   for (const std::string& path : reals) {
     SCOPED_TRACE(path);
     const std::string bytes = readFile(path);
