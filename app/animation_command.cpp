@@ -120,9 +120,9 @@ int runAnimatedCompile(const Options& options) {
   if (!built) return fail(scripts[0] + ": " + built.message());
   std::string error;
   const std::string outputName = !options.outputName.empty() ? options.outputName : *model.outputName;
-  if (options.outputName.empty() && !options.outputAnywhere) {
-    error = scriptOutputProblem(outputName);
-    if (!error.empty()) return fail(scripts[0] + ": " + error);
+  if (options.outputName.empty()) {
+    error = scriptOutputProblem(scripts[0], model, options.outputAnywhere);
+    if (!error.empty()) return fail(error);
   }
   if (!outputMayReplace(outputName, scripts, static_cast<int64_t>(model.frames.size()), options.force, error)) {
     return fail(error);

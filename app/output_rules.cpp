@@ -24,11 +24,18 @@ std::string shownName(const std::string& name) {
 
 }  // namespace
 
-std::string scriptOutputProblem(const std::string& outputName) {
+std::string tooLongNameProblem(const std::string& name, uint64_t length) {
+  return "cannot write " + name.substr(0, 64) + "... (a name of " + std::to_string(length) +
+         " bytes): File name too long";
+}
+
+std::string scriptOutputProblem(const std::string& scriptName, const Model& model, bool anywhere) {
+  const std::string outputName = model.outputName.value_or("");
+  if (model.outputNameLength > 0) return tooLongNameProblem(outputName, model.outputNameLength);
   // A name longer than any path is refused by the write, by its start.
   constexpr size_t kLongestPath = 4096;
   const char* problem = nullptr;
-  if (outputName.size() >= kLongestPath) {
+  if (anywhere || outputName.size() >= kLongestPath) {
     return "";
   } else if (!outputName.empty() && outputName.front() == '/') {
     problem = " is an absolute name";
@@ -38,7 +45,7 @@ std::string scriptOutputProblem(const std::string& outputName) {
     problem = " does not end in .md2";
   }
   if (!problem) return "";
-  return "MetaOutput " + shownName(outputName) + problem +
+  return scriptName + ": MetaOutput " + shownName(outputName) + problem +
          "; name the output with -o FILE, or write where the script says with --output-anywhere";
 }
 

@@ -4,12 +4,20 @@
 #include <string>
 #include <vector>
 
-// Why the output a script names itself (its MetaOutput) is not written
-// without -o or --output-anywhere: it is absolute, climbs out of the
-// current folder, or does not end in .md2. Empty when it may be written.
-// A script from anywhere may name any file; these names keep it inside the
-// folder the user runs it in, and to a model.
-std::string scriptOutputProblem(const std::string& outputName);
+#include "model/model.h"
+
+// The one line that refuses the output a script `scriptName` names itself
+// (the MetaOutput of `model`), or empty when it may be written: a name no
+// file can have (kept by its start only), and, unless `anywhere`
+// (--output-anywhere), a name that is absolute, climbs out of the current
+// folder, or does not end in .md2. A script from anywhere may name any
+// file; these names keep it inside the folder the user runs it in, and to
+// a model.
+std::string scriptOutputProblem(const std::string& scriptName, const Model& model, bool anywhere);
+
+// "cannot write NAME... (a name of N bytes): File name too long", NAME the
+// first 64 bytes of a name of `length` bytes.
+std::string tooLongNameProblem(const std::string& name, uint64_t length);
 
 // True when `name` names anything at all (a dangling symbolic link too).
 bool pathExists(const std::string& name);

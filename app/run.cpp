@@ -115,8 +115,7 @@ bool outputMayReplace(const std::string& outputName, const std::vector<std::stri
   // and each copy of it in a message would cost its whole length again.
   constexpr size_t kLongestPath = 4096;
   if (outputName.size() >= kLongestPath) {
-    problem = "cannot write " + outputName.substr(0, 64) + "... (a name of " + std::to_string(outputName.size()) +
-              " bytes): File name too long";
+    problem = tooLongNameProblem(outputName, outputName.size());
     return false;
   }
   for (const std::string& input : inputs) {
@@ -197,10 +196,10 @@ int runScriptCompile(const Options& options) {
   if (options.report || options.sharedBox) return runAnimatedCompileCommand(options);
   Model model;
   if (!loadInputFrame(options, model)) return 1;
-  if (options.outputName.empty() && !options.outputAnywhere) {
-    const std::string problem = scriptOutputProblem(*model.outputName);
+  if (options.outputName.empty()) {
+    const std::string problem = scriptOutputProblem(options.inputs.front(), model, options.outputAnywhere);
     if (!problem.empty()) {
-      printDiagnostic(options.inputs.front() + ": " + problem);
+      printDiagnostic(problem);
       return 1;
     }
   }

@@ -71,6 +71,16 @@ TEST(Stress, LargeScriptsCompileInBoundedTimeAndMemory) {
          out << "0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n";
        },
        300 * 1024, "3", "1"},
+      // Only 16 bytes of a frame name are stored: the rest is skipped as it
+      // is read, so the line costs no more than any other.
+      {"a MetaFrameName of 100 MB",
+       [](std::ofstream& out) {
+         out << "MetaSkinSize 8 8\nMetaFrameName ";
+         const std::string piece(1000000, 'f');
+         for (int i = 0; i < 100; ++i) out << piece;
+         out << "\nmdlSub a\n{\n" << kFan << "}\n";
+       },
+       64 * 1024, "3", "1"},
       {"a chain of 30 recalls",
        [](std::ofstream& out) {
          out << "MetaSkinSize 8 8\nmdlSub s0\n{\n" << kFan << "}\n";
@@ -98,8 +108,8 @@ TEST(Stress, LargeScriptsCompileInBoundedTimeAndMemory) {
 }
 
 // A MetaOutput name of 50 MB names no file the system can open: the run
-// fails with one line that shows its start, and holds the name no more
-// than once while doing so (bound: 1.5 times the script plus 32 MB).
+// fails with one line that shows its start and its length, and holds no
+// more of it than a file name can use (bound: 64 MB, as for any one line).
 TEST(Stress, AnOutputNameNoFileCanHaveIsRefusedWithoutCopies) {
   ScopedTempDir dir;
   constexpr size_t kNameBytes = 50u << 20;
@@ -115,7 +125,7 @@ TEST(Stress, AnOutputNameNoFileCanHaveIsRefusedWithoutCopies) {
                                     std::to_string(kNameBytes) + " bytes): File name too long\n"))
       << run.result.err.substr(0, 200);
   EXPECT_EQ(run.result.err.size() - 1, run.result.err.find('\n'));
-  EXPECT_LT(run.result.maxRssKiB, (kNameBytes * 3 / 2 / 1024 + 32 * 1024) * kMemoryFactor);
+  EXPECT_LT(run.result.maxRssKiB, 64 * 1024 * kMemoryFactor);
 }
 
 // Two recalls a step double the model until the script limit refuses it,

@@ -56,6 +56,13 @@ awk -v fan="$fan" 'BEGIN {
 { printf 'MetaSkinSize 8 8\n'; head -c 1000000000 /dev/zero | tr '\0' '7'; printf '\n'; } > digits.txt
 { printf 'MetaSkinSize 8 8\n'; head -c 1000000000 /dev/zero | tr '\0' 'w'; printf '\n'; } > word.txt
 
+# Names of 1 GB: a MetaFrameName and a MetaOutput line (the compile keeps
+# 16 bytes of the one, and refuses the other as no file name), and a 1 GB
+# mdlRecall name that is no sub-model (its error quotes 1,000 bytes).
+{ printf 'MetaSkinSize 8 8\nMetaFrameName '; head -c 1000000000 /dev/zero | tr '\0' 'f'; printf '\nmdlSub a\n{\n%s\n}\n' "$fan"; } > framename.txt
+{ printf 'MetaSkinSize 8 8\nMetaOutput '; head -c 1000000000 /dev/zero | tr '\0' 'o'; printf '\nmdlSub a\n{\n%s\n}\n' "$fan"; } > outname.txt
+{ printf 'MetaSkinSize 8 8\nmdlSub a\n{\nmdlRecall '; head -c 1000000000 /dev/zero | tr '\0' 'r'; printf '\n}\n'; } > recall.txt
+
 # A chain of 30 recalls, each sub-model turning the previous one and adding
 # a fan: s29 holds 30 fans.
 awk -v fan="$fan" 'BEGIN {
@@ -100,7 +107,8 @@ measure() {
   wall="$(sed -n 's/^.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.log)"
   rss="$(sed -n 's/^.*Maximum resident set size (kbytes): //p' time.log)"
   local result="exit $status"
-  [ $status -ne 0 ] && result="$result: $({ head -c 120 out.log; echo; cat time.log; } | grep -a -m1 -v '^\s*$' | tr -d '\r' | cut -d: -f2-)"
+  # grep stops at its first line, which may cut the writer short: no failure.
+  [ $status -ne 0 ] && result="$result: $({ head -c 120 out.log; echo; cat time.log; } | grep -a -m1 -v '^\s*$' | tr -d '\r' | cut -d: -f2- || true)"
   printf '%-44s %10s %9s KiB  %s\n' "$name" "$wall" "$rss" "$result"
 }
 
@@ -115,6 +123,17 @@ measure "a line of 1 GB of blanks" blanks.txt
 measure "a 1 GB number alone on a line" digits.txt
 measure "a 1 GB unknown word" word.txt
 rm -f blanks.txt digits.txt word.txt
+measure "a 1 GB MetaFrameName" framename.txt
+measure "a 1 GB MetaOutput" outname.txt
+measure "a 1 GB mdlRecall name" recall.txt
+rm -f outname.txt recall.txt
+# Four poses of 200 MB, each with a frame name of 200 MB, compiled together.
+for i in 1 2 3 4; do
+  { printf 'MetaSkinSize 8 8\nMetaFrameName '; head -c 200000000 /dev/zero | tr '\0' "$i"; printf '\nmdlSub a\n{\n%s\n}\n' "$fan"; } > "pose$i.txt"
+done
+rm -f framename.txt
+measure "four 200 MB poses with 200 MB frame names" -o poses.md2 pose1.txt pose2.txt pose3.txt pose4.txt
+rm -f pose1.txt pose2.txt pose3.txt pose4.txt
 measure "chain of 30 recalls" chain.txt
 measure "30 recalls doubling to the script limit" doubling.txt
 measure "torus, 2048 vertices, 4096 triangles" torus.txt

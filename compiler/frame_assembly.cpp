@@ -243,6 +243,7 @@ void PoseAssembler::add(const ScriptPose& pose) {
     meta_.skins = pose.meta.skins;
     meta_.numSkins = pose.meta.numSkins;
     meta_.outputName = pose.meta.outputName;
+    meta_.outputNameLength = pose.meta.outputNameLength;
   }
   const bool named = !pose.meta.frames.empty() && pose.meta.frames[0].name;
   frameNames_.push_back(named ? *pose.meta.frames[0].name : "default");

@@ -76,11 +76,13 @@ struct Interpreter {
     return value;
   }
 
-  // The whole text of a token.
+  // The text of a token, at most its first kKeptNameBytes bytes: more is
+  // never kept (a frame name keeps 16, a file name is at most 4,096), and
+  // holding a name of a gigabyte would cost its size again.
   std::string text(const Token& token) {
-    if (token.whole()) return std::string(token.view());
+    if (token.whole() && token.length <= kKeptNameBytes) return std::string(token.view());
     std::string out;
-    readTokenText(source, token, out, readError);
+    readTokenStart(source, token, kKeptNameBytes, out, readError);
     return out;
   }
 
@@ -182,6 +184,7 @@ void metaOutput(Interpreter& in, ScriptLine& t) {
     return;
   }
   in.model.outputName = in.text(t.tokens[1]);
+  if (t.tokens[1].length > kKeptNameBytes) in.model.outputNameLength = t.tokens[1].length;
 }
 
 // MetaFrameName NAME

@@ -20,6 +20,9 @@
 // and it keeps the words, with the room a growing table keeps spare, within
 // a fixed 24 MB: vertex lines can hold more bytes of words than of text.
 constexpr size_t kMaxScriptWords = size_t{1} << 21;
+// The most of a MetaOutput or MetaFrameName name a compile keeps: more than
+// any file name (4,096 bytes at most) or frame name (16) can use.
+constexpr uint64_t kKeptNameBytes = 4097;
 
 // Compiles the script `fileName` into `model`, which must be fresh.
 // Succeeds with the model complete. Fails with -3, -2 or -4 (see

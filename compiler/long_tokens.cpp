@@ -219,6 +219,13 @@ bool readTokenText(ScriptSource& source, const Token& token, std::string& out, s
   return forEachPiece(source, token, reason, [&](std::string_view piece) { out.append(piece); });
 }
 
+bool readTokenStart(ScriptSource& source, const Token& token, uint64_t limit, std::string& out,
+                    std::string& reason) {
+  Token start = token;
+  start.length = std::min(token.length, limit);
+  return readTokenText(source, start, out, reason);
+}
+
 bool longTokenIsNumber(ScriptSource& source, const Token& token, bool& number, std::string& reason) {
   number = true;
   bool separatorSeen = false;

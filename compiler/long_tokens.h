@@ -11,6 +11,11 @@
 // `reason` set.
 bool readTokenText(ScriptSource& source, const Token& token, std::string& out, std::string& reason);
 
+// Appends at most the first `limit` bytes of the token's text to `out`,
+// reading no further. False on a read error, with `reason` set.
+bool readTokenStart(ScriptSource& source, const Token& token, uint64_t limit, std::string& out,
+                    std::string& reason);
+
 // isNumberToken over the whole token; its text is not changed.
 bool longTokenIsNumber(ScriptSource& source, const Token& token, bool& number, std::string& reason);
 

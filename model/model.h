@@ -80,6 +80,10 @@ struct Model {
   // Walk it with GlCommands (model/gl_commands.h).
   std::vector<uint32_t> glCmds;
   std::optional<std::string> outputName;  // set by the compiler
+  // The length of the script's MetaOutput name where outputName holds only
+  // its start (the compiler's kKeptNameBytes; no file name is that long); 0
+  // where it holds the whole name.
+  uint64_t outputNameLength = 0;
   std::vector<Frame> frames;
 
   // The number of vertices each frame holds (0 without frames).
