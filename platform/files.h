@@ -62,9 +62,10 @@ struct ReplaceRules {
 // (its directory synced after), so a failure or a signal never leaves a
 // partly written file or a lost old one, and a finished run survives a
 // power cut. Only SIGKILL, between the two steps that replace an existing
-// file, can leave a hidden file ".md2script-<process id>-<number>" beside
-// it; a later call that writes into that directory removes such files of
-// processes that are gone. The rules of replacement:
+// file (or at any time where the file system has no unnamed files), can
+// leave a hidden file ".md2script-<process id>-<number>" beside it; a later
+// call that writes into that directory removes such files of processes
+// that are gone. The rules of replacement:
 //  - only a regular file is replaced; a directory, device, FIFO, socket or a
 //    symbolic link that leads nowhere is refused;
 //  - a symbolic link to a regular file is kept: the file it leads to is

@@ -11,7 +11,8 @@
 // survives a power cut.
 //
 // Only SIGKILL (or a crash of the system) can leave a hidden name behind:
-// ".md2script-<process id>-<number>", at most one per run. A later run that
+// ".md2script-<process id>-<number>", at most one per run (complete, except
+// on the named way, where it exists while the file is written). A later run that
 // writes into that directory removes those whose process is gone.
 #include <dirent.h>
 #include <fcntl.h>
