@@ -656,7 +656,11 @@ TEST(Into, AModelChangedMeanwhileIsKept) {
   writeFile(dir.file("m.md2"), model);
   ASSERT_EQ(0, runProgram({"--no-wait", "m.md2", "1"}, dir.path()).exitStatus);
   writeFile(dir.file("good.txt"), readFile(dir.file("outscript.txt")));
-  const std::string command = "cd '" + dir.path() + "' && exec strace -qq -o trace -e trace=linkat " +
+  // LeakSanitizer cannot run under ptrace: a sanitizer build would add its
+  // complaint to the error output.
+  const std::string command = "cd '" + dir.path() +
+                              "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" exec strace -qq "
+                              "-o trace -e trace=linkat " +
                               "-e inject=linkat:delay_enter=3000000 '" + MD2SCRIPT_BINARY +
                               "' --no-wait --into m.md2 good.txt 1 </dev/null >/dev/null 2>err";
   const pid_t pid = fork();

@@ -65,7 +65,11 @@ void expectEveryRunEndsCleanly(const std::string& input, const std::string& good
   EXPECT_GT(converted, 50u);
   EXPECT_GT(refused, 50u);
   EXPECT_LT(slowest, 2.0);
-  EXPECT_LT(peakKiB, 16 * 1024 * kMemoryFactor);
+  // What the program takes at rest (its code and data, and under a
+  // sanitizer their shadow) grows with every library linked in; a damaged
+  // file may cost at most 16 MB beyond it.
+  const long restKiB = runProgram({"--version"}, dir.path()).maxRssKiB;
+  EXPECT_LT(peakKiB - restKiB, 16 * 1024 * kMemoryFactor);
 }
 
 TEST(DamagedModels, Md2FilesEndCleanlyInLittleMemory) {

@@ -162,7 +162,9 @@ TEST(SkinDecoding, TheExtensionNamesTheType) {
     SCOPED_TRACE(c.name);
     SkinType type = SkinType::kPcx;
     EXPECT_EQ(c.known, skinTypeOfName(c.name, type));
-    if (c.known) EXPECT_EQ(c.type, type);
+    if (c.known) {
+      EXPECT_EQ(c.type, type);
+    }
   }
 }
 
