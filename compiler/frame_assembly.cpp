@@ -123,13 +123,12 @@ Result compilePoseSource(ScriptSource& source, ScriptPose& pose) {
   ScriptError error;
   Result status = compileScriptSource(source, pose.meta, error, &capture);
   if (status.status != kScriptError) return status;
-  std::string readReason;
   std::string line;
-  const bool written = writeScriptErrorReport(error, source, [&](std::string_view piece) {
+  const Result written = writeScriptErrorReport(error, source, [&](std::string_view piece) {
     line.append(piece);
     return true;
-  }, readReason);
-  if (!written) return failure(kCannotOpen, readReason);
+  });
+  if (!written) return written;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return failure(kScriptError, line);
 }

@@ -541,10 +541,8 @@ Result compileScript(const std::string& fileName, Model& model, const PieceWrite
   if (status.status == kScriptError) {
     // The report quotes its line from the file, so it is written while the
     // file is open.
-    std::string readReason;
-    if (!writeScriptErrorReport(error, source, report, readReason) && !readReason.empty()) {
-      status = failure(kCannotOpen, readReason);
-    }
+    const Result written = writeScriptErrorReport(error, source, report);
+    if (written.status == kCannotOpen) status = written;
   }
   std::fclose(file);
   return status;

@@ -71,8 +71,9 @@ class QuotedText {
 
 }  // namespace
 
-bool writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer,
-                            std::string& reason) {
+namespace {
+
+bool writeReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer, std::string& reason) {
   if (error.lineNumber > 0) {
     QuotedText line(writer);
     if (!writer("LINE" + consoleNumber(error.lineNumber) + ", \"") ||
@@ -96,12 +97,20 @@ bool writeScriptErrorReport(const ScriptError& error, ScriptSource& source, cons
   return writer(text.after) && writer(kLineEnd);
 }
 
+}  // namespace
+
+Result writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer) {
+  std::string reason;
+  if (writeReport(error, source, writer, reason)) return success();
+  return reason.empty() ? failure(kWriteFailed) : failure(kCannotOpen, reason);
+}
+
 std::string scriptErrorReport(const ScriptError& error, ScriptSource& source) {
-  std::string report, reason;
+  std::string report;
   const PieceWriter collect = [&](std::string_view piece) {
     report.append(piece);
     return true;
   };
-  if (!writeScriptErrorReport(error, source, collect, reason)) return "";
+  if (!writeScriptErrorReport(error, source, collect)) return "";
   return report;
 }

@@ -6,6 +6,7 @@
 
 #include "compiler/script_lines.h"
 #include "compiler/script_source.h"
+#include "platform/status.h"
 
 // ORDER ERROR KINDS: keep in step with the text table in script_error.cpp.
 enum class ScriptErrorKind {
@@ -55,10 +56,10 @@ struct ScriptError {
 // The one console line of a script error, CR LF included, in pieces:
 // LINE 12, "mxOffset 1 2": Expected X Y Z, or ERROR: <message> without a
 // line. The line is quoted as its tokens stand, one blank between two, read
-// again from `source`. False when reading the source fails (with `reason`
-// set) or `writer` refuses.
-bool writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer,
-                            std::string& reason);
+// again from `source`. Fails with kCannotOpen and the system's text when
+// reading the source fails, or with kWriteFailed and no reason when
+// `writer` refuses.
+Result writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer);
 
 // The same line as one text, for tests and fuzzing; empty when the source
 // cannot be read again.
