@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "check/number_text.h"
-#include "platform/console.h"
+#include "platform/lines.h"
 #include "platform/text.h"
 
 namespace {

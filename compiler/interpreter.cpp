@@ -13,7 +13,7 @@
 #include "compiler/script_lines.h"
 #include "compiler/sub_model_list.h"
 #include "platform/status.h"
-#include "platform/console.h"
+#include "platform/lines.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/text_to_number.h"

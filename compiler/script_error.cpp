@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "compiler/long_tokens.h"
-#include "platform/console.h"
+#include "platform/lines.h"
 
 namespace {
 

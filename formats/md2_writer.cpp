@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/lines.h"
 #include "platform/files.h"
 #include "platform/status.h"
 

@@ -18,16 +18,6 @@ void noteConsoleError() {
 
 }  // namespace
 
-void appendLine(std::string& out, std::string_view text) {
-  out.append(text);
-  out.append(kLineEnd);
-}
-
-std::string consoleNumber(int64_t value) {
-  std::string digits = std::to_string(value);
-  return value < 0 ? digits : " " + digits;
-}
-
 void consoleWrite(std::string_view text) {
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) noteConsoleError();
@@ -48,10 +38,16 @@ void consoleLine(std::string_view text) {
   consoleWrite(line);
 }
 
+void consoleSystemLine(std::string_view text) {
+  std::string line(text);
+  line.append(kSystemLineEnd);
+  consoleWrite(line);
+}
+
 void printDiagnostic(std::string_view message) {
   std::string line = "md2script: ";
   line.append(escapeControls(message));
-  line.push_back('\n');
+  line.append(kSystemLineEnd);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -1,19 +1,11 @@
-// Console output: results on standard output with CR LF line ends,
-// diagnostics on standard error.
+// Printing: results on standard output, diagnostics on standard error.
+// Only app/ includes this; the libraries build their text with the helpers
+// of platform/lines.h and return it.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-// The line end of every console line and every text file written.
-inline constexpr std::string_view kLineEnd = "\r\n";
-
-// Appends `text` and a CR LF line end to `out`.
-void appendLine(std::string& out, std::string_view text);
-
-// An integer as the console prints a number on its own: one leading blank
-// when it is not negative ("5" prints as " 5"), "-" otherwise.
-std::string consoleNumber(int64_t value);
+#include "platform/lines.h"
 
 // Writes bytes to standard output as they are; flushes.
 void consoleWrite(std::string_view text);
@@ -23,10 +15,15 @@ void consoleWrite(std::string_view text);
 // text of the first failure. Flushes first.
 bool consoleSucceeded(std::string* reason = nullptr);
 
-// Writes `text` followed by CR LF to standard output.
+// Writes `text` followed by CR LF (kLineEnd) to standard output: a line of
+// the original conversions.
 void consoleLine(std::string_view text);
 
-// Writes "md2script: <message>" and a line feed to standard error, with the
-// message's control characters escaped (escapeControls) so that it stays
-// one line.
+// Writes `text` followed by the system's line end to standard output: a
+// line of an output new since the original format.
+void consoleSystemLine(std::string_view text);
+
+// Writes "md2script: <message>" and the system's line end to standard
+// error, with the message's control characters escaped (escapeControls) so
+// that it stays one line.
 void printDiagnostic(std::string_view message);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "model/gl_commands.h"
-#include "platform/console.h"
+#include "platform/lines.h"
 #include "platform/files.h"
 #include "scriptout/format_number.h"
 
