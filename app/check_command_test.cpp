@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/lines.h"
 #include "tests/check_models.h"
 #include "tests/test_support.h"
 
