@@ -186,7 +186,9 @@ TEST(AllFrames, ChecksEveryScriptBeforeTheFirst) {
       EXPECT_EQ(c.err, r.err);
       EXPECT_EQ(before, filesIn(dir.file("out")));
       for (const std::string& name : c.before) {
-        if (name.back() != '/' && name.back() != '=') EXPECT_EQ("edited by hand", readFile(dir.file("out/" + name)));
+        if (name.back() != '/' && name.back() != '=') {
+          EXPECT_EQ("edited by hand", readFile(dir.file("out/" + name)));
+        }
       }
     }
   }

@@ -590,7 +590,9 @@ TEST(OutputFiles, AFailedCloseSyncOrModeLeavesTheOldFile) {
     std::set<std::string> expected = {"m.md2", "trace", "err"};
     if (c.oldExists || c.newInPlace) expected.insert("outscript.txt");
     EXPECT_EQ(expected, entries(dir.path()));
-    if (c.oldExists) EXPECT_EQ(c.newInPlace ? complete : kOld, readFile(dir.file("outscript.txt")));
+    if (c.oldExists) {
+      EXPECT_EQ(c.newInPlace ? complete : kOld, readFile(dir.file("outscript.txt")));
+    }
   }
 }
 

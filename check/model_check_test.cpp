@@ -45,10 +45,6 @@ const Finding* findRule(const CheckResult& r, const std::string& rule) {
 
 void poke8(std::string& bytes, int64_t at, uint8_t value) { bytes[static_cast<size_t>(at)] = static_cast<char>(value); }
 
-void setNormal(ModelParts& p, size_t frame, size_t vertex, uint8_t value) {
-  p.frames[frame].vertices[vertex].normal = value;
-}
-
 TEST(ModelCheck, SquareModelChecksClean) {
   for (const char* profile : {"quake2", "yquake2", "q2pro"}) {
     const CheckResult r = check(buildModel(squareModel(), ModelFormat::kMd2), profile);
@@ -406,7 +402,9 @@ TEST(ModelCheck, LimitsOfEachEnginesMemory) {
     const CheckResult yquake2 = check(bytes, "yquake2");
     const Finding* size = findRule(yquake2, "gl-command-size");
     EXPECT_EQ(corners == 16385, size != nullptr);
-    if (size) EXPECT_EQ(Effect::kCrashes, size->effect);
+    if (size) {
+      EXPECT_EQ(Effect::kCrashes, size->effect);
+    }
     EXPECT_EQ(nullptr, findRule(check(bytes, "quake2"), "gl-command-size"));
   }
 }

@@ -20,7 +20,7 @@ std::string gLayout(bool negative, const char* digits, int count, int exponent, 
   if (exponent < -4 || exponent >= precision) {
     out += digits[0];
     if (count > 1) out.append(".").append(digits + 1, static_cast<size_t>(count - 1));
-    char tail[8];
+    char tail[16];  // room for any int, so the compiler sees no truncation
     std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     return out + tail;
   }

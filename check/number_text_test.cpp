@@ -45,11 +45,11 @@ std::vector<float> edgeValues() {
                                std::numeric_limits<float>::quiet_NaN(), -3.45679e-30f, 1.83685f, 0.12549f};
   for (int e = -45; e <= 38; ++e) {
     const float p = std::pow(10.0f, static_cast<float>(e));
-    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e39f), -p});
+    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity()), -p});
   }
   for (int e = -149; e <= 127; ++e) {
     const float p = std::ldexp(1.0f, e);
-    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e39f)});
+    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity())});
   }
   return values;
 }
