@@ -46,8 +46,6 @@ Assembled assemble(const std::vector<std::string>& scripts, bool sharedBox = fal
   return out;
 }
 
-std::string fileOf(const Model& model) { return encodeMd2(model, makeMd2Header(model)); }
-
 // Scripts of every kind the compiler takes: the examples, the torus at the
 // engine limits, and frames of the real models as the script writer
 // writes them.
