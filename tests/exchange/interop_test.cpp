@@ -204,7 +204,9 @@ TEST(Interop, BlenderImportsEveryFrameAsAShapeKeyAndEveryGroupAsAnAction) {
   for (const nlohmann::json& action : report["actions"]) {
     const std::string name = action["name"];
     for (const FrameGroup& group : groups) {
-      if (group.name + "_faerie" == name) EXPECT_EQ(group.count, action["keyframes"].size()) << name;
+      if (group.name + "_faerie" == name) {
+        EXPECT_EQ(group.count, action["keyframes"].size()) << name;
+      }
     }
   }
 }
