@@ -21,8 +21,13 @@ namespace {
 
 // More elements in an accessor, or bytes of poses, than any model an MD2
 // holds: refused before they are read.
-constexpr size_t kMaxAccessorElements = size_t{1} << 24;
-constexpr size_t kMaxPoseBytes = size_t{2} << 30;
+// An MD2 file holds at most 32768 vertices and engines load far fewer: a
+// scene of a million vertices, values read in all of 64 million (512 MiB),
+// and poses of 512 MiB are more than any model an MD2 file holds needs.
+constexpr size_t kMaxAccessorElements = size_t{1} << 22;
+constexpr size_t kMaxSceneVertices = size_t{1} << 20;
+constexpr size_t kMaxValuesRead = size_t{1} << 26;
+constexpr size_t kMaxPoseBytes = size_t{512} << 20;
 
 // A failure found deep inside the reading, carried out as one line.
 struct Fault {
@@ -259,6 +264,9 @@ struct AccessorData {
   double at(size_t e, size_t c) const { return values[e * components + c]; }
 };
 
+// Values read from accessors so far in this reading (kMaxValuesRead).
+thread_local size_t valuesRead = 0;
+
 AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::string& user,
                           std::initializer_list<int> types, bool requireFloat = false) {
   if (index < 0 || static_cast<size_t>(index) >= gltf.accessors.size()) {
@@ -279,6 +287,10 @@ AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::str
   if (data.count > kMaxAccessorElements) {
     fail(name + " (" + user + ") holds " + std::to_string(data.count) + " elements, more than the " +
          std::to_string(kMaxAccessorElements) + " read");
+  }
+  valuesRead += data.count * data.components;
+  if (valuesRead > kMaxValuesRead) {
+    fail(name + " (" + user + "): more than the " + std::to_string(kMaxValuesRead) + " values read from a file");
   }
   data.values.assign(data.count * data.components, 0.0);
   if (accessor.bufferView >= 0) {
@@ -553,7 +565,9 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
   const AccessorData positions = readAccessor(gltf_, positionIndex, name + " POSITION", {TINYGLTF_TYPE_VEC3});
   primitive.vertexCount = positions.count;
   primitive.firstVertex = mesh.vertexCount;
-  if (uint64_t{mesh.vertexCount} + positions.count > kMaxAccessorElements) fail("more than " + std::to_string(kMaxAccessorElements) + " vertices in the scene");
+  if (uint64_t{mesh.vertexCount} + positions.count > kMaxSceneVertices) {
+    fail("more than " + std::to_string(kMaxSceneVertices) + " vertices in the scene");
+  }
   primitive.positions = positions.values;
   const size_t n = positions.count;
   const auto checkCount = [&](const AccessorData& data, const std::string& what) {
@@ -894,6 +908,10 @@ void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose
         joints[j] = multiply(world_[static_cast<size_t>(skin.joints[j])], inverseBind_[static_cast<size_t>(instance.skin)][j]);
       }
     }
+    std::vector<size_t> moving;  // the targets of non-zero weight
+    for (size_t t = 0; t < weights.size(); ++t) {
+      if (weights[t] != 0) moving.push_back(t);
+    }
     for (const Primitive& primitive : instance.primitives) {
       const bool skinned = instance.skin >= 0 && primitive.jointSets > 0;
       const Mat4& rigid = world_[static_cast<size_t>(instance.node)];
@@ -904,9 +922,9 @@ void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose
         if (!primitive.normals.empty()) {
           for (int a = 0; a < 3; ++a) n[a] = primitive.normals[3 * v + a];
         }
-        for (size_t t = 0; t < primitive.targetPositions.size() && t < weights.size(); ++t) {
+        for (size_t t : moving) {
+          if (t >= primitive.targetPositions.size()) break;
           const double w = weights[t];
-          if (w == 0) continue;
           for (int a = 0; a < 3; ++a) p[a] += w * primitive.targetPositions[t][3 * v + a];
           if (!primitive.targetNormals[t].empty()) {
             for (int a = 0; a < 3; ++a) n[a] += w * primitive.targetNormals[t][3 * v + a];
@@ -1105,6 +1123,7 @@ Result readGltfBytes(const std::string& bytes, const std::string& baseDir, bool 
     }
   }
   try {
+    valuesRead = 0;
     SceneReader reader(gltf, options, warnings);
     reader.read(mesh, skin);
   } catch (const Fault& fault) {

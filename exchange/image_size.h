@@ -3,5 +3,5 @@
 #include <cstddef>
 
 // True with `width` and `height` set when `bytes` begin an image stb_image
-// knows (PNG, JPEG, TGA, BMP, GIF, PSD, PNM).
+// reads for skins: PNG, JPEG, TGA or BMP.
 bool imageSize(const unsigned char* bytes, size_t size, int& width, int& height);
