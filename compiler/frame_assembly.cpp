@@ -330,7 +330,10 @@ Result PoseAssembler::finishFrame(const Model& model, const std::vector<uint32_t
     frame.vertices[v] = {p[0], p[1], p[2], 0};
   }
   std::vector<std::array<float, 3>> exact;
-  Result made = ::finishFrame(model.triangles, frame, fidelity ? &exact : nullptr);
+  // Without normals to compute, the frame's box alone: no triangle gives a
+  // vertex a direction, so every index stays 0.
+  static const std::vector<Triangle> kNone;
+  Result made = ::finishFrame(computeNormals_ ? model.triangles : kNone, frame, fidelity ? &exact : nullptr);
   if (made && fidelity) {
     for (int a = 0; a < 3; ++a) fidelity->ownMin[a] = frame.boundsMin[a], fidelity->ownExtent[a] = frame.extent[a];
     fidelity->largestNormalAngle = largestNormalAngle(frame, exact);

@@ -77,6 +77,9 @@ class PoseAssembler {
  public:
   void add(const ScriptPose& pose);
   size_t frames() const { return frameNames_.size(); }
+  // Leaves every frame's normal indices 0 (and its fidelity's angle 0), for
+  // a caller that has normals of its own to set.
+  void leaveNormals() { computeNormals_ = false; }
 
   // Builds the model: two corners share a vertex when their positions agree
   // in every frame, vertices and texture coordinates in order of first
@@ -101,4 +104,5 @@ class PoseAssembler {
   std::vector<std::string> frameNames_;
   std::vector<uint32_t> vertexOf_;   // per corner: its vertex so far
   uint32_t vertexCount_ = 0;
+  bool computeNormals_ = true;
 };

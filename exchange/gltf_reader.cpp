@@ -340,7 +340,7 @@ struct Primitive {
   size_t firstVertex = 0;   // in the merged mesh
   size_t vertexCount = 0;
   std::vector<double> positions, normals;          // 3 per vertex
-  std::vector<std::vector<double>> targetPositions, targetNormals;  // per target, 3 per vertex (normals may be empty)
+  std::vector<std::vector<float>> targetPositions, targetNormals;  // per target, 3 per vertex (normals may be empty)
   std::vector<uint32_t> joints;                    // 4 per vertex per set
   std::vector<double> weights;                     // as joints
   size_t jointSets = 0;
@@ -370,7 +370,7 @@ struct Animation {
 
 class SceneReader {
  public:
-  SceneReader(const tinygltf::Model& gltf, const GltfImportOptions& options, std::vector<std::string>& warnings)
+  SceneReader(tinygltf::Model& gltf, const GltfImportOptions& options, std::vector<std::string>& warnings)
       : gltf_(gltf), options_(options), warnings_(warnings) {}
 
   void read(SourceMesh& mesh, SkinChoice& skin);
@@ -387,7 +387,7 @@ class SceneReader {
   std::string targetAlone() const;
   std::string frameName(const Animation& animation, size_t index, size_t count) const;
 
-  const tinygltf::Model& gltf_;
+  tinygltf::Model& gltf_;  // its buffers are released once every accessor is read
   const GltfImportOptions& options_;
   std::vector<std::string>& warnings_;
 
@@ -668,8 +668,8 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
       checkCount(data, "target NORMAL");
       dn = data.values;
     }
-    primitive.targetPositions.push_back(std::move(dp));
-    primitive.targetNormals.push_back(std::move(dn));
+    primitive.targetPositions.emplace_back(dp.begin(), dp.end());
+    primitive.targetNormals.emplace_back(dn.begin(), dn.end());
   }
 
   // Triangles in glTF's winding, counter-clockwise from the front; those
@@ -1030,6 +1030,7 @@ void SceneReader::read(SourceMesh& mesh, SkinChoice& skin) {
     }
   }
   readAnimations();
+  for (tinygltf::Buffer& buffer : gltf_.buffers) std::vector<unsigned char>().swap(buffer.data);
 
   // Every pose's time, refused before any is made when they are too many.
   struct Planned {

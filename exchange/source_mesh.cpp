@@ -56,7 +56,7 @@ std::vector<std::string> frameNamesOf(const std::vector<std::string>& names) {
   return out;
 }
 
-Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model) {
+Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model) {
   const size_t triangles = mesh.corners.size() / 3;
   if (triangles == 0) return failure(kCorruptFile, "no triangles");
   if (triangles > kMaxTriangles) return tooLarge(beyond(triangles, kMaxTriangles, "triangle", "triangles"));
@@ -165,40 +165,65 @@ Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox
       }
     }
     assembler.add(pose);
+    // Held by the assembler now: the positions are not needed again.
+    std::vector<float>().swap(mesh.poses[f].positions);
   }
+  const bool sourceNormals = std::all_of(mesh.poses.begin(), mesh.poses.end(),
+                                         [&](const SourceMesh::Pose& p) { return !p.normals.empty(); });
+  if (sourceNormals) assembler.leaveNormals();
   const Result assembled = assembler.finish(sharedBox, model);
   if (!assembled) return tooLarge(assembled.message());
   model.outputName.reset();
 
   // The source's normals, where it has them: per vertex of the model the
-  // sum over the source vertices of its corners.
-  const bool sourceNormals = std::all_of(mesh.poses.begin(), mesh.poses.end(),
-                                         [&](const SourceMesh::Pose& p) { return !p.normals.empty(); });
+  // sum over the source vertices of its corners (a list per vertex, from
+  // first[v] to first[v + 1] in `sources`).
   if (sourceNormals) {
     const size_t vertices = model.vertexCount();
-    std::vector<std::vector<uint32_t>> sources(vertices);
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;  // model vertex, source vertex
+    pairs.reserve(glCorners);
     GlCommandWalker walk(model.glCmds);
     size_t p = 0;
     for (GlCommand c; walk.next(c);) {
       ++p;  // the count word of `commands`
       for (size_t k = 0; k < c.corners; ++k, ++p) {
-        const uint32_t source = vertexOfCorner[static_cast<uint32_t>(commands[p])];
-        std::vector<uint32_t>& list = sources[static_cast<size_t>(c.vertex(k))];
-        if (std::find(list.begin(), list.end(), source) == list.end()) list.push_back(source);
+        pairs.emplace_back(static_cast<uint32_t>(c.vertex(k)), vertexOfCorner[static_cast<uint32_t>(commands[p])]);
       }
     }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    std::vector<uint32_t> first(vertices + 1, 0), sources(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      ++first[pairs[i].first + 1];
+      sources[i] = pairs[i].second;
+    }
+    for (size_t v = 0; v < vertices; ++v) first[v + 1] += first[v];
+    std::vector<float> units(3 * vertices);
     for (size_t f = 0; f < model.frames.size(); ++f) {
       const std::vector<float>& normals = mesh.poses[f].normals;
+      bool without = false;  // a vertex whose source normals cancel out
       for (size_t v = 0; v < vertices; ++v) {
         double sum[3] = {0, 0, 0};
-        for (uint32_t s : sources[v]) {
-          for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{s} + a];
+        for (uint32_t k = first[v]; k < first[v + 1]; ++k) {
+          for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{sources[k]} + a];
         }
         const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-        if (!(length > 0) || !std::isfinite(length)) continue;  // the compiler's normal stays
-        const float unit[3] = {static_cast<float>(sum[0] / length), static_cast<float>(sum[1] / length),
-                               static_cast<float>(sum[2] / length)};
-        model.frames[f].vertices[v].normalIndex = static_cast<uint8_t>(nearestNormalIndex(unit));
+        if (!(length > 0) || !std::isfinite(length)) {
+          without = true;
+          units[3 * v] = units[3 * v + 1] = units[3 * v + 2] = 0;
+          continue;
+        }
+        for (int a = 0; a < 3; ++a) units[3 * v + a] = static_cast<float>(sum[a] / length);
+      }
+      Frame& frame = model.frames[f];
+      // Those vertices take the compiler's normals of the frame.
+      if (without) normalsFromGlList(model.glCmds, frame);
+      frame.faces.clear();
+      for (size_t v = 0; v < vertices; ++v) {
+        const float* unit = units.data() + 3 * v;
+        if (unit[0] != 0 || unit[1] != 0 || unit[2] != 0) {
+          frame.vertices[v].normalIndex = static_cast<uint8_t>(nearestNormalIndex(unit));
+        }
       }
     }
   }

@@ -60,5 +60,6 @@ std::vector<std::string> frameNamesOf(const std::vector<std::string>& names);
 // the compiler's. Refuses, with one line saying what and by how much, a
 // model beyond what an MD2 file holds: triangles, vertices, texture
 // coordinates, frames, texture points outside the 16-bit pixel range,
-// GL command words, or a file beyond 2 GiB.
-Result buildModel(const SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model);
+// GL command words, or a file beyond 2 GiB. The poses' positions are
+// released as the assembly takes them in.
+Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model);

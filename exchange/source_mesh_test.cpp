@@ -26,6 +26,11 @@ SourceMesh triangle(size_t poses = 1) {
   return mesh;
 }
 
+// buildModel of a mesh made for the call.
+Result build(SourceMesh mesh, const SkinChoice& skin, bool sharedBox, Model& model) {
+  return buildModel(mesh, skin, sharedBox, model);
+}
+
 int tableIndex(float x, float y, float z) {
   const float n[3] = {x, y, z};
   return nearestNormalIndex(n);
@@ -33,7 +38,7 @@ int tableIndex(float x, float y, float z) {
 
 TEST(ImportedModel, FrontFacesKeepTheirSideAndPixelsTheirPlace) {
   Model model;
-  ASSERT_TRUE(buildModel(triangle(), {64, 32, "skin.pcx"}, false, model).ok());
+  ASSERT_TRUE(build(triangle(), {64, 32, "skin.pcx"}, false, model).ok());
   ASSERT_EQ(model.frames.size(), 1u);
   EXPECT_EQ(model.skinWidth, 64);
   EXPECT_EQ(skinNameText(model, 0), "skin.pcx");
@@ -70,12 +75,19 @@ TEST(ImportedModel, SourceNormalsWinOverComputedOnes) {
   for (const ModelVertex& v : model.frames[0].vertices) {
     EXPECT_EQ(v.normalIndex, v.y == 4 ? tableIndex(0, 1, 0) : tableIndex(1, 0, 0)) << v.x << " " << v.y;
   }
+  // A vertex whose source normal has no direction takes the compiler's.
+  mesh = triangle();
+  mesh.poses[0].normals = {1, 0, 0, 0, 0, 0, 1, 0, 0};
+  ASSERT_TRUE(buildModel(mesh, {64, 64, ""}, false, model).ok());
+  for (const ModelVertex& v : model.frames[0].vertices) {
+    EXPECT_EQ(v.normalIndex, v.x == 4 ? tableIndex(0, 0, 1) : tableIndex(1, 0, 0)) << v.x << " " << v.y;
+  }
 }
 
 TEST(ImportedModel, PosesBecomeFramesOnTheirOwnOrOneSharedBox) {
   Model own, shared;
-  ASSERT_TRUE(buildModel(triangle(3), {8, 8, ""}, false, own).ok());
-  ASSERT_TRUE(buildModel(triangle(3), {8, 8, ""}, true, shared).ok());
+  ASSERT_TRUE(build(triangle(3), {8, 8, ""}, false, own).ok());
+  ASSERT_TRUE(build(triangle(3), {8, 8, ""}, true, shared).ok());
   ASSERT_EQ(own.frames.size(), 3u);
   EXPECT_FLOAT_EQ(own.frames[2].boundsMin[2], 2);
   EXPECT_FLOAT_EQ(own.frames[2].extent[2], 0);
@@ -121,7 +133,7 @@ TEST(ImportedModel, BeyondWhatAnMd2HoldsIsRefusedWithItsFigures) {
   }
   // Just inside: 6553 triangles of their own, ten words each, fit.
   Model model;
-  EXPECT_TRUE(buildModel(strip(6553), {8, 8, ""}, false, model).ok());
+  EXPECT_TRUE(build(strip(6553), {8, 8, ""}, false, model).ok());
 }
 
 TEST(ImportedModel, FrameNamesAreCutAndMadeUnique) {
