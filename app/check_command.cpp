@@ -21,7 +21,7 @@ bool readInput(const std::string& name, bool json, ModelBytes& bytes) {
   const Result read = readWholeFile(name, bytes);
   if (read) return true;
   printDiagnostic(name + ": " + read.message());
-  if (json) consoleWrite("{\"file\":" + jsonString(name) + ",\"error\":" + jsonString(read.message()) + "}" + reportLineEnd());
+  if (json) consoleWrite("{" + jsonName("file", name) + ",\"error\":" + jsonString(read.message()) + "}" + reportLineEnd());
   return false;
 }
 

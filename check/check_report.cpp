@@ -122,14 +122,6 @@ bool validUtf8(std::string_view text) {
   return true;
 }
 
-// A JSON member `key` holding `name`, followed by `key`_bytes with its exact
-// bytes when the name is not valid UTF-8 (its string then holds U+FFFD in
-// place of each byte that is not).
-std::string jsonName(const char* key, std::string_view name) {
-  std::string out = std::string("\"") + key + "\":" + jsonString(name);
-  if (!validUtf8(name)) out += std::string(",\"") + key + "_bytes\":\"" + hexBytes(name) + "\"";
-  return out;
-}
 
 // How the GL list ends, for a person and for tools.
 struct GlEndNames {
@@ -184,6 +176,12 @@ std::string jsonString(std::string_view text) {
     ++i;
   }
   return out + "\"";
+}
+
+std::string jsonName(const char* key, std::string_view name) {
+  std::string out = std::string("\"") + key + "\":" + jsonString(name);
+  if (!validUtf8(name)) out += std::string(",\"") + key + "_bytes\":\"" + hexBytes(name) + "\"";
+  return out;
 }
 
 std::string jsonNumber(float value) {

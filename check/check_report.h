@@ -23,6 +23,10 @@ std::string checkText(const std::string& fileName, const CheckResult& result, bo
 // skins, null for each valid one).
 std::string checkJson(const std::string& fileName, const CheckResult& result);
 
+// `"key":` and `name` as a JSON string, followed by `"key_bytes":` and its
+// bytes in hexadecimal when the name is not valid UTF-8.
+std::string jsonName(const char* key, std::string_view name);
+
 // The line end these reports use.
 std::string reportLineEnd();
 
