@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+
 int64_t MemoryScriptSource::read(uint64_t offset, char* out, size_t size, std::string&) {
   if (offset >= bytes_.size()) return 0;
   const size_t count = std::min<uint64_t>(size, bytes_.size() - offset);
@@ -14,7 +16,7 @@ int64_t MemoryScriptSource::read(uint64_t offset, char* out, size_t size, std::s
 
 int64_t FileScriptSource::read(uint64_t offset, char* out, size_t size, std::string& reason) {
   if (offset != position_) {
-    if (offset > static_cast<uint64_t>(INT64_MAX) || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+    if (offset > static_cast<uint64_t>(INT64_MAX) || !seekFile(file_, static_cast<int64_t>(offset))) {
       reason = std::strerror(errno);
       return -1;
     }

@@ -118,3 +118,5 @@ bool staysInCurrentFolder(std::string_view name) {
   }
   return true;
 }
+
+bool seekFile(std::FILE* file, int64_t offset) { return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0; }

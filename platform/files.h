@@ -26,6 +26,11 @@ int32_t openInputFile(const std::string& name, std::FILE*& file, std::string* re
 // the system cannot tell.
 int64_t openFileLength(std::FILE* file);
 
+// Moves the stream position of `file` to byte `offset` from its start, for
+// every offset a file can have (fseek's long has 32 bits on Windows). False,
+// with errno set, when the system refuses.
+bool seekFile(std::FILE* file, int64_t offset);
+
 // Reads up to `size` bytes of `file` from byte `offset` into `out`, stopping
 // at the end of the file; bytes past it are left as they are. False on a
 // read error, with `reason` (if given) set to the system's text.

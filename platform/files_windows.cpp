@@ -203,3 +203,5 @@ bool staysInCurrentFolder(std::string_view name) {
   }
   return true;
 }
+
+bool seekFile(std::FILE* file, int64_t offset) { return _fseeki64(file, offset, SEEK_SET) == 0; }
