@@ -110,14 +110,6 @@ TEST(Md2Reader, ReadsMissingBytesAsZero) {
     EXPECT_EQ(0, m.frames[0].vertices[2].z);
     EXPECT_EQ(std::vector<uint32_t>{0}, m.glCmds);
   }
-  {
-    // Offsets past the end read zeros too.
-    Model m;
-    const std::string far = md2File(f, [](Md2Header& h) { h.ofsSkins = h.ofsGlCmds = 1 << 30; });
-    ASSERT_EQ(kOk, readBytes(far, 0, m));
-    EXPECT_EQ("", skinNameText(m, 0));
-    EXPECT_EQ(0u, m.glCmds[0]);
-  }
 }
 
 // One row per way a header or list can be wrong; each row changes one
@@ -131,85 +123,23 @@ TEST(Md2Reader, RefusesBadFilesWithTheirStatus) {
     change(words);
     return md2File(f, {}, &words);
   };
-  auto withHeader = [&](std::function<void(Md2Header&)> change) { return md2File(f, change); };
-  ModelFixture nanScale = f;
-  nanScale.frames[0].scale[1] = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
   // Where the checker finds what a row plants: the frame and the GL list
   // of the worked example, after its header and one skin.
-  constexpr int64_t kFrame = 68 + 64, kList = kFrame + 40 + 4 * 3;
+  constexpr int64_t kList = 68 + 64 + 40 + 4 * 3;
 
+  // The rows every format shares are in the readers' common table; these
+  // concern the MD2 header and list alone.
   const Refusal cases[] = {
-      {"empty file", "", 0, kNotMd2, "not an MD2 file",
-       {"ident", 0}},
-      {"three bytes", "IDP", 0, kNotMd2, "not an MD2 file",
-       {"ident", 0}},
       {"MDX file", "IDPX" + good.substr(4), 0, kNotMd2, "not an MD2 file",
        {"ident", 0}},
-      {"version 7, frame out of range too", withHeader([](Md2Header& h) { h.version = 7; }), 5,
-       kBadMd2Version, "unsupported MD2 version 7",
-       {"version", 4}},
-      {"header only up to the version", good.substr(0, 8), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames",
-       {"header", 8}},
-      {"frame -1", good, -1, kFrameOutOfRange, "frame -1 out of range, file has 1 frame (0)",
-       kNoPlantedFault},
-      {"ten frames", withHeader([](Md2Header& h) { h.numFrames = 10; }), 12, kFrameOutOfRange,
-       "frame 12 out of range, file has 10 frames (0-9)",
-       {"block-bounds", 40}},
-      {"numFrames -1", withHeader([](Md2Header& h) { h.numFrames = -1; }), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames",
-       {"count", 40}},
+      // numFrames is word 10 here (word 9 in MDX).
       {"header cut before numFrames", good.substr(0, 40), 0, kFrameOutOfRange,
        "frame 0 out of range, file has no frames",
        {"header", 40}},
-      {"numGlCmds 65536", withHeader([](Md2Header& h) { h.numGlCmds = 65536; }), 0, kCorruptFile,
-       "GL command word count 65536 cannot be real",
-       {"block-bounds", 36}},
-      {"numVertices -1", withHeader([](Md2Header& h) { h.numVertices = -1; }), 0, kCorruptFile,
-       "vertex count -1 cannot be real",
-       {"count", 24}},
-      {"skin width 65536", withHeader([](Md2Header& h) { h.skinWidth = 65536; }), 0, kCorruptFile,
-       "skin size 65536 x 128 cannot be real",
-       kNoPlantedFault},
-      {"negative skin height", withHeader([](Md2Header& h) { h.skinHeight = -2; }), 0, kCorruptFile,
-       "skin size 256 x -2 cannot be real",
-       {"skin-size", 12}},
-      {"negative frame offset", withHeader([](Md2Header& h) { h.ofsFrames = -40; }), 0, kCorruptFile,
-       "frame offset -40 is negative",
-       {"block-bounds", 56}},
-      {"negative frameSize, frame 1",
-       withHeader([](Md2Header& h) {
-         h.numFrames = 2;
-         h.frameSize = -0x7fffffff;
-       }),
-       1, kCorruptFile, "frame offset -2147483515 is negative",
-       {"frame-size", 16}},
-      {"count runs past the list", withList([](std::vector<uint32_t>& w) { w[0] = intWord(-4); }), 0,
-       kCorruptFile, "GL command 1 at word 0 (count -4) runs past the end of the list of 11 words",
-       {"gl-count", kList}},
-      {"smallest count", withList([](std::vector<uint32_t>& w) { w[0] = intWord(INT32_MIN); }), 0,
-       kCorruptFile, "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 11 words",
-       {"gl-count", kList}},
       {"second command runs past",
        withList([](std::vector<uint32_t>& w) { w.insert(w.end() - 1, {intWord(3), 0, 0, 0}); }), 0,
        kCorruptFile, "GL command 2 at word 10 (count 3) runs past the end of the list of 15 words",
        {"gl-count", kList + 4 * 10}},
-      {"vertex index 3 of 3", withList([](std::vector<uint32_t>& w) { w[9] = 3; }), 0, kCorruptFile,
-       "GL command 1 uses vertex 3, file has 3 vertices (0-2)",
-       {"gl-index", kList + 4 * 9}},
-      {"negative vertex index", withList([](std::vector<uint32_t>& w) { w[3] = intWord(-1); }), 0,
-       kCorruptFile, "GL command 1 uses vertex -1, file has 3 vertices (0-2)",
-       {"gl-index", kList + 4 * 3}},
-      {"infinite s", withList([&](std::vector<uint32_t>& w) { w[4] = floatBits(inf); }), 0, kCorruptFile,
-       "GL command 1 has a texture coordinate that is not finite",
-       {"texcoord-range", kList + 4 * 4}},
-      {"NaN t", withList([](std::vector<uint32_t>& w) { w[2] = 0x7fc00000; }), 0, kCorruptFile,
-       "GL command 1 has a texture coordinate that is not finite",
-       {"texcoord-range", kList + 4 * 2}},
-      {"NaN scale", md2File(nanScale), 0, kCorruptFile,
-       "frame 0 decodes vertex 0 to a position that is not finite (corrupt scale or translate)",
-       {"frame-not-finite", kFrame + 4}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,45 +165,6 @@ TEST(Md2Reader, AcceptsOddButHarmlessLists) {
   std::vector<uint32_t> none;
   EXPECT_EQ(kOk, readBytes(md2File(f, {}, &none), 0, empty));
   EXPECT_EQ(std::vector<uint32_t>{0}, empty.glCmds);
-}
-
-// Headers that are odd but still locate a frame convert; what the file
-// lacks reads as zeros.
-TEST(Md2Reader, ReadsOddHeadersThatStillDescribeAFrame) {
-  ModelFixture twoFrames = workedExample();
-  twoFrames.frames.push_back(twoFrames.frames[0]);
-  twoFrames.frames[1].translate[0] = 1000;
-  twoFrames.frames[1].name = "second";
-  const std::string good = md2File(workedExample());
-  struct Case {
-    const char* what;
-    std::string bytes;
-    int32_t frame;
-    float firstX;  // vertex 0
-    std::string frameName;
-    uint16_t numSkins;
-  };
-  const Case cases[] = {
-      // Every frame at ofsFrames: frame 1 reads the bytes of frame 0.
-      {"frameSize 0, frame 1", md2File(twoFrames, [](Md2Header& h) { h.frameSize = 0; }), 1, 12.5f, "stand01", 1},
-      {"negative frameSize, frame 0", md2File(twoFrames, [](Md2Header& h) { h.frameSize = -52; }), 0, 12.5f,
-       "stand01", 1},
-      {"frameSize larger than a frame, frame 1",
-       md2File(twoFrames, [](Md2Header& h) { h.frameSize = 1 << 20; }), 1, 0, "", 1},
-      {"no skins", md2File(workedExample(), [](Md2Header& h) { h.numSkins = 0; }), 0, 12.5f, "stand01", 0},
-      // Scale and translate cut to zeros: every vertex at the origin.
-      {"cut inside the frame's scale", good.substr(0, 68 + 64 + 2), 0, 0, "", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Model m;
-    std::string reason;
-    ASSERT_EQ(kOk, readBytes(c.bytes, c.frame, m, &reason)) << reason;
-    ASSERT_EQ(3, m.vertexCount());
-    EXPECT_EQ(c.firstX, m.frames[0].vertices[0].x);
-    EXPECT_EQ(c.frameName, *m.frames[0].name);
-    EXPECT_EQ(c.numSkins, m.numSkins);
-  }
 }
 
 TEST(Md2Reader, ReadsThroughAFile) {

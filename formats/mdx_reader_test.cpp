@@ -95,103 +95,22 @@ TEST(MdxReader, RefusesBadFilesWithTheirStatus) {
   // Where the checker finds what a row plants: the frame and the GL list
   // of the worked example, after its header and one skin.
   constexpr int64_t kFrame = 92 + 64, kList = kFrame + 40 + 4 * 3;
+  // The rows every format shares are in the readers' common table; these
+  // concern the MDX header and list alone.
   const Refusal cases[] = {
       {"MD2 file", md2File(f), 0, kNotMdx, "not an MDX file",
        {"ident", 0}},
-      {"empty file", "", 0, kNotMdx, "not an MDX file",
-       {"ident", 0}},
       {"version 8", withHeader([](MdxHeader& h) { h.version = 8; }), 3, kBadMdxVersion, "unsupported MDX version 8",
        {"version", 4}},
-      {"numFrames in word 9", withHeader([](MdxHeader& h) { h.numFrames = 3; }), 3, kFrameOutOfRange,
-       "frame 3 out of range, file has 3 frames (0-2)",
-       {"block-bounds", 60}},
-      {"numVertices huge", withHeader([](MdxHeader& h) { h.numVertices = 0x7fffffff; }), 0, kCorruptFile,
-       "vertex count 2147483647 cannot be real",
-       {"block-bounds", 24}},
-      {"negative frame offset", withHeader([](MdxHeader& h) { h.ofsFrames = -4; }), 0, kCorruptFile,
-       "frame offset -4 is negative",
-       {"block-bounds", 60}},
-      {"count runs past the list", withList([](std::vector<uint32_t>& w) { w[0] = intWord(4); }), 0,
-       kCorruptFile, "GL command 1 at word 0 (count 4) runs past the end of the list of 12 words",
-       {"gl-count", kList}},
       {"count and no room for the unused word",
        withList([](std::vector<uint32_t>& w) { w.back() = intWord(-3); }), 0, kCorruptFile,
        "GL command 2 at word 11 (count -3) runs past the end of the list of 12 words",
        {"gl-count", kList + 4 * 11}},
-      {"vertex index past numVertices", withList([](std::vector<uint32_t>& w) { w[4] = 3; }), 0, kCorruptFile,
-       "GL command 1 uses vertex 3, file has 3 vertices (0-2)",
-       {"gl-index", kList + 4 * 4}},
-      {"NaN s", withList([](std::vector<uint32_t>& w) { w[8] = 0xffc00000; }), 0, kCorruptFile,
-       "GL command 1 has a texture coordinate that is not finite",
-       {"texcoord-range", kList + 4 * 8}},
-      {"header cut after the version", good.substr(0, 8), 0, kFrameOutOfRange,
-       "frame 0 out of range, file has no frames",
-       {"header", 8}},
-      {"skin width -1", withHeader([](MdxHeader& h) { h.skinWidth = -1; }), 0, kCorruptFile,
-       "skin size -1 x 128 cannot be real",
-       {"skin-size", 8}},
-      {"negative frameSize, frame 1",
-       withHeader([](MdxHeader& h) {
-         h.numFrames = 2;
-         h.frameSize = -0x7fffffff;
-       }),
-       1, kCorruptFile, "frame offset -2147483491 is negative",
-       {"frame-size", 16}},
-      {"negative vertex index", withList([](std::vector<uint32_t>& w) { w[10] = intWord(-1); }), 0, kCorruptFile,
-       "GL command 1 uses vertex -1, file has 3 vertices (0-2)",
-       {"gl-index", kList + 4 * 10}},
-      {"smallest count", withList([](std::vector<uint32_t>& w) { w[0] = intWord(INT32_MIN); }), 0, kCorruptFile,
-       "GL command 1 at word 0 (count -2147483648) runs past the end of the list of 12 words",
-       {"gl-count", kList}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     expectRefusal(readMdxFrameBytes, c.bytes, c.frame, c.status, c.reason);
     EXPECT_EQ("", plantedFaultProblem(c.bytes, good, c.fault, "mdx"));
-  }
-}
-
-// Headers that are odd but still locate a frame convert; what the file
-// lacks reads as zeros.
-TEST(MdxReader, ReadsOddHeadersThatStillDescribeAFrame) {
-  ModelFixture twoFrames = workedExample();
-  twoFrames.frames.push_back(twoFrames.frames[0]);
-  twoFrames.frames[1].translate[0] = 1000;
-  const std::string good = mdxFile(workedExample());
-  const size_t frameStart = 92 + 64;
-  struct Case {
-    const char* what;
-    std::string bytes;
-    int32_t frame;
-    float firstX;         // vertex 0
-    float secondZ;        // vertex 1
-    size_t listWords;
-    std::string skin0;
-  };
-  const Case cases[] = {
-      // Every frame at ofsFrames: frame 1 reads the bytes of frame 0.
-      {"frameSize 0, frame 1", mdxFile(twoFrames, [](MdxHeader& h) { h.frameSize = 0; }), 1, 12.5f, 3, 11, "skin.pcx"},
-      {"negative frameSize, frame 0", mdxFile(twoFrames, [](MdxHeader& h) { h.frameSize = -52; }), 0, 12.5f, 3, 11,
-       "skin.pcx"},
-      {"skins and GL list past the end", mdxFile(workedExample(), [](MdxHeader& h) { h.ofsSkins = h.ofsGlCmds = 1 << 30; }),
-       0, 12.5f, 3, 1, ""},
-      {"no skins", mdxFile(workedExample(), [](MdxHeader& h) { h.numSkins = 0; }), 0, 12.5f, 3, 11, ""},
-      // Cut after vertex 1's x and y: its z reads 0; the list is gone.
-      {"cut inside the vertices", good.substr(0, frameStart + 40 + 4 + 2), 0, 12.5f, 0, 1, "skin.pcx"},
-      // Scale and translate cut to zeros: every vertex at the origin.
-      {"cut inside the frame's scale", good.substr(0, frameStart + 2), 0, 0, 0, 1, "skin.pcx"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Model m;
-    std::string reason;
-    ASSERT_EQ(kOk, readBytes(c.bytes, c.frame, m, &reason)) << reason;
-    ASSERT_EQ(3, m.vertexCount());
-    EXPECT_EQ(c.firstX, m.frames[0].vertices[0].x);
-    EXPECT_EQ(c.secondZ, m.frames[0].vertices[1].z);
-    EXPECT_EQ(c.listWords, m.glCmds.size());
-    EXPECT_EQ(0u, m.glCmds.back());
-    EXPECT_EQ(c.skin0, m.numSkins > 0 ? skinNameText(m, 0) : "");
   }
 }
 
