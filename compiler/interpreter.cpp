@@ -72,7 +72,11 @@ struct Interpreter {
   double number(const Token& token, bool commaIsPoint = false) {
     if (token.whole()) return textToNumber(token.view());
     double value = 0;
-    if (!longTokenNumber(source, token, commaIsPoint, value, readError)) return 0;
+    const Result read = longTokenNumber(source, token, commaIsPoint, value);
+    if (!read) {
+      readError = read.reason;
+      return 0;
+    }
     return value;
   }
 
@@ -82,7 +86,8 @@ struct Interpreter {
   std::string text(const Token& token) {
     if (token.whole() && token.length <= kKeptNameBytes) return std::string(token.view());
     std::string out;
-    readTokenStart(source, token, kKeptNameBytes, out, readError);
+    const Result read = readTokenStart(source, token, kKeptNameBytes, out);
+    if (!read) readError = read.reason;
     return out;
   }
 
@@ -359,7 +364,8 @@ void vertexLine(Interpreter& in, ScriptLine& t) {
   bool shaped = false;
   if (first.whole()) {
     shaped = isNumberToken(first.text, first.held);
-  } else if (!longTokenIsNumber(in.source, first, shaped, in.readError)) {
+  } else if (const Result read = longTokenIsNumber(in.source, first, shaped); !read) {
+    in.readError = read.reason;
     return;
   }
   if (!shaped) {

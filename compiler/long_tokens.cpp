@@ -12,20 +12,19 @@ constexpr size_t kPiece = 1 << 16;
 
 // Hands the token's bytes to `take` piece by piece.
 template <typename Take>
-bool forEachPiece(ScriptSource& source, const Token& token, std::string& reason, Take take) {
+Result forEachPiece(ScriptSource& source, const Token& token, Take take) {
   std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(token.length, kPiece)));
   uint64_t done = 0;
   while (done < token.length) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(token.length - done, piece.size()));
-    const int64_t got = source.read(token.offset + done, piece.data(), want, reason);
-    if (got <= 0) {
-      reason = got < 0 ? "read error: " + reason : "read error: the script became shorter";
-      return false;
-    }
-    take(std::string_view(piece.data(), static_cast<size_t>(got)));
-    done += static_cast<uint64_t>(got);
+    size_t got = 0;
+    const Result read = source.read(token.offset + done, piece.data(), want, got);
+    if (!read) return failure(kCannotOpen, "read error: " + read.reason);
+    if (got == 0) return failure(kCannotOpen, "read error: the script became shorter");
+    take(std::string_view(piece.data(), got));
+    done += got;
   }
-  return true;
+  return success();
 }
 
 // Builds the short text of a number from its bytes, fed in pieces, by the
@@ -212,25 +211,24 @@ class NumberDigest {
 
 }  // namespace
 
-bool readTokenText(ScriptSource& source, const Token& token, std::string& out, std::string& reason) {
+Result readTokenText(ScriptSource& source, const Token& token, std::string& out) {
   // Room for the whole text at once: a growing text would hold its old copy
   // and a new one twice its size at the same time.
   out.reserve(out.size() + static_cast<size_t>(token.length));
-  return forEachPiece(source, token, reason, [&](std::string_view piece) { out.append(piece); });
+  return forEachPiece(source, token, [&](std::string_view piece) { out.append(piece); });
 }
 
-bool readTokenStart(ScriptSource& source, const Token& token, uint64_t limit, std::string& out,
-                    std::string& reason) {
+Result readTokenStart(ScriptSource& source, const Token& token, uint64_t limit, std::string& out) {
   Token start = token;
   start.length = std::min(token.length, limit);
-  return readTokenText(source, start, out, reason);
+  return readTokenText(source, start, out);
 }
 
-bool longTokenIsNumber(ScriptSource& source, const Token& token, bool& number, std::string& reason) {
+Result longTokenIsNumber(ScriptSource& source, const Token& token, bool& number) {
   number = true;
   bool separatorSeen = false;
   uint64_t at = 0;
-  return forEachPiece(source, token, reason, [&](std::string_view piece) {
+  return forEachPiece(source, token, [&](std::string_view piece) {
     for (char c : piece) {
       const uint64_t i = at++;
       if (!number || (c >= '0' && c <= '9') || ((c == '+' || c == '-') && i == 0)) continue;
@@ -243,12 +241,12 @@ bool longTokenIsNumber(ScriptSource& source, const Token& token, bool& number, s
   });
 }
 
-bool longTokenNumber(ScriptSource& source, const Token& token, bool commaIsPoint, double& value,
-                     std::string& reason) {
+Result longTokenNumber(ScriptSource& source, const Token& token, bool commaIsPoint, double& value) {
   NumberDigest digest(commaIsPoint);
-  if (!forEachPiece(source, token, reason, [&](std::string_view piece) { digest.feed(piece); })) return false;
+  Result read = forEachPiece(source, token, [&](std::string_view piece) { digest.feed(piece); });
+  if (!read) return read;
   value = textToNumber(digest.text());
-  return true;
+  return success();
 }
 
 std::string shortNumberText(std::string_view text, bool commaIsPoint) {
@@ -257,10 +255,11 @@ std::string shortNumberText(std::string_view text, bool commaIsPoint) {
   return digest.text();
 }
 
-bool writeTokenText(ScriptSource& source, const Token& token, const PieceWriter& writer, std::string& reason) {
+Result writeTokenText(ScriptSource& source, const Token& token, const PieceWriter& writer) {
   bool written = true;
-  const bool read = forEachPiece(source, token, reason, [&](std::string_view piece) {
+  Result read = forEachPiece(source, token, [&](std::string_view piece) {
     if (written) written = writer(piece);
   });
-  return read && written;
+  if (!read) return read;
+  return written ? success() : failure(kWriteFailed);
 }

@@ -71,38 +71,32 @@ class QuotedText {
 
 }  // namespace
 
-namespace {
-
-bool writeReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer, std::string& reason) {
+Result writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer) {
+  const Result refused = failure(kWriteFailed);
   if (error.lineNumber > 0) {
     QuotedText line(writer);
-    if (!writer("LINE" + consoleNumber(error.lineNumber) + ", \"") ||
-        !writeCleanedLine(source, error.lineStart, error.commentOpenAtLineStart, line.writer(), reason) ||
-        !line.finish() || !writer("\": ")) {
-      return false;
-    }
+    if (!writer("LINE" + consoleNumber(error.lineNumber) + ", \"")) return refused;
+    Result written = writeCleanedLine(source, error.lineStart, error.commentOpenAtLineStart, line.writer());
+    if (!written) return written;
+    if (!line.finish() || !writer("\": ")) return refused;
   } else if (!writer("ERROR: ")) {
-    return false;
+    return refused;
   }
   const ErrorText& text = kErrorTexts[static_cast<size_t>(error.kind)];
-  if (!writer(text.before)) return false;
+  if (!writer(text.before)) return refused;
   if (error.kind == ScriptErrorKind::kMeshTooShort) {
-    if (!writer(std::to_string(error.command) + "] has " + std::to_string(error.vertices))) return false;
+    if (!writer(std::to_string(error.command) + "] has " + std::to_string(error.vertices))) return refused;
   } else {
     QuotedText subject(writer);
-    const bool written = error.subjectInScript ? writeTokenText(source, error.longSubject, subject.writer(), reason)
-                                               : subject.add(error.subject);
-    if (!written || !subject.finish()) return false;
+    if (error.subjectInScript) {
+      Result written = writeTokenText(source, error.longSubject, subject.writer());
+      if (!written) return written;
+    } else if (!subject.add(error.subject)) {
+      return refused;
+    }
+    if (!subject.finish()) return refused;
   }
-  return writer(text.after) && writer(kLineEnd);
-}
-
-}  // namespace
-
-Result writeScriptErrorReport(const ScriptError& error, ScriptSource& source, const PieceWriter& writer) {
-  std::string reason;
-  if (writeReport(error, source, writer, reason)) return success();
-  return reason.empty() ? failure(kWriteFailed) : failure(kCannotOpen, reason);
+  return writer(text.after) && writer(kLineEnd) ? success() : refused;
 }
 
 std::string scriptErrorReport(const ScriptError& error, ScriptSource& source) {

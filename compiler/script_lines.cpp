@@ -107,9 +107,10 @@ bool ScriptScanner::ensure(size_t bytes) {
   end_ -= pos_;
   pos_ = 0;
   while (end_ < bytes) {
-    const int64_t got = source_.read(base_ + end_, buffer_.get() + end_, kReadChunk - end_, reason_);
-    if (got < 0) {
-      reason_ = "read error: " + reason_;
+    size_t got = 0;
+    const Result read = source_.read(base_ + end_, buffer_.get() + end_, kReadChunk - end_, got);
+    if (!read) {
+      reason_ = "read error: " + read.reason;
       failed_ = true;
       break;
     }
@@ -117,7 +118,7 @@ bool ScriptScanner::ensure(size_t bytes) {
       sourceEnded_ = true;
       break;
     }
-    end_ += static_cast<size_t>(got);
+    end_ += got;
   }
   markEnd();
   return end_ - pos_ >= bytes;
@@ -333,16 +334,12 @@ bool ScriptScanner::reachedEnd() {
   return ended_;
 }
 
-bool writeCleanedLine(ScriptSource& source, uint64_t start, bool commentOpen, const PieceWriter& writer,
-                      std::string& reason) {
+Result writeCleanedLine(ScriptSource& source, uint64_t start, bool commentOpen, const PieceWriter& writer) {
   ScriptScanner scanner(source, start, commentOpen);
   scanner.echoTo(&writer);
   ScriptLine line;
-  if (!scanner.readLine(line)) {
-    reason = scanner.reason();
-    return false;
-  }
-  return !scanner.echoFailed();
+  if (!scanner.readLine(line)) return failure(kCannotOpen, scanner.reason());
+  return scanner.echoFailed() ? failure(kWriteFailed) : success();
 }
 
 bool isNumberToken(char* text, size_t size) {

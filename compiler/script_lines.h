@@ -126,10 +126,9 @@ class ScriptScanner {
 };
 
 // Writes the cleaned line that starts at `start` in `source` (read again
-// from there) through `writer`. False when reading or writing fails, with
-// `reason` set for a read error.
-bool writeCleanedLine(ScriptSource& source, uint64_t start, bool commentOpen, const PieceWriter& writer,
-                      std::string& reason);
+// from there) through `writer`. Fails with kCannotOpen and the read error,
+// or with kWriteFailed and no reason when `writer` refuses.
+Result writeCleanedLine(ScriptSource& source, uint64_t start, bool commentOpen, const PieceWriter& writer);
 
 // True when every character of `token` is a digit, a sign in first place or
 // one decimal separator ("." or ","); a "," becomes ".". The empty token,

@@ -18,13 +18,10 @@ class PieceSource : public ScriptSource {
  public:
   PieceSource(std::string_view bytes, size_t piece, int failAt = 0)
       : bytes_(bytes), piece_(piece), failAt_(failAt) {}
-  int64_t read(uint64_t offset, char* out, size_t size, std::string& reason) override {
-    if (failAt_ != 0 && ++reads_ >= failAt_) {
-      reason = "Input/output error";
-      return -1;
-    }
+  Result read(uint64_t offset, char* out, size_t size, size_t& count) override {
+    if (failAt_ != 0 && ++reads_ >= failAt_) return failure(kCannotOpen, "Input/output error");
     MemoryScriptSource memory(bytes_);
-    return memory.read(offset, out, std::min(size, piece_), reason);
+    return memory.read(offset, out, std::min(size, piece_), count);
   }
 
  private:
@@ -240,17 +237,17 @@ TEST(ScriptScanner, LongTokensAreReadAgainFromTheScript) {
   EXPECT_EQ(name.size(), long1.length);
   EXPECT_EQ(kHeldTokenBytes, long1.held);
   EXPECT_FALSE(long1.whole());
-  std::string text, reason;
-  ASSERT_TRUE(readTokenText(source, long1, text, reason));
+  std::string text;
+  ASSERT_TRUE(readTokenText(source, long1, text));
   EXPECT_EQ(name, text);
 
   ASSERT_TRUE(scanner.readLine(line));
   EXPECT_EQ(5u, line.count);
   bool number = false;
-  ASSERT_TRUE(longTokenIsNumber(source, line.tokens[0], number, reason));
+  ASSERT_TRUE(longTokenIsNumber(source, line.tokens[0], number));
   EXPECT_TRUE(number);
   double value = 0;
-  ASSERT_TRUE(longTokenNumber(source, line.tokens[0], true, value, reason));
+  ASSERT_TRUE(longTokenNumber(source, line.tokens[0], true, value));
   EXPECT_EQ(-12.5, value);
   EXPECT_TRUE(scanner.atEnd());
 }

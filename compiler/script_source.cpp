@@ -7,31 +7,31 @@
 
 #include "platform/files.h"
 
-int64_t MemoryScriptSource::read(uint64_t offset, char* out, size_t size, std::string&) {
-  if (offset >= bytes_.size()) return 0;
-  const size_t count = std::min<uint64_t>(size, bytes_.size() - offset);
-  std::memcpy(out, bytes_.data() + offset, count);
-  return static_cast<int64_t>(count);
+Result MemoryScriptSource::read(uint64_t offset, char* out, size_t size, size_t& count) {
+  count = offset >= bytes_.size() ? 0 : static_cast<size_t>(std::min<uint64_t>(size, bytes_.size() - offset));
+  if (count != 0) std::memcpy(out, bytes_.data() + offset, count);
+  return success();
 }
 
-int64_t FileScriptSource::read(uint64_t offset, char* out, size_t size, std::string& reason) {
+Result FileScriptSource::read(uint64_t offset, char* out, size_t size, size_t& count) {
+  count = 0;
   if (offset != position_) {
     if (offset > static_cast<uint64_t>(INT64_MAX) || !seekFile(file_, static_cast<int64_t>(offset))) {
-      reason = std::strerror(errno);
-      return -1;
+      return failure(kCannotOpen, std::strerror(errno));
     }
     position_ = offset;
   }
   errno = 0;
-  const size_t count = std::fread(out, 1, size, file_);
-  if (count < size && std::ferror(file_)) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
+  const size_t got = std::fread(out, 1, size, file_);
+  if (got < size && std::ferror(file_)) {
+    const Result failed = failure(kCannotOpen, std::strerror(errno != 0 ? errno : EIO));
     // The stream's error state would fail every later read as well; a read
     // that is asked again after a failure tries the file again.
     std::clearerr(file_);
     position_ = UINT64_MAX;
-    return -1;
+    return failed;
   }
-  position_ += count;
-  return static_cast<int64_t>(count);
+  position_ += got;
+  count = got;
+  return success();
 }

@@ -8,20 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 class ScriptSource {
  public:
   virtual ~ScriptSource() = default;
-  // Reads up to `size` bytes from byte `offset` into `out`. Returns the
-  // number read, fewer only at the end (0 there); -1 on a read error, with
-  // `reason` set to the system's text.
-  virtual int64_t read(uint64_t offset, char* out, size_t size, std::string& reason) = 0;
+  // Reads up to `size` bytes from byte `offset` into `out`, setting `count`
+  // to the number read, fewer only at the end (0 there). Fails with
+  // kCannotOpen and the system's text on a read error.
+  virtual Result read(uint64_t offset, char* out, size_t size, size_t& count) = 0;
 };
 
 // The bytes of a script held by the caller.
 class MemoryScriptSource : public ScriptSource {
  public:
   explicit MemoryScriptSource(std::string_view bytes) : bytes_(bytes) {}
-  int64_t read(uint64_t offset, char* out, size_t size, std::string& reason) override;
+  Result read(uint64_t offset, char* out, size_t size, size_t& count) override;
 
  private:
   std::string_view bytes_;
@@ -32,7 +34,7 @@ class MemoryScriptSource : public ScriptSource {
 class FileScriptSource : public ScriptSource {
  public:
   explicit FileScriptSource(std::FILE* file) : file_(file) {}
-  int64_t read(uint64_t offset, char* out, size_t size, std::string& reason) override;
+  Result read(uint64_t offset, char* out, size_t size, size_t& count) override;
 
  private:
   std::FILE* file_;
