@@ -103,6 +103,17 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
   return success();
 }
 
+void warnOfCutFrameNames(const Model& model, const std::vector<std::string>& scripts) {
+  const size_t field = static_cast<size_t>(kFrameNameSize);
+  for (size_t f = 0; f < model.frames.size(); ++f) {
+    const std::optional<std::string>& name = model.frames[f].name;
+    if (!name || name->size() <= field) continue;
+    const std::string& script = scripts[f < scripts.size() ? f : scripts.size() - 1];
+    printDiagnostic(script + ": the frame name is longer than " + std::to_string(field) +
+                    " bytes, the most an MD2 frame holds; it is stored as \"" + name->substr(0, field) + "\"");
+  }
+}
+
 namespace {
 
 // Several scripts, one pose each, into one animated MD2 file.
@@ -131,6 +142,7 @@ int runAnimatedCompile(const Options& options) {
   std::vector<std::string> warnings;
   const std::string file = encodeMd2(model, header, &warnings);
   consoleWrite(formatHeaderReport(header));
+  warnOfCutFrameNames(model, scripts);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
   if (options.report) reportFrames(model, fidelity, options.sharedBox);
   const Result written = writeFileAtomically(outputName, file);

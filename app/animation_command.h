@@ -53,6 +53,11 @@ int runIntoCommand(const Options& options);
 Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
                       std::vector<FrameFidelity>* fidelity = nullptr);
 
+// One line on standard error for each frame of `model` whose name an MD2
+// file must cut to its 16 bytes, naming the script of that frame:
+// `scripts[f]` for frame f (the last script for any frame past them).
+void warnOfCutFrameNames(const Model& model, const std::vector<std::string>& scripts);
+
 // The folder -o names for --all-frames, made when it is missing (call it
 // after the model was read, so a failed read makes nothing). True when it
 // is there; `made` says whether it was made now.

@@ -383,6 +383,61 @@ TEST(AnimatedCompile, EveryCompileWarnsOfClampedTexturePoints) {
   }
 }
 
+std::pair<size_t, size_t> recordOf(const std::string& md2, int32_t f);
+
+// A frame name fills the 16-byte field or ends with a zero byte in it; a
+// longer name is cut to its first 16 bytes, with one warning naming the
+// script, by every compile that writes an MD2 file.
+TEST(AnimatedCompile, CutsLongFrameNamesWithOneWarningEach) {
+  ScopedTempDir dir;
+  const std::string sixteen = "abcdefghijklmnop";
+  struct Case {
+    std::string name;
+    bool cut;
+  };
+  const Case cases[] = {{"a", false}, {sixteen.substr(0, 15), false}, {sixteen, false}, {sixteen + "q", true},
+                        {sixteen + std::string(200, 'z'), true}};
+  std::vector<std::string> scripts;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    scripts.push_back("s" + std::to_string(i) + ".txt");
+    writeFile(dir.file(scripts.back()), pose(cases[i].name, fan(static_cast<float>(i))));
+  }
+  const auto warningFor = [](const std::string& script) {
+    return "md2script: " + script + ": the frame name is longer than 16 bytes, the most an MD2 frame holds; it " +
+           "is stored as \"abcdefghijklmnop\"\n";
+  };
+  const auto expectNameField = [&](const std::string& md2, int32_t f, const Case& c) {
+    const std::string field = md2.substr(recordOf(md2, f).first + 24, 16);
+    const std::string stored = c.name.substr(0, 16);
+    EXPECT_EQ(stored, field.substr(0, stored.size()));
+    EXPECT_EQ(std::string(16 - stored.size(), '\0'), field.substr(stored.size()));
+  };
+  // Several scripts: one line per script whose name is cut, none for the rest.
+  std::vector<std::string> arguments = {"--no-wait", "-o", "all.md2"};
+  arguments.insert(arguments.end(), scripts.begin(), scripts.end());
+  ProgramResult r = runProgram(arguments, dir.path());
+  ASSERT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_EQ(warningFor("s3.txt") + warningFor("s4.txt"), r.err);
+  const std::string all = readFile(dir.file("all.md2"));
+  for (size_t i = 0; i < std::size(cases); ++i) expectNameField(all, static_cast<int32_t>(i), cases[i]);
+  // One script, on the plain path and on the pose assembly's.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (const bool report : {false, true}) {
+      SCOPED_TRACE(scripts[i] + (report ? " --report" : ""));
+      std::vector<std::string> one = {"--no-wait", "--force", "-o", "one.md2", scripts[i]};
+      if (report) one.insert(one.begin() + 1, "--report");
+      r = runProgram(one, dir.path());
+      ASSERT_EQ(0, r.exitStatus) << r.err;
+      const size_t at = r.err.find(warningFor(scripts[i]));
+      EXPECT_EQ(cases[i].cut, at != std::string::npos) << r.err;
+      if (cases[i].cut) {
+        EXPECT_EQ(at, r.err.rfind(warningFor(scripts[i]))) << r.err;
+      }
+      expectNameField(readFile(dir.file("one.md2")), 0, cases[i]);
+    }
+  }
+}
+
 TEST(AnimatedCompile, WritesOneFramePerScriptInTheOrderGiven) {
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), pose("up", fan(1), "MetaOutput named.md2\n"));

@@ -203,6 +203,7 @@ int runScriptCompile(const Options& options) {
       return 1;
     }
   }
+  warnOfCutFrameNames(model, options.inputs);
   const int status =
       writeOutput(options, options.outputName.empty() ? *model.outputName : options.outputName, model, md2Consumer);
   release(model);
