@@ -183,42 +183,16 @@ int runAllFrames(const Options& options) {
   return writeFrameScripts(options, model);
 }
 
-// Reads the model `name` whole, as it is when opened (`identity`), up to
-// the largest model file an engine loads.
-bool readWholeFile(const std::string& name, std::string& bytes, FileIdentity& identity, std::string& reason) {
-  std::FILE* file = nullptr;
-  const int32_t status = openInputFile(name, file, &reason);
-  if (status != kOk) {
-    if (reason.empty()) reason = statusMessage(status);
-    return false;
-  }
-  const Result identified = identifyOpenFile(file, identity);
-  bool failed = !identified;
-  if (failed) reason = identified.message();
-  char buffer[65536];
-  size_t got;
-  while (!failed && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes.append(buffer, got);
-    failed = bytes.size() > kMaxModelFileBytes;
-    if (failed) reason = "file is larger than 64 MiB, more than any model holds";
-  }
-  if (!failed && std::ferror(file) != 0) {
-    failed = true;
-    reason = std::string("read error: ") + std::strerror(errno);
-  }
-  std::fclose(file);
-  return !failed;
-}
-
 // --into MODEL.md2 SCRIPT.txt FRAME: the frame's record rewritten from the
 // script's positions, every other byte of the file as it was.
 int runInto(const Options& options) {
   const std::string& modelName = options.intoModel;
   const std::string& scriptName = options.inputs.front();
   if (extensionOf(modelName) != "MD2") return fail(modelName + ": --into replaces frames of MD2 files only");
-  std::string bytes, reason;
+  ModelBytes file;
   FileIdentity identity;
-  if (!readWholeFile(modelName, bytes, identity, reason)) return fail(modelName + ": " + reason);
+  if (const Result read = readWholeFile(modelName, file, &identity); !read) return fail(modelName + ": " + read.message());
+  std::string bytes = std::move(file.text);
   if (const int64_t others = otherNamesOf(modelName)) {
     return fail(modelName + ": it has " + std::to_string(others) +
                 (others == 1 ? " other name (a hard link)" : " other names (hard links)") +

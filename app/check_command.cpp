@@ -87,9 +87,9 @@ int runCheck(const Options& options) {
   return eachInput(options, [&](const std::string& name, const ModelBytes& bytes) {
     bool passed = true;
     ModelHeader header;
-    readModelHeader(bytes.data.get(), bytes.size, header);
+    readModelHeader(bytes.data(), bytes.size(), header);
     for (const Profile* profile : profiles) {
-      const CheckResult result = checkModel(bytes.data.get(), bytes.size, profile, check);
+      const CheckResult result = checkModel(bytes.data(), bytes.size(), profile, check);
       consoleWrite(options.json ? checkJson(name, result) : checkText(name, result, every));
       // Over every profile, a model fails by those of its own format: an
       // engine of the other format refuses every file.
@@ -102,7 +102,7 @@ int runCheck(const Options& options) {
 
 int runInfo(const Options& options) {
   return eachInput(options, [&](const std::string& name, const ModelBytes& bytes) {
-    const ModelInfo info = describeModel(bytes.data.get(), bytes.size);
+    const ModelInfo info = describeModel(bytes.data(), bytes.size());
     consoleWrite(options.json ? infoJson(name, info) : infoText(name, info));
     return info.known;
   });

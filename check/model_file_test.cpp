@@ -19,10 +19,13 @@ TEST(ModelFile, ReadsTheWholeFile) {
     for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 + i / 256);
     writeFile(dir.file("m.md2"), content);
     ModelBytes bytes;
-    const Result read = readWholeFile(dir.file("m.md2"), bytes);
+    FileIdentity identity;
+    const Result read = readWholeFile(dir.file("m.md2"), bytes, &identity);
     ASSERT_TRUE(read.ok()) << read.message();
-    ASSERT_EQ(size, bytes.size);
-    EXPECT_EQ(content, std::string(reinterpret_cast<const char*>(bytes.data.get()), bytes.size));
+    ASSERT_EQ(size, bytes.size());
+    // The file as it was opened.
+    EXPECT_EQ(static_cast<int64_t>(size), identity.size);
+    EXPECT_EQ(content, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 }
 
@@ -49,7 +52,7 @@ TEST(ModelFile, RefusesWhatItCannotRead) {
     if (c.reason) {
       EXPECT_EQ(c.reason, read.reason);
     }
-    EXPECT_EQ(0u, bytes.size);
+    EXPECT_EQ(0u, bytes.size());
   }
 }
 

@@ -37,6 +37,16 @@ bool seekFile(std::FILE* file, int64_t offset);
 bool readFileAt(std::FILE* file, int64_t offset, size_t size, unsigned char* out,
                 std::string* reason = nullptr);
 
+struct FileIdentity;
+
+// Reads the input `name` whole into `bytes`, opened as openInputFile opens
+// it, and when `identity` is given records the file as it was opened. Fails
+// with the statuses of openInputFile, kCannotOpen for a read error ("read
+// error: " and the system's text), or kCorruptFile with the reason "file is
+// larger than N MiB" for a file of more than `cap` bytes (N the cap in
+// MiB); `bytes` is then empty.
+Result readWholeFile(const std::string& name, std::string& bytes, size_t cap, FileIdentity* identity = nullptr);
+
 // What tells a file's contents as they were seen: the file itself (device
 // and inode), its size and its modification time.
 struct FileIdentity {
