@@ -146,16 +146,3 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-const char* const kRealModelsDir = "/usr/share/assimp/models/MD2";
-
-std::string realModelPath(const std::string& name) { return std::string(kRealModelsDir) + "/" + name; }
-
-std::vector<std::string> realModels() {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(kRealModelsDir, error)) {
-    if (entry.path().extension() == ".md2") names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
