@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/lines.h"
 #include "preview/image.h"
 #include "preview/picture_files.h"
 #include "tests/model_files.h"
@@ -139,7 +140,7 @@ TEST_F(Export, RunsTheCommandsRefuse) {
     SCOPED_TRACE(c.arguments[1] + " " + c.arguments[2]);
     const ProgramResult r = run(c.arguments);
     EXPECT_EQ(2, r.exitStatus);
-    EXPECT_EQ("md2script: " + std::string(c.error) + "\n", r.err);
+    EXPECT_EQ("md2script: " + std::string(c.error) + std::string(kSystemLineEnd), r.err);
   }
   for (const char* name : {"f.glb", "f.obj", "f.mtl"}) EXPECT_FALSE(fileExists(dir.file(name))) << name;
 }

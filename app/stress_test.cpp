@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/lines.h"
 #include "tests/compile_support.h"
 #include "tests/test_support.h"
 
@@ -122,7 +123,7 @@ TEST(Stress, AnOutputNameNoFileCanHaveIsRefusedWithoutCopies) {
   const TimedRun run = timedRun("big.txt", dir.path());
   EXPECT_EQ(1, run.result.exitStatus);
   EXPECT_EQ(0u, run.result.err.find("md2script: cannot write " + std::string(64, 'a') + "... (a name of " +
-                                    std::to_string(kNameBytes) + " bytes): File name too long\n"))
+                                    std::to_string(kNameBytes) + " bytes): File name too long" + std::string(kSystemLineEnd)))
       << run.result.err.substr(0, 200);
   EXPECT_EQ(run.result.err.size() - 1, run.result.err.find('\n'));
   EXPECT_LT(run.result.maxRssKiB, 64 * 1024 * kMemoryFactor);

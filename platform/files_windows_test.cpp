@@ -87,7 +87,7 @@ TEST(WindowsFiles, TheReadOnlyAttributeProtectsAFile) {
   ASSERT_TRUE(SetFileAttributesW(wide(dir.file("old.md2")).c_str(), FILE_ATTRIBUTE_READONLY));
   const ProgramResult r = runProgram({"-o", "old.md2", "a.txt"}, dir.path());
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_EQ("md2script: cannot write old.md2: the file is read-only (its read-only attribute is set)\n", r.err);
+  EXPECT_EQ("md2script: cannot write old.md2: the file is read-only (its read-only attribute is set)\r\n", r.err);
   EXPECT_EQ("kept", readFile(dir.file("old.md2")));
   // Once the attribute is cleared it is replaced, and a hidden file stays
   // hidden.
@@ -130,7 +130,7 @@ TEST(WindowsFiles, AFileOpenElsewhereIsReplacedWhereItsHolderAllowsIt) {
       EXPECT_TRUE(isMd2(readFile(dir.file("old.md2"))));
     } else {
       EXPECT_EQ(1, r.exitStatus);
-      EXPECT_EQ("md2script: cannot write old.md2: the file is in use by another program\n", r.err);
+      EXPECT_EQ("md2script: cannot write old.md2: the file is in use by another program\r\n", r.err);
       EXPECT_EQ("old bytes", readFile(dir.file("old.md2")));
     }
     // No temporary file is left either way.
@@ -144,7 +144,7 @@ TEST(WindowsFiles, TheOutputIsNeverTheInputUnderAnotherName) {
   ASSERT_TRUE(CreateHardLinkW(wide(dir.file("alias.md2")).c_str(), wide(dir.file("self.txt")).c_str(), nullptr));
   ProgramResult r = runProgram({"self.txt"}, dir.path());
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_EQ("md2script: cannot write alias.md2: it is the input self.txt itself; name another output with -o\n",
+  EXPECT_EQ("md2script: cannot write alias.md2: it is the input self.txt itself; name another output with -o\r\n",
             r.err);
   // Another spelling of the same name: case and a backslash.
   r = runProgram({"-o", ".\\SELF.TXT", "self.txt"}, dir.path());

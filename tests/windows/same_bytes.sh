@@ -23,7 +23,7 @@ mkdir "$work/linux" "$work/windows"
 failed=0
 
 # Runs the command in both folders; `report` compares standard output with
-# line ends made alike.
+# line ends made alike, and standard error is always compared so.
 both() {
   kind=$1
   shift
@@ -32,6 +32,8 @@ both() {
   if [ "$kind" = report ]; then
     tr -d '\r' <"$work/windows/out" >"$work/windows/out.lf" && mv "$work/windows/out.lf" "$work/windows/out"
   fi
+  # Messages end in each system's own line end.
+  tr -d '\r' <"$work/windows/err" >"$work/windows/err.lf" && mv "$work/windows/err.lf" "$work/windows/err"
   if ! diff -r "$work/linux" "$work/windows" >/dev/null; then
     echo "DIFFERENT: md2script $*"
     diff -r "$work/linux" "$work/windows" | head -20
