@@ -93,6 +93,10 @@ TEST(Stress, LargeScriptsCompileInBoundedTimeAndMemory) {
       {"a torus at the engine limits", [](std::ofstream& out) { out << torusScript(); }, 32 * 1024, "2048",
        "4096"},
   };
+  // What the program takes at rest (under a sanitizer, with the shadow of
+  // every library linked in) is not the script's cost.
+  ScopedTempDir restDir;
+  const long restKiB = runProgram({"--version"}, restDir.path()).maxRssKiB;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
@@ -104,7 +108,7 @@ TEST(Stress, LargeScriptsCompileInBoundedTimeAndMemory) {
     }
     EXPECT_EQ(c.numTris, reported(run.result.out, "numTris:"));
     EXPECT_LT(run.seconds, kSecondsAllowed);
-    EXPECT_LT(run.result.maxRssKiB, c.maxRssKiB * kMemoryFactor);
+    EXPECT_LT(run.result.maxRssKiB - restKiB, c.maxRssKiB * kMemoryFactor);
   }
 }
 
