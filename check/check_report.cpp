@@ -13,13 +13,9 @@
 
 namespace {
 
-// The line end of the system: these reports are new, not part of the
-// script format, so they end lines as the system's own tools do.
-#ifdef _WIN32
-constexpr std::string_view kReportLineEnd = "\r\n";
-#else
-constexpr std::string_view kReportLineEnd = "\n";
-#endif
+// These reports are new, not part of the script format, so they end lines
+// as the system's own tools do.
+constexpr std::string_view kReportLineEnd = kSystemLineEnd;
 
 void appendReportLine(std::string& out, std::string_view text) {
   out.append(text);
