@@ -84,7 +84,7 @@ void reportFrames(const Model& model, const std::vector<FrameFidelity>& fidelity
 }  // namespace
 
 Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
-                      std::vector<FrameFidelity>* fidelity) {
+                      std::vector<FrameFidelity>* fidelity, std::vector<VertexSplit>* splits) {
   PoseAssembler assembler;
   ScriptPose first;
   for (size_t i = 0; i < scripts.size(); ++i) {
@@ -95,12 +95,36 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
       const Result same = comparePoses(first, pose, scripts[0], scripts[i]);
       if (!same) return same;
     }
-    assembler.add(pose);
+    assembler.add(pose, splits);
     if (i == 0) first = std::move(pose);
   }
   const Result built = assembler.finish(sharedBox, model, fidelity);
   if (!built) return failure(built.status, scripts[0] + ": " + built.message());
   return success();
+}
+
+void warnOfVertexSplits(const Model& model, const std::vector<VertexSplit>& splits,
+                        const std::vector<std::string>& scripts) {
+  static const char* const kPieces[] = {"two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+  size_t added = 0;
+  for (const VertexSplit& split : splits) {
+    if (split.pose == 0 || split.pose >= scripts.size()) continue;
+    // The scripts in which the corners still met.
+    const std::string before = split.pose == 1   ? scripts[0]
+                               : split.pose == 2 ? scripts[0] + " and " + scripts[1]
+                                                 : scripts[0] + " to " + scripts[split.pose - 1];
+    const std::string pieces =
+        split.pieces - 2 < std::size(kPieces) ? kPieces[split.pieces - 2] : std::to_string(split.pieces);
+    printDiagnostic(scripts[split.pose] + (split.line > 0 ? " line " + std::to_string(split.line) : "") +
+                    ": the corner no longer meets the corner of line " + std::to_string(split.metLine) + " as in " +
+                    before + ", so vertex " + std::to_string(split.vertex) + " splits in " + pieces);
+    added += split.pieces - 1;
+  }
+  if (added == 0) return;
+  const size_t vertices = model.vertexCount();
+  printDiagnostic(countText(splits.size(), "vertex", "vertices") + " split: the model has " +
+                  countText(vertices, "vertex", "vertices") + " where " + scripts[0] + " alone has " +
+                  std::to_string(vertices - added));
 }
 
 void warnOfCutFrameNames(const Model& model, const std::vector<std::string>& scripts) {
@@ -125,7 +149,8 @@ int runAnimatedCompile(const Options& options) {
   }
   Model model;
   std::vector<FrameFidelity> fidelity;
-  Result built = modelOfScripts(scripts, options.sharedBox, model, options.report ? &fidelity : nullptr);
+  std::vector<VertexSplit> splits;
+  Result built = modelOfScripts(scripts, options.sharedBox, model, options.report ? &fidelity : nullptr, &splits);
   if (!built) return fail(built.reason);
   built = checkMd2Size(model);
   if (!built) return fail(scripts[0] + ": " + built.message());
@@ -143,6 +168,7 @@ int runAnimatedCompile(const Options& options) {
   const std::string file = encodeMd2(model, header, &warnings);
   consoleWrite(formatHeaderReport(header));
   warnOfCutFrameNames(model, scripts);
+  warnOfVertexSplits(model, splits, scripts);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
   if (options.report) reportFrames(model, fidelity, options.sharedBox);
   const Result written = writeFileAtomically(outputName, file);

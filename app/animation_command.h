@@ -49,9 +49,17 @@ int runIntoCommand(const Options& options);
 // Several scripts, one pose each, compiled and assembled into `model` of
 // one frame per script (each script's structure compared with the first's),
 // quantised as an animated compile quantises them. Fails with the one line
-// that names the script and the fault.
+// that names the script and the fault. `splits`, when given, receives the
+// vertices that a later script's corners split.
 Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
-                      std::vector<FrameFidelity>* fidelity = nullptr);
+                      std::vector<FrameFidelity>* fidelity = nullptr, std::vector<VertexSplit>* splits = nullptr);
+
+// One line on standard error per vertex split ("b.txt line 68: the corner
+// no longer meets the corner of line 45 as in a.txt, so vertex 84 splits
+// in two"), then one line that counts them against the first script's
+// vertices; nothing when there are none.
+void warnOfVertexSplits(const Model& model, const std::vector<VertexSplit>& splits,
+                        const std::vector<std::string>& scripts);
 
 // One line on standard error for each frame of `model` whose name an MD2
 // file must cut to its 16 bytes, naming the script of that frame:

@@ -612,12 +612,66 @@ TEST(AnimatedCompile, AnEditedPoseChangesItsFrameOnly) {
   arguments[2] = "after.md2";
   const ProgramResult r = runProgram(arguments, dir.path());
   ASSERT_EQ(0, r.exitStatus) << r.err;
+  // Every corner of the vertex moved alike: it stays one vertex, silently.
+  EXPECT_EQ("", r.err);
   const std::string before = readFile(dir.file("before.md2")), after = readFile(dir.file("after.md2"));
   expectOnlyFrameChanged(before, after, 1);
   EXPECT_NE(before, after);
   float scale[3];
   const Model edited = frameOf(after, 1, scale);
   EXPECT_NEAR(40.0, edited.frames[0].vertices[0].x, scale[0] / 2 + 1e-5);
+}
+
+// A corner moved in one pose but not the other corners of its vertex: the
+// vertex splits, once, with one line naming the corners and one count.
+TEST(AnimatedCompile, SaysWhereAVertexSplitsAndCountsTheSplits) {
+  const std::vector<std::string> scripts = {"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"};
+  const std::string count = "md2script: 1 vertex split: the model has 4 vertices where 000_stand01.txt alone has 3\n";
+  struct Case {
+    std::vector<size_t> torn;  // the scripts whose first corner of vertex 0 moves
+    std::string err;
+  };
+  const Case cases[] = {
+      {{1},
+       "md2script: 001_walk_1.txt line 17: the corner no longer meets the corner of line 12 as in 000_stand01.txt, "
+       "so vertex 0 splits in two\n" + count},
+      {{2},
+       "md2script: 002_walk_2.txt line 17: the corner no longer meets the corner of line 12 as in 000_stand01.txt "
+       "and 001_walk_1.txt, so vertex 0 splits in two\n" + count},
+      // Split by the second script, the vertex stays split in the third: no second line.
+      {{1, 2},
+       "md2script: 001_walk_1.txt line 17: the corner no longer meets the corner of line 12 as in 000_stand01.txt, "
+       "so vertex 0 splits in two\n" + count},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    ScopedTempDir dir;
+    writeFile(dir.file("m.md2"), md2File(threeFramesTwoCommands()));
+    ASSERT_EQ(0, runProgram({"--no-wait", "--all-frames", "m.md2"}, dir.path()).exitStatus);
+    for (size_t t : c.torn) writeFile(dir.file(scripts[t]), movedVertex0(readFile(dir.file(scripts[t])), "40.00000", false));
+    std::vector<std::string> arguments = {"--no-wait", "-o", "out.md2"};
+    arguments.insert(arguments.end(), scripts.begin(), scripts.end());
+    const ProgramResult r = runProgram(arguments, dir.path());
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_EQ(c.err, r.err);
+    const std::string out = readFile(dir.file("out.md2"));
+    EXPECT_EQ(4, ByteReader(bytesOf(out), out.size()).i32(24));  // numVertices
+  }
+  // Split in three: two corners of one vertex moved apart from the first and from each other.
+  ScopedTempDir dir;
+  writeFile(dir.file("a.txt"), pose("one", "glMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n"
+                                           "glMethod fan\n0 0 0 0 0\n0 1 0 0 8\n0 0 1 8 8\n"
+                                           "glMethod fan\n0 0 0 0 0\n0 0 1 8 8\n1 0 0 8 0\n"));
+  writeFile(dir.file("b.txt"), pose("two", "glMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n"
+                                           "glMethod fan\n0 0 2 0 0\n0 1 0 0 8\n0 0 1 8 8\n"
+                                           "glMethod fan\n0 0 3 0 0\n0 0 1 8 8\n1 0 0 8 0\n"));
+  const ProgramResult r = runProgram({"--no-wait", "a.txt", "b.txt"}, dir.path());
+  ASSERT_EQ(0, r.exitStatus) << r.err;
+  // Line 6 holds the vertex's first corner, line 10 the first that moves away.
+  EXPECT_EQ("md2script: b.txt line 10: the corner no longer meets the corner of line 6 as in a.txt, so vertex 0 "
+            "splits in three\n"
+                "md2script: 1 vertex split: the model has 6 vertices where a.txt alone has 4\n",
+            r.err);
 }
 
 TEST(Into, ReplacesOnlyTheFrameNamedByNumberOrName) {

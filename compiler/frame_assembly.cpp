@@ -234,7 +234,26 @@ Result comparePoses(const ScriptPose& first, const ScriptPose& pose, const std::
   }
 }
 
-void PoseAssembler::add(const ScriptPose& pose) {
+namespace {
+
+// One more vertex made of the corners of `vertex` in pose `pose`, its first
+// corner on `line`: the first keeps the vertex, each later one splits it.
+void noteSplit(size_t pose, uint32_t vertex, int64_t line, std::vector<uint32_t>& pieces,
+               std::vector<int64_t>& metLine, std::vector<size_t>& entry, std::vector<VertexSplit>& splits) {
+  const uint32_t made = ++pieces[vertex];
+  if (made == 1) {
+    metLine[vertex] = line;
+  } else if (made == 2) {
+    entry[vertex] = splits.size();
+    splits.push_back({pose, vertex, line, metLine[vertex], 2});
+  } else {
+    splits[entry[vertex]].pieces = made;
+  }
+}
+
+}  // namespace
+
+void PoseAssembler::add(const ScriptPose& pose, std::vector<VertexSplit>* splits) {
   const bool first = frameNames_.empty();
   if (first) {
     meta_.skinWidth = pose.meta.skinWidth;
@@ -254,6 +273,13 @@ void PoseAssembler::add(const ScriptPose& pose) {
   refined.reserve(vertexOf_.size());
   uint32_t next = 0;
   size_t corner = 0;
+  // Per vertex so far, for the splits: how many vertices it became in this
+  // pose, the line of its first corner, and its entry in `splits`.
+  const bool watch = splits && !first;
+  std::vector<uint32_t> pieces(watch ? vertexCount_ : 0, 0);
+  std::vector<int64_t> metLine(watch ? vertexCount_ : 0, 0);
+  std::vector<size_t> entry(watch ? vertexCount_ : 0, 0);
+  const size_t poseIndex = frameNames_.size() - 1;
   SubModelWalker walk(pose.commands);
   for (SubModelCommand c; walk.next(c);) {
     if (first) counts_.push_back(c.count);
@@ -268,7 +294,10 @@ void PoseAssembler::add(const ScriptPose& pose) {
       }
       const RefineKey key{vertexOf_[corner], keyBits(position[0]), keyBits(position[1]), keyBits(position[2])};
       const auto found = refined.try_emplace(key, next);
-      if (found.second) ++next;
+      if (found.second) {
+        ++next;
+        if (watch) noteSplit(poseIndex, key.vertex, lineOf(pose.recordLines, c.recordOf(k)), pieces, metLine, entry, *splits);
+      }
       vertexOf_[corner] = found.first->second;
     }
   }

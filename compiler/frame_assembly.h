@@ -71,11 +71,23 @@ struct FrameFidelity {
   double largestNormalAngle = 0;
 };
 
+// A vertex of the poses added before that a later pose's corners no
+// longer share: they stand apart, so the vertex becomes `pieces` vertices.
+struct VertexSplit {
+  size_t pose = 0;        // which pose, counted from 0 in the order added
+  uint32_t vertex = 0;    // its number over the poses before
+  int64_t line = 0;       // the pose's script line of the first corner that stands apart (0: none)
+  int64_t metLine = 0;    // the pose's line of the vertex's first corner, which that one met before
+  uint32_t pieces = 2;    // how many vertices it becomes
+};
+
 // Collects poses one at a time (each checked with comparePoses against
 // the first beforehand), keeping of each only its corner positions.
 class PoseAssembler {
  public:
-  void add(const ScriptPose& pose);
+  // With `splits`, each vertex this pose splits is appended to it, in the
+  // order of the corners that split it.
+  void add(const ScriptPose& pose, std::vector<VertexSplit>* splits = nullptr);
   size_t frames() const { return frameNames_.size(); }
   // Leaves every frame's normal indices 0 (and its fidelity's angle 0), for
   // a caller that has normals of its own to set.

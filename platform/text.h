@@ -19,3 +19,6 @@ std::string escapeControls(std::string_view text);
 // The same escapes for control bytes only: every printable byte, a
 // backslash too, stays as it is (for quoting a text as the user wrote it).
 std::string escapeControlBytes(std::string_view text);
+
+// A count and the noun that fits it: "1 vertex", "0 vertices", "2 vertices".
+std::string countText(unsigned long long count, std::string_view one, std::string_view many);
