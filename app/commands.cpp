@@ -104,15 +104,17 @@ const Command kCommands[] = {
      "--wire --skin --scale --force", "md2script --preview OUT.png|--uv OUT.png [options] INPUT [FRAME]\n",
      nullptr, nullptr, runPictures, true},
     {"converting a glTF or OBJ model", nullptr, "GLB GLTF OBJ", nullptr, 1, kAny, Arguments::kInputAndFrame,
-     FrameArgument::kNone, "--output --force --shared-box --fps --mesh --skin-size --skin",
-     "md2script [options] MODEL.glb|MODEL.gltf [-o OUT.md2|OUT.txt]\n"
-     "md2script [options] MODEL.obj... [-o OUT.md2|OUT.txt]\n",
+     FrameArgument::kOptional, "--output --force --shared-box --fps --mesh --skin-size --skin",
+     "md2script [options] MODEL.glb|MODEL.gltf [-o OUT.md2]\n"
+     "md2script [options] MODEL.obj... [-o OUT.md2]\n"
+     "md2script [options] MODEL.glb|MODEL.gltf|MODEL.obj... [FRAME] -o OUT.txt\n",
      "MODEL.glb, MODEL.obj...",
      "convert a glTF model (its scene's meshes, every\n"
      "animation sampled at --fps) or OBJ files (one frame\n"
      "each) into an MD2 file, -o or \"tris.md2\", checked\n"
-     "as --check checks; -o OUT.txt: the first frame as\n"
-     "a script; --all-frames -o DIR: every frame",
+     "as --check checks; -o OUT.txt: frame FRAME (number\n"
+     "or name, default 0) as a script; --all-frames -o\n"
+     "DIR: every frame",
      runImport, true},
     // Any other extension: "Format unsupported".
     {"converting a file of another kind", nullptr, "*", nullptr, 1, 1, Arguments::kInputAndFrame,

@@ -10,6 +10,7 @@
 #include "check/check_report.h"
 #include "check/model_check.h"
 #include "exchange/model_import.h"
+#include "formats/frame_selection.h"
 #include "formats/md2_writer.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -119,11 +120,23 @@ bool isImportOption(const std::string& longName) {
 }
 
 int runImport(const Options& options) {
+  const std::string outputName = options.outputName.empty() ? "tris.md2" : options.outputName;
+  const bool script = extensionOf(outputName) == "TXT";
+  if (options.frameText && !script) {
+    return usage("FRAME chooses the frame written as a script (-o OUT.txt); an MD2 file holds every frame");
+  }
   Model model;
   int status = 0;
   if (!importInputs(options, model, status)) return status;
-  const std::string outputName = options.outputName.empty() ? "tris.md2" : options.outputName;
-  if (extensionOf(outputName) != "TXT") return writeModel(options, outputName, model);
+  if (!script) return writeModel(options, outputName, model);
+  // The frame of the script: FRAME by the rule an MD2 input's follows (a
+  // number or a frame's name), else the first.
+  size_t index = 0;
+  const Result chosen = selectFrame(model, options.frameText, index);
+  if (!chosen) return fail(options.inputs.front() + ": " + chosen.message());
+  const size_t frames = model.frames.size();
+  if (index != 0) model.frames[0] = std::move(model.frames[index]);
+  model.frames.resize(1);
   std::string reason;
   if (!outputMayReplace(outputName, options.inputs, 1, options.force, reason)) return fail(reason);
   consoleLine("Writing script file...");
@@ -131,9 +144,9 @@ int runImport(const Options& options) {
   const Result written = writeScript(outputName, model, &warnings);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
   if (!written) return fail("cannot write " + outputName + ": " + written.message());
-  if (model.frames.size() > 1) {
-    printDiagnostic("the first of " + std::to_string(model.frames.size()) +
-                    " frames written as a script (--all-frames -o DIR for all of them)");
+  if (frames > 1 && !options.frameText) {
+    printDiagnostic("the first of " + std::to_string(frames) +
+                    " frames written as a script (FRAME for another, --all-frames -o DIR for all of them)");
   }
   return 0;
 }

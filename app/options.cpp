@@ -294,7 +294,8 @@ bool placeArguments(const std::vector<std::string>& positional, Arguments shape,
                extensionOf(argument) == "OBJ" && options.inputs.size() == i) {
       // An OBJ sequence, one frame a file.
       options.inputs.push_back(argument);
-    } else if (i == 1) {
+    } else if (i == options.inputs.size()) {
+      // The argument after the inputs (one model, or an OBJ sequence).
       options.frameText = argument;
     } else {
       return usageError(error, "unexpected argument " + quoted(argument) + " after the frame");

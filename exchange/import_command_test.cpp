@@ -55,6 +55,42 @@ TEST(ImportCommand, ScriptsOfOneOrEveryFrame) {
   EXPECT_NE(readFile(dir.file("t.txt")).find("MetaFrameName turn01"), std::string::npos);
   EXPECT_NE(r.err.find("the first of 11 frames written as a script"), std::string::npos) << r.err;
 
+  // FRAME picks the frame by the rule an MD2 input's follows: a number
+  // (rounded, ties to even) or a frame's name; after an OBJ sequence too.
+  writeFile(dir.file("a.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  writeFile(dir.file("b.obj"), "v 0 0 0\nv 3 0 0\nv 0 1 0\nf 1 2 3\n");
+  const struct {
+    std::vector<std::string> inputs;
+    const char* frame;
+    const char* name;  // the script's frame name
+  } chosen[] = {
+      {{"t.glb"}, "4", "turn05"},
+      {{"t.glb"}, "2.5", "turn03"},
+      {{"t.glb"}, "turn09", "turn09"},
+      {{"a.obj", "b.obj"}, "1", "b"},
+      {{"a.obj", "b.obj"}, "a", "a"},
+  };
+  for (const auto& c : chosen) {
+    std::vector<std::string> arguments = {"--no-wait", "-o", "f.txt"};
+    arguments.insert(arguments.end(), c.inputs.begin(), c.inputs.end());
+    arguments.push_back(c.frame);
+    r = runProgram(arguments, dir.path());
+    ASSERT_EQ(r.exitStatus, 0) << c.frame << " " << r.err;
+    const std::string text = readFile(dir.file("f.txt"));
+    EXPECT_NE(text.find(std::string("MetaFrameName ") + c.name + "\r\n"), std::string::npos) << c.frame;
+    EXPECT_EQ(r.err.find("the first of"), std::string::npos) << r.err;
+  }
+  // The chosen frame's positions: b.obj's vertex at x = 3 in frame 1 only.
+  EXPECT_EQ(readFile(dir.file("f.txt")).find(" 3.00000 "), std::string::npos);
+  r = runProgram({"--no-wait", "-o", "f.txt", "a.obj", "b.obj", "1"}, dir.path());
+  EXPECT_NE(readFile(dir.file("f.txt")).find(" 3.00000 "), std::string::npos) << readFile(dir.file("f.txt"));
+  // A frame the model lacks: one line, as for an MD2 input, nothing written.
+  r = runProgram({"--no-wait", "-o", "g.txt", "t.glb", "11"}, dir.path());
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.err.find("md2script: t.glb: frame 11 out of range, file has 11 frames (0-10)\n"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.file("g.txt")));
+
   r = runProgram({"--no-wait", "--all-frames", "t.glb", "-o", "frames"}, dir.path());
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir.file("frames/000_turn01.txt")));
@@ -101,6 +137,9 @@ TEST(ImportCommand, UsageErrorsAndFailuresWriteNothing) {
       {{"a.obj", "b.obj"}, 1, "md2script: b.obj: 2 triangles where a.obj has 1\n"},
       {{"t.glb", "--mesh", "none"}, 1, "md2script: t.glb: no mesh named \"none\" in the scene (meshes: \"mesh\")\n"},
       {{"--all-frames", "m.md2", "--fps", "5"}, 2, "md2script: --all-frames and --fps cannot be combined"},
+      {{"t.glb", "3"}, 2, "md2script: FRAME chooses the frame written as a script (-o OUT.txt)"},
+      {{"--all-frames", "t.glb", "3"}, 2, "md2script: --all-frames takes no FRAME"},
+      {{"a.obj", "7", "b.obj"}, 2, "md2script: unexpected argument \"b.obj\" after the frame"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"--no-wait", "-o", "out.md2"};
