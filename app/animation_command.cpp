@@ -209,8 +209,10 @@ int runAllFrames(const Options& options) {
   return writeFrameScripts(options, model);
 }
 
-// --into MODEL.md2 SCRIPT.txt FRAME: the frame's record rewritten from the
-// script's positions, every other byte of the file as it was.
+// --into MODEL.md2 SCRIPT.txt [FRAME]: the frame's record rewritten from
+// the script's positions, every other byte of the file as it was. Without
+// FRAME the frame is the one of the script's MetaFrameName; a FRAME of
+// another name is replaced with a warning.
 int runInto(const Options& options) {
   const std::string& modelName = options.intoModel;
   const std::string& scriptName = options.inputs.front();
@@ -231,12 +233,45 @@ int runInto(const Options& options) {
   const Result read = readMd2FramesBytes(data, bytes.size(), model);
   if (!read) return fail(modelName + ": " + read.message());
   size_t target = 0;
-  const Result chosen = selectFrame(model, options.frameText, target);
-  if (!chosen) return fail(modelName + ": " + chosen.message());
+  if (options.frameText) {
+    const Result chosen = selectFrame(model, options.frameText, target);
+    if (!chosen) return fail(modelName + ": " + chosen.message());
+  }
 
   ScriptPose pose;
   const Result compiled = compilePose(scriptName, pose);
   if (!compiled) return fail(scriptName + ": " + compiled.message());
+  // The frame the script names, as an MD2 frame holds it (16 bytes at most).
+  const std::optional<std::string>& named = pose.meta.frames.empty() ? std::nullopt : pose.meta.frames[0].name;
+  const std::optional<std::string> scriptFrame =
+      named ? std::optional<std::string>(named->substr(0, static_cast<size_t>(kFrameNameSize))) : std::nullopt;
+  if (!options.frameText) {
+    if (!scriptFrame) {
+      printDiagnostic(scriptName + " has no MetaFrameName to choose the frame by: give FRAME; " +
+                      commandUsage(*commandNamed("--into")));
+      return 2;
+    }
+    std::vector<size_t> found;
+    for (size_t f = 0; f < model.frames.size(); ++f) {
+      if (model.frames[f].name == scriptFrame) found.push_back(f);
+    }
+    if (found.empty()) {
+      return fail(modelName + ": no frame \"" + *scriptFrame + "\", the MetaFrameName of " + scriptName + ", " +
+                  framesHeldText(static_cast<int64_t>(model.frames.size())) + "; give FRAME to replace another");
+    }
+    if (found.size() > 1) {
+      // Which one the script was written from cannot be told.
+      std::string numbers;
+      for (size_t f : found) numbers += (numbers.empty() ? "" : ", ") + std::to_string(f);
+      return fail(modelName + ": " + std::to_string(found.size()) + " frames are named \"" + *scriptFrame +
+                  "\", the MetaFrameName of " + scriptName + " (" + numbers + "); give FRAME to choose one");
+    }
+    target = found.front();
+  } else if (scriptFrame && model.frames[target].name != scriptFrame) {
+    printDiagnostic(scriptName + " names frame \"" + *scriptFrame + "\" (MetaFrameName), not frame " +
+                    std::to_string(target) + " \"" + model.frames[target].name.value_or("") +
+                    "\" of " + modelName + ": frame " + std::to_string(target) + " is replaced as given and keeps its name");
+  }
   FrameReplacement replaced;
   const Result made =
       replaceFrame(data, bytes.size(), static_cast<size_t>(target), pose, modelName, scriptName, replaced);
@@ -252,7 +287,8 @@ int runInto(const Options& options) {
   rules.unchangedSince = &identity;
   const Result written = writeFileAtomically(modelName, replaced.bytes, rules);
   if (!written) return fail("cannot write " + modelName + ": " + written.message());
-  printDiagnostic("frame " + std::to_string(target) + " of " + modelName + " replaced");
+  printDiagnostic("frame " + std::to_string(target) + " of " + modelName + " replaced" +
+                  (options.frameText ? "" : " (\"" + *scriptFrame + "\", the script's MetaFrameName)"));
   return 0;
 }
 

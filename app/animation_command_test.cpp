@@ -80,7 +80,6 @@ TEST(AnimationCommands, MisusedOptionsAreUsageErrors) {
       {"--all-frames", "m.md2", "1"},
       {"--all-frames", "--report", "m.md2"},
       {"--all-frames", "--into", "m.md2", "a.txt"},
-      {"--into", "m.md2", "a.txt"},
       {"--into", "m.md2", "a.txt", "1", "2"},
       {"--into", "m.md2", "a.txt", "1", "b.txt"},
       {"--into", "m.md2", "a.txt", "1", "-o", "x.md2"},
@@ -695,6 +694,66 @@ TEST(Into, ReplacesOnlyTheFrameNamedByNumberOrName) {
     EXPECT_NEAR(40.0, m.frames[0].vertices[0].x, scale[0] / 2 + 1e-5);
     EXPECT_NEAR(1.0, m.frames[0].vertices[1].x, scale[0] / 2 + 1e-5);
     EXPECT_NEAR(5 + 255.0, m.frames[0].vertices[2].z, scale[2] / 2 + 1e-5);
+  }
+}
+
+// Without FRAME the script's MetaFrameName chooses the frame; a FRAME of
+// another name is replaced as given, with one warning.
+TEST(Into, TakesTheFrameTheScriptNamesAndWarnsOfAnother) {
+  ModelFixture twice = threeFramesTwoCommands();
+  twice.frames[2].name = "walk:1";
+  struct Case {
+    std::string nameLine;  // the script's MetaFrameName line, "" for none
+    std::vector<std::string> frame;
+    bool twice;  // frame 2 has frame 1's name
+    int exitStatus;
+    int replaced;  // the frame that changes, -1 for none
+    std::string err;
+  };
+  const std::string usage = "usage: md2script [options] --into MODEL.md2 SCRIPT.txt [FRAME]\n";
+  const Case cases[] = {
+      {"MetaFrameName walk:1", {}, false, 0, 1,
+       "md2script: frame 1 of m.md2 replaced (\"walk:1\", the script's MetaFrameName)\n"},
+      {"MetaFrameName walk:1", {"walk:1"}, false, 0, 1, "md2script: frame 1 of m.md2 replaced\n"},
+      {"MetaFrameName walk:1", {}, true, 1, -1,
+       "md2script: m.md2: 2 frames are named \"walk:1\", the MetaFrameName of edit.txt (1, 2); give FRAME to "
+       "choose one\n"},
+      {"MetaFrameName walk:1", {"2"}, false, 0, 2,
+       "md2script: edit.txt names frame \"walk:1\" (MetaFrameName), not frame 2 \"walk/2\" of m.md2: frame 2 is "
+       "replaced as given and keeps its name\nmd2script: frame 2 of m.md2 replaced\n"},
+      // A name that reads as a number is still a name.
+      {"MetaFrameName 2", {}, false, 1, -1,
+       "md2script: m.md2: no frame \"2\", the MetaFrameName of edit.txt, file has 3 frames (0-2); give FRAME to "
+       "replace another\n"},
+      {"", {"0"}, false, 0, 0, "md2script: frame 0 of m.md2 replaced\n"},
+      {"", {}, false, 2, -1, "md2script: edit.txt has no MetaFrameName to choose the frame by: give FRAME; " + usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    ScopedTempDir dir;
+    const std::string model = md2File(c.twice ? twice : threeFramesTwoCommands());
+    writeFile(dir.file("m.md2"), model);
+    ASSERT_EQ(0, runProgram({"--no-wait", "m.md2", "1"}, dir.path()).exitStatus);
+    std::string script = movedVertex0(readFile(dir.file("outscript.txt")), "40.00000");
+    const size_t at = script.find("MetaFrameName walk:1\r\n");
+    ASSERT_NE(std::string::npos, at);
+    script.replace(at, 22, c.nameLine.empty() ? "" : c.nameLine + "\r\n");
+    writeFile(dir.file("edit.txt"), script);
+    std::vector<std::string> arguments = {"--no-wait", "--into", "m.md2", "edit.txt"};
+    arguments.insert(arguments.end(), c.frame.begin(), c.frame.end());
+    const ProgramResult r = runProgram(arguments, dir.path());
+    EXPECT_EQ(c.exitStatus, r.exitStatus);
+    EXPECT_EQ(c.err, r.err);
+    const std::string after = readFile(dir.file("m.md2"));
+    if (c.replaced < 0) {
+      EXPECT_EQ(model, after);
+      continue;
+    }
+    expectOnlyFrameChanged(model, after, c.replaced);
+    float scale[3];
+    const Model m = frameOf(after, c.replaced, scale);
+    EXPECT_EQ(*frameOf(model, c.replaced).frames[0].name, *m.frames[0].name);
+    EXPECT_NEAR(40.0, m.frames[0].vertices[0].x, scale[0] / 2 + 1e-5);
   }
 }
 

@@ -84,10 +84,12 @@ const Command kCommands[] = {
      "same fans and strips, into one animated MD2 file\n"
      "of one frame per script, in the order given",
      runAnimatedCompileCommand, true},
-    {"--into", "--into", nullptr, nullptr, 1, 1, Arguments::kScriptAndFrame, FrameArgument::kRequired, "--report",
-     "md2script [options] --into MODEL.md2 SCRIPT.txt FRAME\n", "--into MODEL.md2 SCRIPT.txt FRAME",
-     "replace frame FRAME (number or name) of the model\n"
-     "by the script's positions, every other byte kept",
+    {"--into", "--into", nullptr, nullptr, 1, 1, Arguments::kScriptAndFrame, FrameArgument::kOptional, "--report",
+     "md2script [options] --into MODEL.md2 SCRIPT.txt [FRAME]\n", "--into MODEL.md2 SCRIPT.txt [FRAME]",
+     "replace frame FRAME (number or name; without it\n"
+     "the frame the script's MetaFrameName names) of the\n"
+     "model by the script's positions, every other byte\n"
+     "kept",
      runIntoCommand, true},
     {"--check", "--check", nullptr, nullptr, 1, kAny, Arguments::kFiles, FrameArgument::kNone,
      "--profile --json --werror --ignore --max-findings",
@@ -232,9 +234,6 @@ bool checkCommand(const Command& command, const std::string& by, const Options& 
   }
   if (command.frame == FrameArgument::kNone && options.frameText) {
     return usageError(error, name + " takes no FRAME", &command);
-  }
-  if (command.frame == FrameArgument::kRequired && !options.frameText) {
-    return usageError(error, name + " needs a FRAME", &command);
   }
   if (std::strcmp(command.accepts, "*") == 0) return true;
   for (const Options::Given& given : options.given) {

@@ -8,7 +8,7 @@
 #include "app/options.h"
 
 // Whether a command takes the frame argument (Options::frameText).
-enum class FrameArgument { kNone, kOptional, kRequired };
+enum class FrameArgument { kNone, kOptional };
 
 // One command. A run is the first row one of whose `selectedBy` options is
 // given; without such an option, the first row chosen by its input whose

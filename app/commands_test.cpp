@@ -12,7 +12,7 @@ namespace {
 const std::string kUsage = "usage: md2script [OPTIONS] MODEL.md2|MODEL.mdx [FRAME] | SCRIPT.txt...";
 const std::string kCheckUsage = "usage: md2script --check [--profile NAME|all] [--json] [options] FILE...";
 const std::string kInfoUsage = "usage: md2script --info [--json] FILE...";
-const std::string kIntoUsage = "usage: md2script [options] --into MODEL.md2 SCRIPT.txt FRAME";
+const std::string kIntoUsage = "usage: md2script [options] --into MODEL.md2 SCRIPT.txt [FRAME]";
 const std::string kPictureUsage = "usage: md2script --preview OUT.png|--uv OUT.png [options] INPUT [FRAME]";
 const std::string kModelUsage =
     "usage: md2script [options] MODEL.md2 [FRAME] | md2script [options] MODEL.mdx [FRAME]";
@@ -33,6 +33,7 @@ TEST(Commands, EachCommandLineRunsOneCommand) {
       {{"notes.ply"}, "converting a file of another kind"},
       {{"--all-frames", "m.md2"}, "--all-frames"},
       {{"--into", "m.md2", "a.txt", "run1"}, "--into"},
+      {{"--into", "m.md2", "a.txt"}, "--into"},
       {{"--check", "a.md2", "b.mdx", "c.txt"}, "--check"},
       {{"--info", "--json", "a.md2"}, "--info"},
       {{"--uv", "u.png", "m.md2", "2"}, "--preview"},
@@ -97,7 +98,6 @@ TEST(Commands, UsageErrorsNameWhatWasGiven) {
       {{"--info", ""}, kInfoUsage},
       {{"--no-wait"}, kUsage},
       {{"", "3"}, kUsage},
-      {{"--into", "m.md2", "a.txt"}, "--into needs a FRAME; " + kIntoUsage},
       {{"--all-frames", "m.md2", "1"},
        "--all-frames takes no FRAME; usage: md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj"},
       {{"--preview", "p.png", "a.txt", "b.txt"}, "--preview takes one input; " + kPictureUsage},

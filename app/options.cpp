@@ -27,9 +27,10 @@ const OptionRow kOptionRows[] = {
      "NNN_<frame name>.txt, into the current directory or\n"
      "the directory -o names"},
     {nullptr, "--into", "MODEL", nullptr, &Options::intoModel, nullptr,
-     "replace frame FRAME (a number or a name) of MODEL.md2\n"
-     "by the positions of SCRIPT.txt:\n"
-     "--into MODEL.md2 SCRIPT.txt FRAME"},
+     "replace frame FRAME (a number or a name; without it\n"
+     "the frame SCRIPT.txt names with MetaFrameName) of\n"
+     "MODEL.md2 by the positions of SCRIPT.txt:\n"
+     "--into MODEL.md2 SCRIPT.txt [FRAME]"},
     {nullptr, "--shared-box", nullptr, &Options::sharedBox, nullptr, nullptr,
      "quantise every frame of a compile on one box that\n"
      "holds them all"},
@@ -281,7 +282,7 @@ bool placeArguments(const std::vector<std::string>& positional, Arguments shape,
     if (i == 0 || shape == Arguments::kFiles) {
       options.inputs.push_back(argument);
     } else if (i == 1 && shape == Arguments::kScriptAndFrame) {
-      // --into MODEL SCRIPT FRAME: the frame follows the one script.
+      // --into MODEL SCRIPT [FRAME]: the frame follows the one script.
       options.frameText = argument;
     } else if (shape == Arguments::kInputAndFrame && isScriptName(options.inputs.front())) {
       // Callers may pass a frame number after every file; a script has none.

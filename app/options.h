@@ -101,7 +101,7 @@ bool parseOptions(const std::vector<std::string>& arguments, Options& options, s
 enum class Arguments {
   kFiles,           // every one is an input (--check FILE...)
   kInputAndFrame,   // a model and its frame, or scripts (a number after one ignored)
-  kScriptAndFrame,  // one script and a frame (--into MODEL SCRIPT FRAME)
+  kScriptAndFrame,  // one script and a frame (--into MODEL SCRIPT [FRAME])
   kNone,            // none is read (--help)
 };
 
