@@ -41,25 +41,29 @@ std::string uriOf(const std::string& name) {
   return uri;
 }
 
-// The one buffer of the file, and its views and accessors as they are added.
+// The one buffer of the file, built in `bytes` (tinygltf's own buffer stays
+// empty: its writer would copy it once more), and its views and accessors
+// as they are added.
 class BufferBuilder {
  public:
-  explicit BufferBuilder(tinygltf::Model& gltf) : gltf_(gltf) { gltf_.buffers.resize(1); }
+  BufferBuilder(tinygltf::Model& gltf, std::string& bytes) : gltf_(gltf), bytes_(bytes) {
+    gltf_.buffers.resize(1);
+  }
 
-  std::vector<unsigned char>& bytes() { return gltf_.buffers[0].data; }
+  std::string& bytes() { return bytes_; }
+  unsigned char* at(size_t offset) { return reinterpret_cast<unsigned char*>(&bytes_[0]) + offset; }
 
   // A view of `size` bytes at the end of the buffer, which starts on a
   // four-byte boundary; returns its index and where its bytes start.
   int addView(size_t size, int target, unsigned char*& start) {
-    std::vector<unsigned char>& data = bytes();
-    data.resize((data.size() + 3) / 4 * 4, 0);
+    bytes_.resize((bytes_.size() + 3) / 4 * 4, '\0');
     tinygltf::BufferView view;
     view.buffer = 0;
-    view.byteOffset = data.size();
+    view.byteOffset = bytes_.size();
     view.byteLength = size;
     view.target = target;
-    data.resize(data.size() + size);
-    start = data.data() + view.byteOffset;
+    bytes_.resize(bytes_.size() + size);
+    start = at(view.byteOffset);
     gltf_.bufferViews.push_back(view);
     return int(gltf_.bufferViews.size() - 1);
   }
@@ -93,7 +97,79 @@ class BufferBuilder {
 
  private:
   tinygltf::Model& gltf_;
+  std::string& bytes_;
 };
+
+void putU32(std::string& out, uint32_t value) {
+  for (int k = 0; k < 4; ++k) out += char((value >> (8 * k)) & 0xFF);
+}
+
+// The JSON text tinygltf writes of `gltf` (its buffer held apart, so
+// tinygltf sees it empty), compact.
+Result tinygltfJson(const tinygltf::Model& gltf, std::string& text) {
+  tinygltf::TinyGLTF writer;
+  std::ostringstream out;
+  if (!writer.WriteGltfSceneToStream(&gltf, out, false, false)) return failure(kWriteFailed, "glTF not made");
+  text = out.str();
+  // tinygltf ends the text with a line end, which a GLB file's JSON chunk
+  // leaves out.
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return success();
+}
+
+// Replaces the array of the top-level "buffers" member of the compact JSON
+// `text` with `[entry]`. The key can only be a member's name there: inside
+// a string every quote is escaped. The array's end is found by its depth,
+// strings skipped.
+Result replaceBuffers(std::string& text, const std::string& entry) {
+  const std::string key = "\"buffers\":[";
+  const size_t start = text.find(key);
+  if (start == std::string::npos || text.find(key, start + 1) != std::string::npos) {
+    return failure(kWriteFailed, "glTF not made: no single buffer list");
+  }
+  const size_t open = start + key.size() - 1;
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = open; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ']' || c == '}') && --depth == 0) {
+      text.replace(open, i + 1 - open, "[" + entry + "]");
+      return success();
+    }
+  }
+  return failure(kWriteFailed, "glTF not made: the buffer list does not end");
+}
+
+// A GLB file of `json` and `bin`, which holds the buffer and becomes the
+// file: the container (the binary glTF header, a JSON chunk padded with
+// blanks, a BIN chunk padded with zeros) put around it in place.
+void frameGlb(const std::string& json, std::string& bin) {
+  const size_t binLength = bin.size();
+  const size_t jsonPadded = (json.size() + 3) / 4 * 4;
+  const size_t binPadded = (binLength + 3) / 4 * 4;
+  std::string head;
+  head.reserve(28 + jsonPadded);
+  head += "glTF";
+  putU32(head, 2);
+  putU32(head, uint32_t(12 + 8 + jsonPadded + (binLength > 0 ? 8 + binPadded : 0)));
+  putU32(head, uint32_t(jsonPadded));
+  putU32(head, 0x4E4F534A);  // "JSON"
+  head += json;
+  head.append(jsonPadded - json.size(), ' ');
+  if (binLength > 0) {
+    putU32(head, uint32_t(binPadded));
+    putU32(head, 0x004E4942);  // "BIN"
+  }
+  bin.insert(0, head);
+  bin.append(binPadded - binLength, '\0');
+}
 
 void putFloats(unsigned char* at, const float* values, size_t count) {
   std::memcpy(at, values, count * sizeof(float));
@@ -262,10 +338,11 @@ std::vector<FrameGroup> frameGroups(const Model& model) {
   return groups;
 }
 
-Result makeGltf(const Model& model, const GltfExport& options, const std::string& binUri, std::string& file,
-                std::string& bin) {
-  file.clear();
-  bin.clear();
+namespace {
+
+// makeGltf's work; the buffer is built in `file` or `bin` as it goes.
+Result buildGltf(const Model& model, const GltfExport& options, const std::string& binUri, std::string& file,
+                 std::string& bin) {
   if (model.frames.empty()) return failure(kCorruptFile, "the model has no frame");
   if (Result finite = checkFinitePositions(model); !finite) return finite;
   std::vector<ExportCorner> corners;
@@ -279,11 +356,16 @@ Result makeGltf(const Model& model, const GltfExport& options, const std::string
   tinygltf::Model gltf;
   gltf.asset.version = "2.0";
   gltf.asset.generator = "md2script";
-  BufferBuilder buffer(gltf);
+  // A GLB file is built around its buffer: the buffer first, in the string
+  // that becomes the file, with room for the JSON text (some hundred bytes
+  // a view or accessor) put before it at the end.
+  const bool glb = binUri.empty();
+  BufferBuilder buffer(gltf, glb ? file : bin);
   // Room for every view at once (each padded to four bytes), so the buffer
   // is not moved as it grows.
-  buffer.bytes().reserve(vertices * 32 + split.indices.size() * 4 + frames * vertices * 24 + frames * 16 +
-                         options.skinPng.size() + 64 * (model.frames.size() + 4));
+  const size_t bufferRoom = vertices * 32 + split.indices.size() * 4 + frames * vertices * 24 + frames * 16 +
+                            options.skinPng.size() + 64 * (model.frames.size() + 4);
+  buffer.bytes().reserve(bufferRoom + (glb ? 64 + 1024 * (2 * frames + 64) : 0));
   unsigned char* at = nullptr;
 
   tinygltf::Primitive primitive;
@@ -333,9 +415,9 @@ Result makeGltf(const Model& model, const GltfExport& options, const std::string
   unsigned char* positionsAt = nullptr;
   unsigned char* normalsAt = nullptr;
   const int positionView = buffer.addView(targetBytes * frames, kArrayBuffer, positionsAt);
-  const size_t positionStart = size_t(positionsAt - buffer.bytes().data());
+  const size_t positionStart = size_t(positionsAt - buffer.at(0));
   const int normalView = buffer.addView(targetBytes * frames, kArrayBuffer, normalsAt);
-  const size_t normalStart = size_t(normalsAt - buffer.bytes().data());
+  const size_t normalStart = size_t(normalsAt - buffer.at(0));
   // A view that several accessors read must say its stride.
   gltf.bufferViews[size_t(positionView)].byteStride = 12;
   gltf.bufferViews[size_t(normalView)].byteStride = 12;
@@ -349,13 +431,13 @@ Result makeGltf(const Model& model, const GltfExport& options, const std::string
                                          ") lies too far from frame 0 for a 32-bit float difference");
       }
     }
-    putFloats(buffer.bytes().data() + positionStart + f * targetBytes, values.data(), values.size());
+    putFloats(buffer.at(positionStart) + f * targetBytes, values.data(), values.size());
     const int position = buffer.addAccessor(positionView, f * targetBytes, TINYGLTF_COMPONENT_TYPE_FLOAT,
                                             TINYGLTF_TYPE_VEC3, vertices);
     buffer.setBounds(position, values.data(), vertices);
     frameNormals(model.frames[f], split, values.data());
     for (size_t i = 0; i < values.size(); ++i) values[i] -= baseNormals[i];
-    putFloats(buffer.bytes().data() + normalStart + f * targetBytes, values.data(), values.size());
+    putFloats(buffer.at(normalStart) + f * targetBytes, values.data(), values.size());
     const int normal = buffer.addAccessor(normalView, f * targetBytes, TINYGLTF_COMPONENT_TYPE_FLOAT,
                                           TINYGLTF_TYPE_VEC3, vertices);
     primitive.targets.push_back({{"POSITION", position}, {"NORMAL", normal}});
@@ -384,25 +466,36 @@ Result makeGltf(const Model& model, const GltfExport& options, const std::string
   gltf.scenes.push_back(scene);
   gltf.defaultScene = 0;
 
-  tinygltf::TinyGLTF writer;
-  std::ostringstream out;
-  if (binUri.empty()) {
-    if (!writer.WriteGltfSceneToStream(&gltf, out, false, true)) return failure(kWriteFailed, "glTF not made");
-    file = out.str();
+  std::string json;
+  if (Result made = tinygltfJson(gltf, json); !made) return made;
+  if (glb) {
+    const nlohmann::json entry = {{"byteLength", file.size()}};
+    if (Result replaced = replaceBuffers(json, entry.dump()); !replaced) return replaced;
+    frameGlb(json, file);
     return success();
   }
-  // A .gltf file names its buffer's file: the buffer is written empty and
-  // its entry then replaced by the file's name and length.
-  bin.assign(reinterpret_cast<const char*>(gltf.buffers[0].data.data()), gltf.buffers[0].data.size());
-  gltf.buffers[0].data.clear();
-  gltf.buffers[0].data.shrink_to_fit();
-  if (!writer.WriteGltfSceneToStream(&gltf, out, false, false)) return failure(kWriteFailed, "glTF not made");
-  nlohmann::json json = nlohmann::json::parse(out.str(), nullptr, false);
-  if (json.is_discarded() || !json.contains("buffers")) return failure(kWriteFailed, "glTF not made");
-  json["buffers"][0] = {{"byteLength", bin.size()}, {"uri", binUri}};
-  file = json.dump(1);
+  // A .gltf file names its buffer's file, and is written with indents.
+  nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
+  if (parsed.is_discarded() || !parsed.contains("buffers")) return failure(kWriteFailed, "glTF not made");
+  parsed["buffers"][0] = {{"byteLength", bin.size()}, {"uri", binUri}};
+  file = parsed.dump(1);
   file += '\n';
   return success();
+}
+
+}  // namespace
+
+Result makeGltf(const Model& model, const GltfExport& options, const std::string& binUri, std::string& file,
+                std::string& bin) {
+  file.clear();
+  bin.clear();
+  const Result made = buildGltf(model, options, binUri, file, bin);
+  if (!made) {
+    // Nothing of a file that cannot be made.
+    std::string().swap(file);
+    std::string().swap(bin);
+  }
+  return made;
 }
 
 std::string gltfBinPath(const std::string& path) {
