@@ -317,10 +317,10 @@ int writeFrameScripts(const Options& options, const Model& model) {
     const Result written = writeFileAtomically(names[i], text);
     if (!written) {
       return fail("cannot write " + names[i] + ": " + written.message() + " (" + std::to_string(i) + " of " +
-                  std::to_string(frames) + " scripts written)");
+                  countText(frames, "script", "scripts") + " written)");
     }
   }
-  printDiagnostic(std::to_string(frames) + (frames == 1 ? " script" : " scripts") + " written" +
+  printDiagnostic(countText(frames, "script", "scripts") + " written" +
                   (directory.empty() ? "" : " to " + directory));
   return 0;
 }

@@ -213,10 +213,10 @@ int runObjFrames(const Options& options) {
     const Result written = writeFileAtomically(outputs[i], texts[i]);
     if (!written) {
       return fail("cannot write " + outputs[i] + ": " + written.message() + " (" + std::to_string(i) + " of " +
-                  std::to_string(frames) + " OBJ files written)");
+                  countText(frames, "OBJ file", "OBJ files") + " written)");
     }
   }
-  printDiagnostic(std::to_string(frames) + (frames == 1 ? " OBJ file" : " OBJ files") + " written" +
+  printDiagnostic(countText(frames, "OBJ file", "OBJ files") + " written" +
                   (directory.empty() ? "" : " to " + directory));
   return 0;
 }

@@ -65,6 +65,11 @@ bool outputsMayReplace(const std::vector<std::string>& names, const std::vector<
     }
   }
   if (force || existing == 0) return true;
+  if (names.size() == 1) {
+    problem = "the file to write already exists (" + *first +
+              "), and would be replaced; write it into another folder with -o FOLDER, or replace it with --force";
+    return false;
+  }
   problem = std::to_string(existing) + " of the " + std::to_string(names.size()) + " files to write already " +
             (existing == 1 ? "exists (" : "exist (the first ") + *first +
             "), and would be replaced; write them into another folder with -o FOLDER, or replace them with --force";

@@ -47,9 +47,6 @@ const char* verdictText(Verdict v) {
   return "";
 }
 
-std::string plural(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // The length of the valid UTF-8 sequence at text[i], or 0.
 size_t utf8Length(std::string_view text, size_t i) {
@@ -199,8 +196,8 @@ std::string checkText(const std::string& fileName, const CheckResult& result, bo
     appendReportLine(out, file + ":" + std::to_string(f.offset) + ": " + severityText(f.severity) + ": " +
                               f.message + " [" + f.rule + "]");
   }
-  std::string summary = file + ": " + plural(result.errors, "error", "errors") + ", " +
-                        plural(result.warnings, "warning", "warnings") + " (" + std::string(result.profile->name) + ")";
+  std::string summary = file + ": " + countText(result.errors, "error", "errors") + ", " +
+                        countText(result.warnings, "warning", "warnings") + " (" + std::string(result.profile->name) + ")";
   if (withVerdict) summary += std::string(": ") + std::string(result.profile->name) + " " + verdictText(verdictOf(result));
   appendReportLine(out, summary);
   return out;
@@ -231,7 +228,7 @@ std::string infoText(const std::string& fileName, const ModelInfo& info) {
     appendReportLine(out, file + ": " + info.problem);
     return out;
   }
-  appendReportLine(out, file + ": " + formatName(info) + " file of " + plural(static_cast<size_t>(info.fileSize), "byte", "bytes"));
+  appendReportLine(out, file + ": " + formatName(info) + " file of " + countText(static_cast<size_t>(info.fileSize), "byte", "bytes"));
   appendReportLine(out, "header:");
   for (const HeaderWord& w : info.header.words) {
     const std::string value = w.position == 0 ? std::string("\"") + identText(info.header.format) + "\""
@@ -244,9 +241,9 @@ std::string infoText(const std::string& fileName, const ModelInfo& info) {
   for (size_t i = 0; i < info.skins.size(); ++i) {
     appendReportLine(out, "  " + padded(std::to_string(i), 4) + quotedBytes(info.skins[i]));
   }
-  appendReportLine(out, "GL list: " + plural(static_cast<size_t>(info.fans), "fan", "fans") + ", " +
-                      plural(static_cast<size_t>(info.strips), "strip", "strips") + ", " +
-                      plural(static_cast<size_t>(info.corners), "corner", "corners") + glEndNames(info).text);
+  appendReportLine(out, "GL list: " + countText(static_cast<size_t>(info.fans), "fan", "fans") + ", " +
+                      countText(static_cast<size_t>(info.strips), "strip", "strips") + ", " +
+                      countText(static_cast<size_t>(info.corners), "corner", "corners") + glEndNames(info).text);
   appendReportLine(out, "frames: " + std::to_string(info.frames.size()));
   if (info.frames.empty()) return out;
   appendReportLine(out, "  " + padded("frame", 7) + padded("name", 20) + padded("scale", 33) + padded("translate", 33) +

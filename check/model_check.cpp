@@ -14,6 +14,7 @@
 #include "check/model_header.h"
 #include "formats/md2_layout.h"
 #include "model/gl_commands.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -34,9 +35,6 @@ constexpr const char* kRules[] = {
 
 std::string num(int64_t value) { return std::to_string(value); }
 
-std::string plural(int64_t count, const char* one, const char* many) {
-  return num(count) + " " + (count == 1 ? one : many);
-}
 
 bool printable(unsigned char c) { return c >= 0x20 && c < 0x7f; }
 
@@ -192,7 +190,7 @@ void Checker::foldExtraFindings() {
   for (const auto& [rule, f] : folded_) {
     if (f.more == 0) continue;
     result_.findings.push_back({f.firstOffset, severityOf(f.effect), f.effect,
-                                plural(static_cast<int64_t>(f.more), "more finding", "more findings") +
+                                countText(static_cast<int64_t>(f.more), "more finding", "more findings") +
                                     " like the " + num(static_cast<int64_t>(options_.maxFindingsPerRule)) +
                                     " above, from here on, not listed",
                                 rule.data()});
@@ -233,7 +231,7 @@ bool Checker::checkIdent() {
   const char* ident = identText(header_.format);
   if (!known) {
     add(size_, Effect::kRefuses, "header",
-        "file of " + plural(size_, "byte", "bytes") + " ends inside the " + num(header_.size) + "-byte " +
+        "file of " + countText(size_, "byte", "bytes") + " ends inside the " + num(header_.size) + "-byte " +
             ident + " header");
     return false;
   }
@@ -281,9 +279,9 @@ void Checker::checkLimit(HeaderField f, const Limit& limit, const char* rule, co
     const bool size = f == kSkinWidth || f == kSkinHeight;
     report(fieldAt(f), limit.below, size ? rule : "count", name + " " + num(value) + (size ? " is negative" : " cannot be a count"));
   } else if (value < limit.min) {
-    report(fieldAt(f), limit.below, rule, name + " " + num(value) + " is below " + plural(limit.min, one, many));
+    report(fieldAt(f), limit.below, rule, name + " " + num(value) + " is below " + countText(limit.min, one, many));
   } else if (value > limit.max) {
-    report(fieldAt(f), limit.above, rule, name + " " + num(value) + " is above " + plural(limit.max, one, many));
+    report(fieldAt(f), limit.above, rule, name + " " + num(value) + " is above " + countText(limit.max, one, many));
   }
 }
 
@@ -305,7 +303,7 @@ void Checker::checkFrameSize() {
   if (signedField(kNumVertices) < 0) return;
   const int64_t record = frameRecord();
   const int64_t size = field(kFrameSize);
-  const std::string what = "frameSize " + num(size) + " against 40 + 4 x " + num(numVertices()) + " vertices = " +
+  const std::string what = "frameSize " + num(size) + " against 40 + 4 x " + countText(numVertices(), "vertex", "vertices") + " = " +
                            num(record);
   // Frames that overlap matter only where there are two.
   if (size < record && (profile_.frameSizeShort.effect != Effect::kNote || field(kNumFrames) > 1)) {
@@ -359,7 +357,7 @@ void Checker::checkBlock(const Block& block, int64_t count, int32_t align, bool*
     report(at, profile_.blockBeforeFile, "block-bounds", what + " starts before the file");
   } else if (block.end > size_) {
     report(fieldAt(blamed), profile_.blockPastFile, "block-bounds",
-           what + " ends at " + num(block.end) + ", past the end of the file (" + num(size_) + " bytes)");
+           what + " ends at " + num(block.end) + ", past the end of the file (" + countText(size_, "byte", "bytes") + ")");
   } else {
     if (block.start < header_.size && count > 0) {
       report(at, profile_.blockOverHeader, "block-bounds", what + " overlaps the header");
@@ -401,10 +399,10 @@ void Checker::checkEndOffset() {
     }
   }
   if (end > size_) {
-    report(at, profile_.endPastFile, "end-offset", what + " lies past the end of the file (" + num(size_) + " bytes)");
+    report(at, profile_.endPastFile, "end-offset", what + " lies past the end of the file (" + countText(size_, "byte", "bytes") + ")");
     if (profile_.endPastFile.effect == Effect::kRefuses) return;
   } else if (end < size_) {
-    report(at, profile_.endShortOfFile, "end-offset", what + " is short of the file's size (" + num(size_) + " bytes)");
+    report(at, profile_.endShortOfFile, "end-offset", what + " is short of the file's size (" + countText(size_, "byte", "bytes") + ")");
   }
   if (profile_.memory != ModelMemory::kEndOffset) return;
   for (const Block& b : blocks_) {
@@ -518,7 +516,7 @@ void Checker::checkTriangles() {
   }
   if (validTriangles_ == 0 && field(kNumTris) > 0) {
     report(fieldAt(kNumTris), profile_.noValidTriangle, "valid-triangles",
-           "none of the " + plural(field(kNumTris), "triangle", "triangles") + " has good indices");
+           "none of the " + countText(field(kNumTris), "triangle", "triangles") + " has good indices");
   }
 }
 
@@ -533,7 +531,7 @@ void Checker::checkMemory() {
                         std::max<int64_t>(field(kNumSkins), 0) * 8;
   if (bytes > profile_.memoryCap) {
     report(fieldAt(kNumFrames), profile_.memoryTooLarge, "model-memory",
-           num(frames) + " frames of " + plural(vertices, "drawn vertex", "drawn vertices") + " take " + num(bytes) +
+           countText(frames, "frame", "frames") + " of " + countText(vertices, "drawn vertex", "drawn vertices") + " take " + num(bytes) +
                " bytes");
   }
 }
@@ -656,9 +654,9 @@ void Checker::checkGlList() {
   if (walk.end() == GlListEnd::kRunsPast) {
     report(endOffset, profile_.glCount, "gl-count",
            "GL command count " + num(static_cast<int32_t>(words[walk.position()])) +
-               " runs past the end of the list of " + num(field(kNumGlCmds)) + " words");
+               " runs past the end of the list of " + countText(field(kNumGlCmds), "word", "words"));
   } else if (walk.end() == GlListEnd::kNoZero) {
-    report(endOffset, profile_.glEnd, "gl-end", "GL list of " + num(field(kNumGlCmds)) + " words ends without its 0 word");
+    report(endOffset, profile_.glEnd, "gl-end", "GL list of " + countText(field(kNumGlCmds), "word", "words") + " ends without its 0 word");
   }
   glWalked_ = walk.end() != GlListEnd::kRunsPast && indicesGood;
 }
@@ -681,7 +679,7 @@ void Checker::checkTriangleSets() {
   }
   if (onlyGl == 0 && onlyTris == 0) return;
   note(field(kOfsGlCmds), "gl-triangles",
-       "GL list draws " + plural(static_cast<int64_t>(glTriangles_.size()), "triangle", "triangles") +
+       "GL list draws " + countText(static_cast<int64_t>(glTriangles_.size()), "triangle", "triangles") +
            ", the triangle list holds " + num(static_cast<int64_t>(triangles_.size())) + ": " +
            num(static_cast<int64_t>(onlyGl)) + " only in the GL list, " + num(static_cast<int64_t>(onlyTris)) +
            " only in the triangle list");
@@ -695,7 +693,7 @@ void Checker::checkUnusedVertices() {
   const int64_t frameVertex = field(kOfsFrames) + kMd2FrameHeaderSize + kMd2VertexRecordSize * index;
   const bool framesThere = field(kNumFrames) > 0 && inside(frameVertex, kMd2VertexRecordSize);
   note(framesThere ? frameVertex : fieldAt(kNumVertices), "unused-vertex",
-       plural(unused, "vertex", "vertices") + " of " + num(numVertices()) + " drawn by no triangle, vertex " +
+       countText(unused, "vertex", "vertices") + " of " + num(numVertices()) + " drawn by no triangle, vertex " +
            num(index) + " first");
 }
 

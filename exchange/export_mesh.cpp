@@ -7,6 +7,7 @@
 #include "model/gl_commands.h"
 #include "preview/picture_files.h"
 #include "preview/skin_files.h"
+#include "platform/text.h"
 
 Result exportTriangles(const Model& model, std::vector<ExportCorner>& corners) {
   corners.clear();
@@ -46,8 +47,8 @@ Result exportTriangles(const Model& model, std::vector<ExportCorner>& corners) {
   }
   if (outside) {
     corners.clear();
-    return failure(kCorruptFile, "a triangle names a vertex past the " + std::to_string(vertices) +
-                                     " vertices of the frames");
+    return failure(kCorruptFile, "a triangle names a vertex past the " +
+                                     countText(vertices, "vertex", "vertices") + " of the frames");
   }
   return success();
 }

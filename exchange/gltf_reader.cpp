@@ -15,6 +15,7 @@
 #include "exchange/image_size.h"
 #include "exchange/input_bytes.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 
 namespace {
@@ -245,8 +246,9 @@ void readElements(const unsigned char* bytes, size_t length, size_t stride, size
   if (count == 0) return;
   if (stride < size || offset > length || (count - 1) > (length - offset) / stride ||
       size > length - offset - (count - 1) * stride) {
-    fail(what + " (" + std::to_string(count) + " elements of " + std::to_string(size) + " bytes from byte " +
-         std::to_string(offset) + ") runs past the end of its buffer view (" + std::to_string(length) + " bytes)");
+    fail(what + " (" + countText(count, "element", "elements") + " of " + countText(size, "byte", "bytes") +
+         " from byte " + std::to_string(offset) + ") runs past the end of its buffer view (" +
+         countText(length, "byte", "bytes") + ")");
   }
   const size_t componentSize = componentBytes(componentType);
   for (size_t e = 0; e < count; ++e) {
@@ -302,8 +304,8 @@ AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::str
   if (accessor.sparse.isSparse) {
     const auto& sparse = accessor.sparse;
     if (sparse.count < 0 || static_cast<size_t>(sparse.count) > data.count) {
-      fail(name + " has " + std::to_string(sparse.count) + " sparse values for " + std::to_string(data.count) +
-           " elements");
+      fail(name + " has " + countText(sparse.count, "sparse value", "sparse values") + " for " +
+           countText(data.count, "element", "elements"));
     }
     const size_t n = static_cast<size_t>(sparse.count);
     std::vector<double> indices(n), values(n * data.components);
@@ -322,7 +324,7 @@ AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::str
     for (size_t i = 0; i < n; ++i) {
       if (indices[i] >= static_cast<double>(data.count)) {
         fail(name + "'s sparse index " + std::to_string(static_cast<uint64_t>(indices[i])) + " is out of range (" +
-             std::to_string(data.count) + " elements)");
+             countText(data.count, "element", "elements") + ")");
       }
       std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(i * data.components), data.components,
                   data.values.begin() + static_cast<std::ptrdiff_t>(indices[i]) * static_cast<std::ptrdiff_t>(data.components));
@@ -446,7 +448,7 @@ void SceneReader::readNodes() {
       hasMatrix_[i] = 1;
       std::copy(node.matrix.begin(), node.matrix.end(), fixed_[i].begin());
     } else if (!node.matrix.empty()) {
-      fail(name + "'s matrix has " + std::to_string(node.matrix.size()) + " numbers, not 16");
+      fail(name + "'s matrix has " + countText(node.matrix.size(), "number", "numbers") + ", not 16");
     }
     if (node.translation.size() == 3) std::copy(node.translation.begin(), node.translation.end(), trs.t);
     if (node.rotation.size() == 4) std::copy(node.rotation.begin(), node.rotation.end(), trs.r);
@@ -572,7 +574,8 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
   const size_t n = positions.count;
   const auto checkCount = [&](const AccessorData& data, const std::string& what) {
     if (data.count != n) {
-      fail(name + " " + what + " has " + std::to_string(data.count) + " elements for " + std::to_string(n) + " vertices");
+      fail(name + " " + what + " has " + countText(data.count, "element", "elements") + " for " +
+           countText(n, "vertex", "vertices"));
     }
   };
   const int normalIndex = attribute("NORMAL");
@@ -688,7 +691,7 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
     indexCount = data.count;
     for (double index : indexValues) {
       if (index >= static_cast<double>(n)) {
-        fail(name + ": index " + std::to_string(static_cast<uint64_t>(index)) + " out of range (" + std::to_string(n) + " vertices)");
+        fail(name + ": index " + std::to_string(static_cast<uint64_t>(index)) + " out of range (" + countText(n, "vertex", "vertices") + ")");
       }
     }
   }
@@ -795,8 +798,8 @@ void SceneReader::readAnimations() {
       out.values = readAccessor(gltf_, sampler.output, channelName + " values", scalarOrVector);
       const size_t perKey = out.width * (out.interpolation == Channel::kCubic ? 3 : 1);
       if (out.values.values.size() != out.times.size() * perKey) {
-        fail(channelName + " has " + std::to_string(out.values.values.size()) + " values for " +
-             std::to_string(out.times.size()) + " keys of " + std::to_string(perKey));
+        fail(channelName + " has " + countText(out.values.values.size(), "value", "values") + " for " +
+             countText(out.times.size(), "key", "keys") + " of " + std::to_string(perKey));
       }
       animation.first = std::min(animation.first, out.times.front());
       animation.last = std::max(animation.last, out.times.back());
@@ -1025,7 +1028,7 @@ void SceneReader::read(SourceMesh& mesh, SkinChoice& skin) {
     matrices.assign(source.joints.size(), identity());
     if (source.inverseBindMatrices >= 0) {
       const AccessorData data = readAccessor(gltf_, source.inverseBindMatrices, name + " inverse bind matrices", {TINYGLTF_TYPE_MAT4}, true);
-      if (data.count < source.joints.size()) fail(name + " has " + std::to_string(data.count) + " inverse bind matrices for " + std::to_string(source.joints.size()) + " joints");
+      if (data.count < source.joints.size()) fail(name + " has " + countText(data.count, "inverse bind matrix", "inverse bind matrices") + " for " + countText(source.joints.size(), "joint", "joints"));
       for (size_t j = 0; j < matrices.size(); ++j) std::copy_n(data.values.begin() + static_cast<std::ptrdiff_t>(16 * j), 16, matrices[j].begin());
     }
   }

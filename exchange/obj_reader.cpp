@@ -11,6 +11,7 @@
 
 #include "exchange/image_size.h"
 #include "exchange/input_bytes.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ Result readOne(const std::string& name, ObjFile& file) {
 // Where `file` departs from the first one's faces; empty when it does not.
 std::string topologyDifference(const ObjFile& first, const ObjFile& file, const std::string& firstName) {
   const size_t a = first.corners.size() / 3, b = file.corners.size() / 3;
-  if (a != b) return std::to_string(b) + " triangles where " + firstName + " has " + std::to_string(a);
+  if (a != b) return countText(b, "triangle", "triangles") + " where " + firstName + " has " + std::to_string(a);
   for (size_t c = 0; c < first.corners.size(); ++c) {
     const tinyobj::index_t &x = first.corners[c], &y = file.corners[c];
     const std::string corner = "corner " + std::to_string(c % 3 + 1) + " of triangle " + std::to_string(c / 3 + 1);

@@ -76,7 +76,7 @@ TEST(ObjReader, ASequenceThatDoesNotShareItsFacesIsRefusedNamingTheFile) {
     std::string text;
     std::string reason;  // after "<file>: "
   } cases[] = {
-      {"fewer faces", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", "1 triangles where " + dir.file("a.obj") + " has 2"},
+      {"fewer faces", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n", "1 triangle where " + dir.file("a.obj") + " has 2"},
       {"another position",
        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nf 2/1/1 1/2/1 3/3/1 4/4/1\n",
        "corner 1 of triangle 1 is position 2 where " + dir.file("a.obj") + " has 1"},

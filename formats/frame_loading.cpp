@@ -12,6 +12,7 @@
 #include "model/gl_commands.h"
 #include "platform/files.h"
 #include "platform/status.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ std::string verticesText(int32_t numVertices) {
 
 std::string runsPastText(size_t command, size_t word, int32_t count, size_t listWords) {
   return "GL command " + std::to_string(command) + " at word " + std::to_string(word) + " (count " +
-         std::to_string(count) + ") runs past the end of the list of " + std::to_string(listWords) +
-         " words";
+         std::to_string(count) + ") runs past the end of the list of " + countText(listWords, "word", "words");
 }
 
 // The corners of one command: finite texture coordinates and vertex indices
@@ -180,7 +180,7 @@ Result checkAllFramesFit(ByteSource& source, const FrameLayout& layout) {
   if (layout.frameSize < recordSize) {
     return failure(kCorruptFile, "frame size " + std::to_string(layout.frameSize) + " is less than the " +
                                      std::to_string(recordSize) + " bytes a frame of " +
-                                     std::to_string(layout.numVertices) + " vertices holds");
+                                     countText(layout.numVertices, "vertex", "vertices") + " holds");
   }
   const int64_t end = int64_t{layout.ofsFrames} + int64_t{layout.numFrames} * layout.frameSize;
   bool reached = false;

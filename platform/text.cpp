@@ -47,7 +47,7 @@ std::string escapeControls(std::string_view text) { return escaped(text, true); 
 
 std::string escapeControlBytes(std::string_view text) { return escaped(text, false); }
 
-std::string countText(unsigned long long count, std::string_view one, std::string_view many) {
+std::string countText(long long count, std::string_view one, std::string_view many) {
   std::string text = std::to_string(count);
   text += ' ';
   text += count == 1 ? one : many;

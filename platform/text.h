@@ -21,4 +21,4 @@ std::string escapeControls(std::string_view text);
 std::string escapeControlBytes(std::string_view text);
 
 // A count and the noun that fits it: "1 vertex", "0 vertices", "2 vertices".
-std::string countText(unsigned long long count, std::string_view one, std::string_view many);
+std::string countText(long long count, std::string_view one, std::string_view many);

@@ -12,6 +12,7 @@
 #include "model/gl_commands.h"
 #include "platform/lines.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "scriptout/format_number.h"
 
 namespace {
@@ -271,8 +272,8 @@ void appendCommands(std::string& out, const Model& model, const std::vector<Mode
     if (c.at != 0) appendLine(out, "");
     appendLine(out, c.fan() ? "  glMethod fan" : "  glMethod strip");
     if (c.corners < 3) {
-      warn(warnings, "GL command " + number + " has " + std::to_string(c.corners) +
-                         " vertices; the script compiles back only with at least 3");
+      warn(warnings, "GL command " + number + " has " + countText(c.corners, "vertex", "vertices") +
+                         "; the script compiles back only with at least 3");
     }
     for (size_t e = 0; e < c.corners; ++e) {
       const int32_t k = c.vertex(e);
