@@ -3,6 +3,7 @@
 #include "app/animation_command.h"
 
 #include "app/exchange_command.h"
+#include "app/exact_conversion.h"
 
 #include <cerrno>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "app/run.h"
 #include "exchange/model_import.h"
 #include "check/model_file.h"
+#include "compiler/exact_script.h"
 #include "compiler/frame_assembly.h"
 #include "compiler/frame_replacement.h"
 #include "formats/frame_record.h"
@@ -83,14 +85,74 @@ void reportFrames(const Model& model, const std::vector<FrameFidelity>& fidelity
 
 }  // namespace
 
+namespace {
+
+// The frames of exact scripts: each assembled on its own (its blocks as the
+// script carries them), every shared block compared with the first's.
+Result modelOfExactScripts(const std::vector<std::string>& scripts, ScriptPose& first, bool sharedBox, Model& model,
+                           std::vector<FrameFidelity>* fidelity, std::vector<std::string>* warnings) {
+  if (sharedBox) {
+    return failure(kScriptError, scripts[0] + ": exact scripts keep each frame's own grid; --shared-box cannot "
+                                              "be combined with them");
+  }
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    ScriptPose pose;
+    if (i > 0) {
+      const Result compiled = compilePose(scripts[i], pose);
+      if (!compiled) return failure(compiled.status, scripts[i] + ": " + compiled.message());
+      const Result same = comparePoses(first, pose, scripts[0], scripts[i]);
+      if (!same) return same;
+      if (!pose.exact.exact()) return failure(kScriptError, scripts[i] + ": a plain script where " + scripts[0] + " is exact");
+    }
+    ScriptPose& source = i == 0 ? first : pose;
+    Model frame = source.meta;
+    ExactProblem problem;
+    std::vector<std::string> frameWarnings;
+    const Result made = assembleExact(source.commands, source.exact, frame, problem, &frameWarnings);
+    if (!made) {
+      return failure(kScriptError, scripts[i] + (problem.place.line > 0 ? " line " + std::to_string(problem.place.line) : "") +
+                                       ": " + problem.what);
+    }
+    if (warnings) {
+      for (const std::string& w : frameWarnings) warnings->push_back(scripts[i] + ": " + w);
+    }
+    if (i == 0) {
+      model = frame;
+      model.frames.clear();
+    } else {
+      const Result same = sameSharedBlocks(model, frame, scripts[0], scripts[i]);
+      if (!same) return same;
+    }
+    model.frames.push_back(std::move(frame.frames[0]));
+  }
+  if (fidelity) {
+    fidelity->assign(model.frames.size(), FrameFidelity{});
+    for (size_t f = 0; f < model.frames.size(); ++f) {
+      for (int a = 0; a < 3; ++a) {
+        (*fidelity)[f].ownMin[a] = model.frames[f].boundsMin[a];
+        (*fidelity)[f].ownExtent[a] = model.frames[f].extent[a];
+      }
+    }
+  }
+  return success();
+}
+
+}  // namespace
+
 Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
-                      std::vector<FrameFidelity>* fidelity, std::vector<VertexSplit>* splits) {
+                      std::vector<FrameFidelity>* fidelity, std::vector<VertexSplit>* splits,
+                      std::vector<std::string>* warnings) {
   PoseAssembler assembler;
   ScriptPose first;
   for (size_t i = 0; i < scripts.size(); ++i) {
     ScriptPose pose;
     const Result compiled = compilePose(scripts[i], pose);
     if (!compiled) return failure(compiled.status, scripts[i] + ": " + compiled.message());
+    if (i == 0 && pose.exact.exact()) {
+      first = std::move(pose);
+      return modelOfExactScripts(scripts, first, sharedBox, model, fidelity, warnings);
+    }
+    if (pose.exact.exact()) return failure(kScriptError, scripts[i] + ": an exact script where " + scripts[0] + " is plain");
     if (i > 0) {
       const Result same = comparePoses(first, pose, scripts[0], scripts[i]);
       if (!same) return same;
@@ -150,8 +212,11 @@ int runAnimatedCompile(const Options& options) {
   Model model;
   std::vector<FrameFidelity> fidelity;
   std::vector<VertexSplit> splits;
-  Result built = modelOfScripts(scripts, options.sharedBox, model, options.report ? &fidelity : nullptr, &splits);
+  std::vector<std::string> compileWarnings;
+  Result built = modelOfScripts(scripts, options.sharedBox, model, options.report ? &fidelity : nullptr, &splits,
+                                &compileWarnings);
   if (!built) return fail(built.reason);
+  for (const std::string& warning : compileWarnings) printDiagnostic(warning);
   built = checkMd2Size(model);
   if (!built) return fail(scripts[0] + ": " + built.message());
   std::string error;
@@ -184,6 +249,9 @@ Result readEveryFrame(const std::string& name, const std::string& extension, Mod
 // Every frame of a model as a script of its own.
 int runAllFrames(const Options& options) {
   const std::string& modelName = options.inputs.front();
+  if (options.exact && isImportName(modelName)) {
+    return fail(modelName + ": --exact writes the scripts of MD2 and MDX models only");
+  }
   if (isImportName(modelName)) return runImportAllFrames(options);
   const std::string& directory = options.outputName;
   const std::string extension = extensionOf(modelName);
@@ -204,7 +272,7 @@ int runAllFrames(const Options& options) {
   }
   // Every frame is read, and checked, before anything is written.
   Model model;
-  const Result read = readEveryFrame(modelName, extension, model);
+  const Result read = options.exact ? readExactFrames(modelName, model) : readEveryFrame(modelName, extension, model);
   if (!read) return fail(modelName + ": " + read.message());
   return writeFrameScripts(options, model);
 }
@@ -310,9 +378,10 @@ int writeFrameScripts(const Options& options, const Model& model) {
   bool made = false;
   if (!makeFolder(directory, made, reason)) return fail(reason);
   if (!made && !outputsMayReplace(names, options.inputs, options.force, reason)) return fail(reason);
+  const ExactForm form = options.exact ? exactForm(model) : ExactForm{};
   for (size_t i = 0; i < frames; ++i) {
     std::vector<std::string> warnings;
-    const std::string text = scriptText(model, &warnings, i);
+    const std::string text = options.exact ? exactScriptText(model, form, &warnings, i) : scriptText(model, &warnings, i);
     for (const std::string& warning : warnings) printDiagnostic(names[i] + ": " + warning);
     const Result written = writeFileAtomically(names[i], text);
     if (!written) {
@@ -356,6 +425,7 @@ int runAllFramesCommand(const Options& options) {
   // With --obj (or a skin for them), the frames of an MD2 or MDX model as
   // OBJ files; a glTF or OBJ input names its skin with --skin.
   if (!isImportName(options.inputs.front()) && (options.obj || !options.skinName.empty())) {
+    if (options.exact) return fail("--exact writes scripts; it cannot be combined with OBJ frames");
     return runObjFrames(options);
   }
   return runAllFrames(options);

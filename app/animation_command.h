@@ -50,9 +50,14 @@ int runIntoCommand(const Options& options);
 // one frame per script (each script's structure compared with the first's),
 // quantised as an animated compile quantises them. Fails with the one line
 // that names the script and the fault. `splits`, when given, receives the
-// vertices that a later script's corners split.
+// vertices that a later script's corners split. Exact scripts (all or
+// none) are assembled each with its own blocks and grid
+// (compiler/exact_script.h), every shared block compared with the first's;
+// what their compile warns about goes to `warnings` (if given), each line
+// naming its script.
 Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
-                      std::vector<FrameFidelity>* fidelity = nullptr, std::vector<VertexSplit>* splits = nullptr);
+                      std::vector<FrameFidelity>* fidelity = nullptr, std::vector<VertexSplit>* splits = nullptr,
+                      std::vector<std::string>* warnings = nullptr);
 
 // One line on standard error per vertex split ("b.txt line 68: the corner
 // no longer meets the corner of line 45 as in a.txt, so vertex 84 splits

@@ -57,7 +57,7 @@ const Command kCommands[] = {
      "--output --force --skin", "md2script [options] SCRIPT.txt -o OUT.obj\n", nullptr, nullptr, runObjExport,
      true},
     {"converting a model", nullptr, "MD2 MDX", nullptr, 1, 1, Arguments::kInputAndFrame, FrameArgument::kOptional,
-     "--output --force",
+     "--output --force --exact",
      "md2script [options] MODEL.md2 [FRAME]\n"
      "md2script [options] MODEL.mdx [FRAME]\n",
      "MODEL.md2, MODEL.mdx",
@@ -71,7 +71,7 @@ const Command kCommands[] = {
      "print the new file's header",
      runScriptCompile, true},
     {"--all-frames", "--all-frames", nullptr, nullptr, 1, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force --obj --skin --shared-box --fps --mesh --skin-size",
+     "--output --force --obj --skin --shared-box --fps --mesh --skin-size --exact",
      "md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj\n", "--all-frames MODEL",
      "write every frame as its own script, named\n"
      "NNN_<frame name>.txt (with --obj an OBJ file\n"

@@ -221,7 +221,7 @@ TEST(Driver, LossyWritesAreTold) {
   ProgramResult result = runProgram({"--no-wait", "tiny.md2"}, dir.path());
   EXPECT_EQ(0, result.exitStatus);
   EXPECT_EQ("md2script: outscript.txt: 4 vertices at different positions are written as the same text "
-            "(5 decimals), so compiled back they merge into 1\n",
+            "(5 decimals), so compiled back they merge into 1; --exact keeps them apart\n",
             result.err);
   result = runProgram({"--no-wait", "outscript.txt"}, dir.path());
   EXPECT_EQ(0, result.exitStatus);

@@ -26,6 +26,10 @@ const OptionRow kOptionRows[] = {
      "write every frame of the model as a script\n"
      "NNN_<frame name>.txt, into the current directory or\n"
      "the directory -o names"},
+    {nullptr, "--exact", nullptr, &Options::exact, nullptr, nullptr,
+     "with a model's conversion to scripts (one frame or\n"
+     "--all-frames): write exact scripts, which compile\n"
+     "back to the model's own blocks byte for byte"},
     {nullptr, "--into", "MODEL", nullptr, &Options::intoModel, nullptr,
      "replace frame FRAME (a number or a name; without it\n"
      "the frame SCRIPT.txt names with MetaFrameName) of\n"

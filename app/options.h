@@ -20,6 +20,7 @@ struct Options {
   bool force = false;      // -f, --force
   bool outputAnywhere = false;  // --output-anywhere
   bool allFrames = false;  // --all-frames
+  bool exact = false;      // --exact
   std::string intoModel;   // --into MODEL; empty when absent
   bool sharedBox = false;  // --shared-box
   bool report = false;     // --report

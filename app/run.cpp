@@ -5,6 +5,7 @@
 
 #include "app/animation_command.h"
 #include "app/commands.h"
+#include "app/exact_conversion.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -38,10 +39,12 @@ bool loadInputFrame(const Options& options, Model& model, int64_t* frameNumber) 
   // failed write stops it (the run's end reports the failure). The
   // script's text shows its control bytes escaped, as messages on standard
   // error do; the line end comes as a piece of its own.
+  std::vector<std::string> warnings;
   const Result read = readInputFrame(inputName, options.frameText, model, [](std::string_view piece) {
     consoleWrite(piece == kLineEnd ? piece : escapeControlBytes(piece));
     return consoleSucceeded();
-  }, frameNumber);
+  }, frameNumber, &warnings);
+  for (const std::string& warning : warnings) printDiagnostic(inputName + ": " + warning);
   // A script error has printed its own line.
   if (!read && !(read.status == kScriptError && read.reason.empty())) {
     printDiagnostic(inputName + ": " + read.message());
@@ -182,6 +185,7 @@ Result scriptConsumer(const std::string& name, const Model& model, std::vector<s
 }  // namespace
 
 int runModelConversion(const Options& options) {
+  if (options.exact) return runExactConversion(options);
   Model model;
   if (!loadInputFrame(options, model)) return 1;
   const int status = writeOutput(options, options.outputName.empty() ? kScriptName : options.outputName, model,

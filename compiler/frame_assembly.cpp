@@ -120,6 +120,7 @@ Result compilePoseSource(ScriptSource& source, ScriptPose& pose) {
   capture.recordLines = &pose.recordLines;
   capture.skinSizeLine = &pose.skinSizeLine;
   capture.skinLines = &pose.skinLines;
+  capture.exact = &pose.exact;
   ScriptError error;
   Result status = compileScriptSource(source, pose.meta, error, &capture);
   if (status.status != kScriptError) return status;

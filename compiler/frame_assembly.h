@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/exact_script.h"
 #include "compiler/script_source.h"
 #include "model/model.h"
 #include "platform/status.h"
@@ -21,6 +22,7 @@ struct ScriptPose {
   std::vector<int64_t> recordLines;
   int64_t skinSizeLine = 0;        // of MetaSkinSize
   std::vector<int64_t> skinLines;  // of each MetaSkinFile
+  ExactData exact;                 // of an exact script; empty otherwise
 };
 
 // Compiles the script `fileName` up to assembly into `pose`, which must be

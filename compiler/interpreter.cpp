@@ -49,8 +49,25 @@ struct Interpreter {
   int64_t skinSizeLine = 0;
   std::vector<int64_t> skinLines;
 
+  // What an exact script carries, and per sub-model the numbers of its
+  // corner lines, one per record (filled only once a corner carries them;
+  // recordCount says how many records each sub-model has).
+  ExactData exact;
+  std::vector<std::vector<ExactCorner>> cornerNumbers;
+  std::vector<uint64_t> recordCount;
+  uint64_t lineStart = 0;
+
   void noteRecord() {
     if (keepLines) recordLines[current].push_back(line);
+    ++recordCount[current];
+  }
+  ScriptPlace place() const { return {line, lineStart}; }
+  // The numbers of the corner just recorded.
+  void noteCornerNumbers(int32_t vertex, int32_t texel) {
+    std::vector<ExactCorner>& numbers = cornerNumbers[current];
+    numbers.resize(recordCount[current] - 1);
+    numbers.push_back({vertex, texel, place()});
+    exact.anyCornerNumbers = true;
   }
   std::string readError;  // a failed read of a long token, with the system's text
 
@@ -256,6 +273,8 @@ void mdlSub(Interpreter& in, ScriptLine& t) {
     return;
   }
   if (in.keepLines) in.recordLines.emplace_back();
+  in.cornerNumbers.emplace_back();
+  in.recordCount.push_back(0);
   in.hasCurrent = true;
   in.current = index;
 }
@@ -331,6 +350,20 @@ void mdlRecall(Interpreter& in, ScriptLine& t) {
   std::copy(words.begin() + static_cast<ptrdiff_t>(sourceFirst),
             words.begin() + static_cast<ptrdiff_t>(sourceFirst + sourceUsed),
             words.begin() + static_cast<ptrdiff_t>(start));
+  {
+    // The corner numbers of the source's records follow them (the source
+    // may be the target: its count and numbers as the recall began).
+    const uint64_t records = in.recordCount[source];
+    if (!in.cornerNumbers[source].empty() || !in.cornerNumbers[in.current].empty()) {
+      const std::vector<ExactCorner> copied = in.cornerNumbers[source];
+      std::vector<ExactCorner>& numbers = in.cornerNumbers[in.current];
+      const size_t before = static_cast<size_t>(in.recordCount[in.current]);
+      numbers.resize(before);
+      numbers.insert(numbers.end(), copied.begin(), copied.end());
+      numbers.resize(before + static_cast<size_t>(records));
+    }
+    in.recordCount[in.current] += records;
+  }
   if (in.keepLines) {
     // The source's records are all of its lines (it may be the target).
     std::vector<int64_t>& lines = in.recordLines[in.current];
@@ -357,7 +390,10 @@ void glMethod(Interpreter& in, ScriptLine& t) {
   in.beginCommand(method == "FAN" ? -1 : 1);
 }
 
-// X Y Z U V: one vertex of the current fan or strip.
+bool readIndex(Interpreter& in, const Token& token, int64_t low, int64_t high, const char* what, int32_t& value);
+
+// X Y Z U V: one vertex of the current fan or strip; in an exact script
+// X Y Z U V VERTEX TEXEL.
 void vertexLine(Interpreter& in, ScriptLine& t) {
   // Only the first token has its "," read as a decimal point.
   const Token& first = t.tokens[0];
@@ -372,7 +408,7 @@ void vertexLine(Interpreter& in, ScriptLine& t) {
     in.fail(ScriptErrorKind::kInstructionUnknown);
     return;
   }
-  if (t.count != 5) {
+  if (t.count != 5 && t.count != 7) {
     in.fail(ScriptErrorKind::kExpected, "X Y Z U V");
     return;
   }
@@ -383,6 +419,11 @@ void vertexLine(Interpreter& in, ScriptLine& t) {
   // A fan or strip begun in an earlier sub-model is not this one's.
   if (in.currentMethod == 0 || !in.hasCount || !in.hasCurrent || in.countSubModel != in.current) {
     in.fail(ScriptErrorKind::kNoGlMethod);
+    return;
+  }
+  int32_t vertexNumber = -1, texelNumber = -1;
+  if (t.count == 7 && (!readIndex(in, t.tokens[5], 0, kMaxVertices - 1, "VERTEX", vertexNumber) ||
+                       !readIndex(in, t.tokens[6], -1, kMaxTexCoords - 1, "TEXEL", texelNumber))) {
     return;
   }
   float value[5];
@@ -401,6 +442,106 @@ void vertexLine(Interpreter& in, ScriptLine& t) {
   buffer[in.countWord] = static_cast<uint32_t>(static_cast<int32_t>(buffer[in.countWord]) +
                                                in.currentMethod);
   in.noteRecord();
+  // A plain corner among numbered ones keeps its line, for the refusal.
+  if (t.count == 7 || in.exact.anyCornerNumbers) in.noteCornerNumbers(vertexNumber, texelNumber);
+}
+
+// A whole number from `low` to `high`; false, with the error set, for
+// anything else.
+bool readIndex(Interpreter& in, const Token& token, int64_t low, int64_t high, const char* what, int32_t& value) {
+  const double number = in.number(token);
+  if (!(number >= static_cast<double>(low) && number <= static_cast<double>(high)) || number != std::floor(number)) {
+    in.fail(ScriptErrorKind::kExact, std::string(what) + " must be a whole number from " + std::to_string(low) +
+                                         " to " + std::to_string(high));
+    return false;
+  }
+  value = static_cast<int32_t>(number);
+  return true;
+}
+
+// MetaPixelCentres: GL texture coordinates at pixel centres.
+void metaPixelCentres(Interpreter& in, ScriptLine&) {
+  if (in.exact.pixelCentres) {
+    in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaPixelCentres");
+    return;
+  }
+  in.exact.pixelCentres = true;
+}
+
+// MetaGrid SX SY SZ TX TY TZ: the frame's scale and translate.
+void metaGrid(Interpreter& in, ScriptLine& t) {
+  if (in.exact.grid) {
+    in.fail(ScriptErrorKind::kAlreadyInvoked, "MetaGrid");
+    return;
+  }
+  for (int i = 0; i < 6; ++i) {
+    float value;
+    if (!readFloat(in, t.tokens[1 + i], value)) {
+      in.fail(ScriptErrorKind::kNumberOutOfRange);
+      return;
+    }
+    (i < 3 ? in.exact.scale[i] : in.exact.translate[i - 3]) = value;
+  }
+  in.exact.grid = true;
+  in.exact.gridPlace = in.place();
+}
+
+// MetaVertex K BX BY BZ N: a vertex's stored bytes and normal index.
+void metaVertex(Interpreter& in, ScriptLine& t) {
+  ExactVertexLine v;
+  int32_t values[4];
+  if (!readIndex(in, t.tokens[1], 0, kMaxVertices - 1, "VERTEX", v.vertex)) return;
+  for (int i = 0; i < 4; ++i) {
+    if (!readIndex(in, t.tokens[2 + i], 0, 255, i < 3 ? "BYTE" : "NORMAL", values[i])) return;
+  }
+  for (int a = 0; a < 3; ++a) v.bytes[a] = static_cast<uint8_t>(values[a]);
+  v.normal = static_cast<uint8_t>(values[3]);
+  v.place = in.place();
+  in.exact.vertices.push_back(v);
+}
+
+// MetaSt J S T: a texture point no corner carries, in skin pixels.
+void metaSt(Interpreter& in, ScriptLine& t) {
+  ExactTexelLine texel;
+  int32_t s, u;
+  if (!readIndex(in, t.tokens[1], 0, kMaxTexCoords - 1, "TEXEL", texel.texel) ||
+      !readIndex(in, t.tokens[2], INT16_MIN, INT16_MAX, "S", s) ||
+      !readIndex(in, t.tokens[3], INT16_MIN, INT16_MAX, "T", u)) {
+    return;
+  }
+  texel.s = static_cast<float>(s);
+  texel.t = static_cast<float>(u);
+  texel.place = in.place();
+  in.exact.texels.push_back(texel);
+}
+
+// MetaGlTexCoord C S T: corner C's GL texture coordinates as stored.
+void metaGlTexCoord(Interpreter& in, ScriptLine& t) {
+  ExactGlLine g;
+  int32_t corner;
+  if (!readIndex(in, t.tokens[1], 0, INT32_MAX, "CORNER", corner)) return;
+  if (!readFloat(in, t.tokens[2], g.s) || !readFloat(in, t.tokens[3], g.t)) {
+    in.fail(ScriptErrorKind::kNumberOutOfRange);
+    return;
+  }
+  g.corner = corner;
+  g.place = in.place();
+  in.exact.glCoords.push_back(g);
+}
+
+// MetaTriangle A B C TA TB TC: one record of the triangle block.
+void metaTriangle(Interpreter& in, ScriptLine& t) {
+  ExactTriangleLine tri;
+  for (int k = 0; k < 6; ++k) {
+    int32_t index;
+    if (!readIndex(in, t.tokens[1 + k], 0, k < 3 ? kMaxVertices - 1 : kMaxTexCoords - 1, k < 3 ? "VERTEX" : "TEXEL",
+                   index)) {
+      return;
+    }
+    (k < 3 ? tri.triangle.vertexIndices[k] : tri.triangle.texCoordIndices[k - 3]) = static_cast<int16_t>(index);
+  }
+  tri.place = in.place();
+  in.exact.triangles.push_back(tri);
 }
 
 enum class Place { kAnywhere, kRoot, kScope };
@@ -431,9 +572,16 @@ constexpr Command kCommands[] = {
     {"MDLSUB", "mdlSub", 2, "SUB_MODEL_NAME", Place::kRoot, mdlSub},
     {"MDLRECALL", "mdlRecall", 2, "SUB_MODEL_NAME", Place::kScope, mdlRecall},
     {"GLMETHOD", "glMethod", 2, "FAN or STRIP", Place::kScope, glMethod},
+    // The exact form's data.
+    {"METAPIXELCENTRES", "MetaPixelCentres", 1, "no argument", Place::kRoot, metaPixelCentres},
+    {"METAGRID", "MetaGrid", 7, "SX SY SZ TX TY TZ", Place::kRoot, metaGrid},
+    {"METAVERTEX", "MetaVertex", 6, "VERTEX BX BY BZ NORMAL", Place::kRoot, metaVertex},
+    {"METAST", "MetaSt", 4, "TEXEL S T", Place::kRoot, metaSt},
+    {"METAGLTEXCOORD", "MetaGlTexCoord", 4, "CORNER S T", Place::kRoot, metaGlTexCoord},
+    {"METATRIANGLE", "MetaTriangle", 7, "A B C TA TB TC", Place::kRoot, metaTriangle},
 };
 
-constexpr size_t kLongestKeyword = 13;  // METAFRAMENAME
+constexpr size_t kLongestKeyword = 16;  // METAPIXELCENTRES
 
 // The first characters of the keywords, taken from the table.
 struct KeywordStarts {
@@ -482,7 +630,8 @@ constexpr size_t kFirstWordsReserved = size_t{1} << 16;
 
 }  // namespace
 
-Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& error, const CompileCapture* capture) {
+Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& error, const CompileCapture* capture,
+                           std::vector<std::string>* warnings) {
   Interpreter in(model, source);
   in.keepLines = capture && capture->recordLines;
   // Room for the words of a model at the engine's limits from the start: a
@@ -498,6 +647,7 @@ Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& erro
     if (!scanner.readLine(line)) break;
     if (line.count != 0) {
       in.line = lineNumber;
+      in.lineStart = line.start;
       interpretLine(in, line);
       if (!in.readError.empty()) break;
       if (in.error) {
@@ -521,14 +671,29 @@ Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& erro
     last = &lastSubModel;
   }
   if (!in.error) postParseChecks(last, model, in.error);
+  if (!in.error && in.exact.exact()) {
+    std::vector<ExactCorner>& numbers = in.cornerNumbers[in.current];
+    numbers.resize(static_cast<size_t>(in.recordCount[in.current]));
+    in.exact.corners.swap(numbers);
+  }
   if (!in.error && capture && capture->commands) {
+    if (capture->exact) *capture->exact = std::move(in.exact);
     capture->commands->swap(lastSubModel.buffer);
     if (capture->recordLines) capture->recordLines->swap(in.recordLines[in.current]);
     if (capture->skinSizeLine) *capture->skinSizeLine = in.skinSizeLine;
     if (capture->skinLines) capture->skinLines->swap(in.skinLines);
     return success();
   }
-  if (!in.error && !assembleModel(*last, model)) in.fail(ScriptErrorKind::kFinalModelTooLarge);
+  if (!in.error && in.exact.exact()) {
+    ExactProblem problem;
+    if (!assembleExact(last->buffer, in.exact, model, problem, warnings)) {
+      in.fail(ScriptErrorKind::kExact, problem.what);
+      in.error.lineNumber = problem.place.line > 0 ? problem.place.line : -1;
+      in.error.lineStart = problem.place.start;
+    }
+  } else if (!in.error && !assembleModel(*last, model)) {
+    in.fail(ScriptErrorKind::kFinalModelTooLarge);
+  }
   if (in.error) {
     error = std::move(in.error);
     return failure(kScriptError);
@@ -536,14 +701,15 @@ Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& erro
   return success();
 }
 
-Result compileScript(const std::string& fileName, Model& model, const PieceWriter& report) {
+Result compileScript(const std::string& fileName, Model& model, const PieceWriter& report,
+                     std::vector<std::string>* warnings) {
   std::FILE* file = nullptr;
   std::string reason;
   const int32_t opened = openInputFile(fileName, file, &reason);
   if (opened != kOk) return failure(opened, reason);
   FileScriptSource source(file);
   ScriptError error;
-  Result status = compileScriptSource(source, model, error);
+  Result status = compileScriptSource(source, model, error, nullptr, warnings);
   if (status.status == kScriptError) {
     // The report quotes its line from the file, so it is written while the
     // file is open.

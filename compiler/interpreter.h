@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/exact_script.h"
 #include "compiler/script_error.h"
 #include "compiler/script_lines.h"
 #include "compiler/script_source.h"
@@ -30,7 +31,11 @@ constexpr uint64_t kKeptNameBytes = 4097;
 // or cannot be opened or read to its end, the reason being the system's
 // text; or with kScriptError and no reason after handing the one error
 // line of a script error to `report`, in pieces, for the caller to print.
-Result compileScript(const std::string& fileName, Model& model, const PieceWriter& report);
+// An exact script (compiler/exact_script.h) is assembled by assembleExact,
+// its contradictions reported as script errors on their line, and its
+// warnings added to `warnings` (if given).
+Result compileScript(const std::string& fileName, Model& model, const PieceWriter& report,
+                     std::vector<std::string>* warnings = nullptr);
 
 // What a compile can hand back in place of an assembled model, for callers
 // that assemble several scripts into one model of frames.
@@ -47,6 +52,9 @@ struct CompileCapture {
   // MetaSkinFile command in order.
   int64_t* skinSizeLine = nullptr;
   std::vector<int64_t>* skinLines = nullptr;
+  // When not null, receives what an exact script carries (ExactData; its
+  // corners one per record of those commands); left empty for a plain one.
+  ExactData* exact = nullptr;
 };
 
 // The same on a script's bytes from `source`: success, kScriptError with
@@ -54,5 +62,5 @@ struct CompileCapture {
 // reason when reading fails. With a `capture` whose `commands` is set, the
 // script is checked but not assembled.
 Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& error,
-                           const CompileCapture* capture = nullptr);
+                           const CompileCapture* capture = nullptr, std::vector<std::string>* warnings = nullptr);
 

@@ -39,8 +39,9 @@ constexpr ErrorText kErrorTexts[] = {
     {"Final model incomplete", ""},
     {"No skin size set", ""},
     {"Final model too large", ""},
+    {"", ""},
 };
-static_assert(std::size(kErrorTexts) == static_cast<size_t>(ScriptErrorKind::kFinalModelTooLarge) + 1,
+static_assert(std::size(kErrorTexts) == static_cast<size_t>(ScriptErrorKind::kExact) + 1,
               "one text per error kind");
 
 // Hands on at most the first kQuotedBytes of a text quoted in the report,

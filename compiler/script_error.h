@@ -33,6 +33,7 @@ enum class ScriptErrorKind {
   kFinalModelIncomplete,
   kNoSkinSize,
   kFinalModelTooLarge,
+  kExact,  // <what the numbers of an exact script contradict>
 };
 
 // A script error: its kind, what it is about, and where. `subject` is the

@@ -18,9 +18,10 @@
 
 #include "compiler/script_source.h"
 
-// No command reads past its fifth token, so only the first kKeptTokens are
-// kept; a line's `count` is the full number.
-constexpr size_t kKeptTokens = 6;
+// No command reads past its seventh token (the corner lines and the
+// MetaGrid and MetaTriangle lines of an exact script hold seven), so only
+// the first kKeptTokens are kept; a line's `count` is the full number.
+constexpr size_t kKeptTokens = 8;
 
 // Bytes of a token that are held in memory; longer tokens are read again
 // from the script where their whole text is needed.

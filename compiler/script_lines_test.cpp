@@ -139,15 +139,15 @@ TEST(ScriptScanner, RemovesCommentsAndSpareBlanks) {
   }
 }
 
-TEST(ScriptScanner, KeepsSixTokensAndCountsAll) {
-  const std::vector<ReadLine> lines = scanAll("mxOffset 1 2 3\n{mdlSub\n1\t2 3 4 5 6 7 8\n");
+TEST(ScriptScanner, KeepsEightTokensAndCountsAll) {
+  const std::vector<ReadLine> lines = scanAll("mxOffset 1 2 3\n{mdlSub\n1\t2 3 4 5 6 7 8 9 10\n");
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ(4u, lines[0].count);
   EXPECT_EQ((std::vector<std::string>{"mxOffset", "1", "2", "3"}), lines[0].held);
   EXPECT_EQ((std::vector<std::string>{"{mdlSub"}), lines[1].held);
-  EXPECT_EQ(8u, lines[2].count);
-  EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6"}), lines[2].held);
-  EXPECT_EQ("1 2 3 4 5 6 7 8", lines[2].cleaned);
+  EXPECT_EQ(10u, lines[2].count);
+  EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}), lines[2].held);
+  EXPECT_EQ("1 2 3 4 5 6 7 8 9 10", lines[2].cleaned);
 }
 
 // The rules as plain code on a whole text, to check the scanner against.

@@ -207,7 +207,7 @@ Result readSkins(ByteSource& source, const FrameLayout& layout, Model& model) {
 // Frame `number` by the frame record codec (its name for MD2 only).
 // `record` is a buffer kept between frames.
 Result readFrame(ByteSource& source, const FrameLayout& layout, GlListForm form, int32_t number,
-                 std::vector<unsigned char>& record, Frame& frame) {
+                 std::vector<unsigned char>& record, bool keepBytes, Frame& frame) {
   const int64_t offset = int64_t{layout.ofsFrames} + int64_t{number} * layout.frameSize;
   const size_t numVertices = static_cast<size_t>(layout.numVertices);
   record.resize(static_cast<size_t>(frameRecordSize(numVertices)));
@@ -215,7 +215,53 @@ Result readFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
   if (!read) return read;
   Result decoded = decodeFrameRecord(record.data(), numVertices, form == GlListForm::kMd2, frame);
   if (!decoded) decoded.reason = "frame " + std::to_string(number) + " " + decoded.reason;
+  if (decoded && keepBytes) {
+    frame.gridBytes.resize(3 * numVertices);
+    for (size_t i = 0; i < numVertices; ++i) {
+      std::memcpy(&frame.gridBytes[3 * i], &record[kMd2FrameHeaderSize + kMd2VertexRecordSize * i], 3);
+    }
+  }
   return decoded;
+}
+
+// The st and triangle blocks of an MD2 file, as stored: st records as
+// whole skin pixels, triangles' indices unchecked (an exact script carries
+// them as they are, and its compile checks them).
+Result readTables(ByteSource& source, const FrameLayout& layout, Model& model) {
+  struct Block {
+    const char* name;
+    int32_t count, offset;
+  };
+  const Block blocks[] = {{"st", layout.numSt, layout.ofsSt}, {"triangle", layout.numTris, layout.ofsTris}};
+  for (const Block& b : blocks) {
+    if (b.count < 0 || b.count > kMaxHeaderCount) {
+      return failure(kCorruptFile, std::string(b.name) + " count " + std::to_string(b.count) + " cannot be real");
+    }
+    if (b.count > 0 && b.offset < 0) {
+      return failure(kCorruptFile, std::string(b.name) + " offset " + std::to_string(b.offset) + " is negative");
+    }
+  }
+  std::vector<unsigned char> bytes(size_t{kMd2StRecordSize} * static_cast<size_t>(layout.numSt));
+  Result read = source.read(layout.ofsSt, bytes.size(), bytes.data());
+  if (!read) return read;
+  const ByteReader st(bytes.data(), bytes.size());
+  model.texCoords.resize(static_cast<size_t>(layout.numSt));
+  for (size_t i = 0; i < model.texCoords.size(); ++i) {
+    model.texCoords[i] = {static_cast<float>(static_cast<int16_t>(st.u16(4 * i))),
+                          static_cast<float>(static_cast<int16_t>(st.u16(4 * i + 2)))};
+  }
+  bytes.assign(size_t{kMd2TriangleRecordSize} * static_cast<size_t>(layout.numTris), 0);
+  read = source.read(layout.ofsTris, bytes.size(), bytes.data());
+  if (!read) return read;
+  const ByteReader tris(bytes.data(), bytes.size());
+  model.triangles.resize(static_cast<size_t>(layout.numTris));
+  for (size_t i = 0; i < model.triangles.size(); ++i) {
+    for (size_t k = 0; k < 3; ++k) {
+      model.triangles[i].vertexIndices[k] = static_cast<int16_t>(tris.u16(12 * i + 2 * k));
+      model.triangles[i].texCoordIndices[k] = static_cast<int16_t>(tris.u16(12 * i + 6 + 2 * k));
+    }
+  }
+  return success();
 }
 
 Result readGlList(ByteSource& source, const FrameLayout& layout, GlListForm form, Model& model) {
@@ -253,9 +299,10 @@ Result loadFrames(ByteSource& source, const FrameLayout& layout, GlListForm form
   loaded.frames.resize(static_cast<size_t>(count));
   std::vector<unsigned char> record;
   for (int32_t i = 0; i < count && status; ++i) {
-    status = readFrame(source, layout, form, first + i, record, loaded.frames[static_cast<size_t>(i)]);
+    status = readFrame(source, layout, form, first + i, record, frames.exact, loaded.frames[static_cast<size_t>(i)]);
   }
   if (status) status = readGlList(source, layout, form, loaded);
+  if (status && frames.exact && form == GlListForm::kMd2) status = readTables(source, layout, loaded);
   if (status) model = std::move(loaded);
   return status;
 }

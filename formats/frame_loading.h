@@ -56,11 +56,15 @@ enum class GlListForm {
 };
 
 // Which frames a reader loads: one by its number, or every frame.
+// With `exact`, also the st and triangle blocks of an MD2 file (the
+// model's texCoords, in whole skin pixels, and triangles, as stored) and
+// each frame's bytes on its grid (Frame::gridBytes).
 struct FrameChoice {
   bool all = false;
   int32_t number = 0;  // when not `all`
-  static FrameChoice one(int32_t number) { return {false, number}; }
-  static FrameChoice every() { return {true, 0}; }
+  bool exact = false;
+  static FrameChoice one(int32_t number) { return {false, number, false}; }
+  static FrameChoice every() { return {true, 0, false}; }
 };
 
 // What tells the two formats apart when they are read.

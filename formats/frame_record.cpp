@@ -68,13 +68,23 @@ Result decodeFrameRecord(const unsigned char* record, size_t vertexCount, bool n
 }
 
 void encodeFrameRecord(const Frame& frame, unsigned char* out) {
-  for (int a = 0; a < 3; ++a) storeFloat(out + 4 * a, static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0));
-  for (int a = 0; a < 3; ++a) storeFloat(out + 12 + 4 * a, frame.boundsMin[a]);
+  const bool onGrid = frame.gridBytes.size() == 3 * frame.vertices.size() && !frame.gridBytes.empty();
+  for (int a = 0; a < 3; ++a) {
+    storeFloat(out + 4 * a, onGrid ? frame.scale[a] : static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0));
+  }
+  for (int a = 0; a < 3; ++a) storeFloat(out + 12 + 4 * a, onGrid ? frame.translate[a] : frame.boundsMin[a]);
   // The name itself, not a copy: a script may give one of any length.
   const size_t kept = frame.name ? std::min(frame.name->size(), size_t{kFrameNameSize}) : 0;
   if (kept > 0) std::memcpy(out + kFrameNameOffset, frame.name->data(), kept);
   std::memset(out + kFrameNameOffset + kept, 0, kFrameNameSize - kept);
   unsigned char* packed = out + kMd2FrameHeaderSize;
+  if (onGrid) {
+    for (size_t i = 0; i < frame.vertices.size(); ++i) {
+      for (size_t a = 0; a < 3; ++a) *packed++ = frame.gridBytes[3 * i + a];
+      *packed++ = frame.vertices[i].normalIndex;
+    }
+    return;
+  }
   for (const ModelVertex& v : frame.vertices) {
     const float p[3] = {v.x, v.y, v.z};
     for (int a = 0; a < 3; ++a) *packed++ = encodeCoordinate(p[a], frame.boundsMin[a], frame.extent[a]);

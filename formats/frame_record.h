@@ -45,7 +45,9 @@ Result decodeFrameRecord(const unsigned char* record, size_t vertexCount, bool n
 // Writes the record of `frame` into out[0, frameRecordSize(vertices)):
 // the grid that spans the frame's box (boundsMin, extent) in 255 steps, the
 // name cut or padded with zero bytes to its field, each position by
-// encodeCoordinate with its normal index.
+// encodeCoordinate with its normal index. A frame that keeps its bytes
+// (gridBytes, three per vertex) is written on its own scale and translate
+// with those bytes.
 void encodeFrameRecord(const Frame& frame, unsigned char* out);
 
 // How closely a record holds positions: per axis the largest distance

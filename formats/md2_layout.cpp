@@ -61,5 +61,12 @@ Md2Header readMd2Header(const ByteReader& bytes) { return readWords(bytes, kMd2H
 MdxHeader readMdxHeader(const ByteReader& bytes) { return readWords(bytes, kMdxHeaderWords); }
 void writeHeader(ByteWriter& out, const Md2Header& header) { writeWords(out, header, kMd2HeaderWords); }
 void writeHeader(ByteWriter& out, const MdxHeader& header) { writeWords(out, header, kMdxHeaderWords); }
-FrameLayout frameLayout(const Md2Header& header) { return sharedLayout(header); }
+FrameLayout frameLayout(const Md2Header& header) {
+  FrameLayout layout = sharedLayout(header);
+  layout.numSt = header.numSt;
+  layout.numTris = header.numTris;
+  layout.ofsSt = header.ofsSt;
+  layout.ofsTris = header.ofsTris;
+  return layout;
+}
 FrameLayout frameLayout(const MdxHeader& header) { return sharedLayout(header); }

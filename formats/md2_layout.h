@@ -131,6 +131,11 @@ struct FrameLayout {
   int32_t ofsSkins = 0;
   int32_t ofsFrames = 0;
   int32_t ofsGlCmds = 0;
+  // The st and triangle blocks (MD2 only; an MDX file has no st block).
+  int32_t numSt = 0;
+  int32_t numTris = 0;
+  int32_t ofsSt = 0;
+  int32_t ofsTris = 0;
 };
 
 FrameLayout frameLayout(const Md2Header& header);

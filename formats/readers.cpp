@@ -27,3 +27,15 @@ Result readMd2FramesBytes(Bytes data, size_t size, Model& m) {
 Result readMdxFramesBytes(Bytes data, size_t size, Model& m) {
   return parseModel(kMdxFormat, data, size, FrameChoice::every(), m);
 }
+Result readExactFrames(Name name, Model& m) {
+  const bool mdx = name.size() >= 4 && (name.compare(name.size() - 4, 4, ".mdx") == 0 ||
+                                        name.compare(name.size() - 4, 4, ".MDX") == 0);
+  FrameChoice every = FrameChoice::every();
+  every.exact = true;
+  return readModelFile(mdx ? kMdxFormat : kMd2Format, name, every, m);
+}
+Result readExactFramesBytes(Bytes data, size_t size, bool mdx, Model& m) {
+  FrameChoice every = FrameChoice::every();
+  every.exact = true;
+  return parseModel(mdx ? kMdxFormat : kMd2Format, data, size, every, m);
+}

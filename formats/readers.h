@@ -39,3 +39,11 @@ Result readMd2FrameBytes(const unsigned char* data, size_t size, int32_t frameNu
 Result readMdxFrameBytes(const unsigned char* data, size_t size, int32_t frameNumber, Model& model);
 Result readMd2FramesBytes(const unsigned char* data, size_t size, Model& model);
 Result readMdxFramesBytes(const unsigned char* data, size_t size, Model& model);
+
+// Every frame as readMd2Frames reads it, and what an exact script carries
+// besides: each frame's bytes on its grid (Frame::gridBytes) and, of an
+// MD2 file, the st block (texCoords, whole skin pixels) and the triangle
+// block as stored. The format by the name's extension, MDX for ".mdx" in
+// either letter case, MD2 otherwise; by `mdx` for bytes.
+Result readExactFrames(const std::string& fileName, Model& model);
+Result readExactFramesBytes(const unsigned char* data, size_t size, bool mdx, Model& model);

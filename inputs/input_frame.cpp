@@ -35,24 +35,24 @@ Result readModelFrame(FrameReader readFrame, AllFramesReader readAllFrames, cons
 }
 
 Result readMd2Input(const std::string& name, const std::optional<std::string>& frameText, Model& model,
-                    const PieceWriter&, int64_t& frameNumber) {
+                    const PieceWriter&, int64_t& frameNumber, std::vector<std::string>*) {
   return readModelFrame(readMd2Frame, readMd2Frames, name, frameText, model, frameNumber);
 }
 
 Result readMdxInput(const std::string& name, const std::optional<std::string>& frameText, Model& model,
-                    const PieceWriter&, int64_t& frameNumber) {
+                    const PieceWriter&, int64_t& frameNumber, std::vector<std::string>*) {
   return readModelFrame(readMdxFrame, readMdxFrames, name, frameText, model, frameNumber);
 }
 
 Result readScriptInput(const std::string& name, const std::optional<std::string>&, Model& model,
-                       const PieceWriter& scriptError, int64_t&) {
-  return compileScript(name, model, scriptError);
+                       const PieceWriter& scriptError, int64_t&, std::vector<std::string>* warnings) {
+  return compileScript(name, model, scriptError, warnings);
 }
 
 struct InputFormat {
   const char* extension;  // upper case
   Result (*read)(const std::string& name, const std::optional<std::string>& frameText, Model& model,
-                 const PieceWriter& scriptError, int64_t& frameNumber);
+                 const PieceWriter& scriptError, int64_t& frameNumber, std::vector<std::string>* warnings);
 };
 
 const InputFormat kInputFormats[] = {
@@ -74,11 +74,11 @@ const InputFormat* formatOf(const std::string& name) {
 bool readsInput(const std::string& name) { return formatOf(name) != nullptr; }
 
 Result readInputFrame(const std::string& name, const std::optional<std::string>& frameText, Model& model,
-                      const PieceWriter& scriptError, int64_t* frameNumber) {
+                      const PieceWriter& scriptError, int64_t* frameNumber, std::vector<std::string>* warnings) {
   const InputFormat* format = formatOf(name);
   if (!format) return failure(kCannotOpen, "format unsupported");
   int64_t number = 0;
-  Result read = format->read(name, frameText, model, scriptError, number);
+  Result read = format->read(name, frameText, model, scriptError, number, warnings);
   if (frameNumber) *frameNumber = number;
   return read;
 }

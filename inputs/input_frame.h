@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "compiler/script_lines.h"
 #include "model/model.h"
@@ -20,6 +21,8 @@ bool readsInput(const std::string& name);
 // kScriptError and no reason, its one line handed to `scriptError` in
 // pieces; every other failure has its reason. An extension readsInput does
 // not take fails with kCannotOpen, "format unsupported". `frameNumber`, if
-// given, receives the number of the frame read (0 for a script).
+// given, receives the number of the frame read (0 for a script);
+// `warnings`, if given, what the compile of an exact script warns about.
 Result readInputFrame(const std::string& name, const std::optional<std::string>& frameText, Model& model,
-                      const PieceWriter& scriptError, int64_t* frameNumber = nullptr);
+                      const PieceWriter& scriptError, int64_t* frameNumber = nullptr,
+                      std::vector<std::string>* warnings = nullptr);

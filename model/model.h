@@ -63,6 +63,11 @@ struct Frame {
   // position = byte * scale + translate. Zero for a compiled frame.
   float scale[3] = {0, 0, 0};
   float translate[3] = {0, 0, 0};
+  // The bytes of each position on that grid, x y z per vertex, where they
+  // are kept (a frame read for an exact script, or compiled from one);
+  // the MD2 writer then stores these bytes on `scale` and `translate` in
+  // place of packing the positions across the box. Empty otherwise.
+  std::vector<uint8_t> gridBytes;
 };
 
 // Tables hold exactly what is in use: their sizes are the counts.

@@ -5,9 +5,11 @@
 #include "platform/status.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 
 #include "model/gl_commands.h"
 #include "platform/lines.h"
@@ -156,8 +158,12 @@ void appendVertexLine(std::string& out, PositionTexts& positions, size_t k, cons
   out += kLineEnd;
 }
 
-// The comment header and the meta lines: frame name, skin size, skins.
-void appendHead(std::string& out, const Model& model, const Frame* frame, std::vector<std::string>* warnings) {
+void appendExactHead(std::string& out, const ExactForm& form, const Frame* frame);
+
+// The comment header and the meta lines: frame name, skin size, skins (and
+// in the exact form the pixel convention and the grid).
+void appendHead(std::string& out, const Model& model, const Frame* frame, std::vector<std::string>* warnings,
+                const ExactForm* exact = nullptr) {
   appendLine(out, "//");
   appendLine(out, "// Converted from model file");
   appendLine(out, "//");
@@ -179,6 +185,7 @@ void appendHead(std::string& out, const Model& model, const Frame* frame, std::v
     appendNameLine(out, "MetaSkinFile", skinNameText(model, i), "skin " + std::to_string(i) + " name",
                    kSkinNameSize - 1, warnings);
   }
+  if (exact) appendExactHead(out, *exact, frame);
   appendLine(out, "");
 }
 
@@ -303,12 +310,269 @@ void appendCommands(std::string& out, const Model& model, const std::vector<Mode
     countMergingVertices(vertices, used, positions, merging, into);
     if (merging > 0) {
       warn(warnings, std::to_string(merging) + " vertices at different positions are written as the same text " +
-                         "(5 decimals), so compiled back they merge into " + std::to_string(into));
+                         "(5 decimals), so compiled back they merge into " + std::to_string(into) +
+                         "; --exact keeps them apart");
     }
   }
 }
 
+
+// A float as text that reads back as the same float: nine significant
+// digits, in the C locale's form whatever the user's locale is.
+std::string exactNumber(float value) {
+  char text[48];
+  const auto result =
+      std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::general, 9);
+  return std::string(text, result.ptr);
+}
+
+// `value` right-aligned in `width` characters.
+void appendInteger(std::string& out, int64_t value, size_t width) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  const size_t length = static_cast<size_t>(result.ptr - text);
+  if (length < width) out.append(width - length, ' ');
+  out.append(text, length);
+}
+
+// The pixel of a normalised coordinate at a pixel centre, (pixel + 0.5) /
+// size, and whether the compile's arithmetic gives the coordinate back
+// from it, bit for bit; the same for a whole pixel, pixel / size.
+double centrePixel(uint16_t size, float normalised) {
+  return std::nearbyint(static_cast<double>(size) * normalised - 0.5) + 0.0;
+}
+bool centreFits(uint16_t size, float normalised, double pixel) {
+  return floatBits(static_cast<float>((static_cast<long double>(pixel) + 0.5L) / size)) == floatBits(normalised);
+}
+bool wholeFits(uint16_t size, float normalised, double pixel) {
+  return floatBits(static_cast<float>(static_cast<long double>(static_cast<float>(pixel)) / size)) ==
+         floatBits(normalised);
+}
+
+void appendExactHead(std::string& out, const ExactForm& form, const Frame* frame) {
+  if (form.centres) appendLine(out, "MetaPixelCentres");
+  if (!frame) return;
+  std::string grid = "MetaGrid";
+  for (const float* part : {frame->scale, frame->translate}) {
+    for (int a = 0; a < 3; ++a) grid += " " + exactNumber(part[a]);
+  }
+  appendLine(out, grid);
+}
+
+// The tables after the sub-model: each vertex's stored bytes and normal,
+// the GL coordinates neither convention gives, the texture points no
+// corner carries, and the triangle block where the fans and strips do not
+// imply it.
+void appendExactTables(std::string& out, const Model& model, const ExactForm& form, const Frame* frame) {
+  appendLine(out, "");
+  appendLine(out, "// Vertex: number, its x y z bytes on the grid, its normal index");
+  const size_t vertices = frame ? frame->vertices.size() : 0;
+  const bool bytes = frame && frame->gridBytes.size() == 3 * vertices;
+  for (size_t k = 0; k < vertices; ++k) {
+    out += "MetaVertex ";
+    appendInteger(out, static_cast<int64_t>(k), 0);
+    for (size_t a = 0; a < 3; ++a) {
+      out += ' ';
+      appendInteger(out, bytes ? frame->gridBytes[3 * k + a] : 0, 0);
+    }
+    out += ' ';
+    appendInteger(out, frame->vertices[k].normalIndex, 0);
+    out += kLineEnd;
+  }
+  if (!form.odd.empty()) {
+    appendLine(out, "// GL texture coordinates of corners (numbered from 0) that their pixels do not give");
+    for (size_t i = 0; i < form.odd.size(); ++i) {
+      appendLine(out, "MetaGlTexCoord " + std::to_string(form.odd[i]) + " " + exactNumber(form.oddST[2 * i]) + " " +
+                          exactNumber(form.oddST[2 * i + 1]));
+    }
+  }
+  bool uncarried = false;
+  for (size_t j = 0; j < form.carried.size(); ++j) {
+    if (form.carried[j]) continue;
+    if (!uncarried) appendLine(out, "// Texture points (st) that no corner carries: number, s t in pixels");
+    uncarried = true;
+    out += "MetaSt ";
+    appendInteger(out, static_cast<int64_t>(j), 0);
+    for (const float pixel : {model.texCoords[j].s, model.texCoords[j].t}) {
+      out += ' ';
+      appendInteger(out, static_cast<int64_t>(pixel), 0);
+    }
+    out += kLineEnd;
+  }
+  if (form.tables && !form.impliedTriangles) {
+    appendLine(out, "// Triangles: three vertex numbers, then three texture point numbers");
+    for (const Triangle& tri : model.triangles) {
+      out += "MetaTriangle";
+      for (const int16_t index : tri.vertexIndices) out += ' ', appendInteger(out, index, 0);
+      for (const int16_t index : tri.texCoordIndices) out += ' ', appendInteger(out, index, 0);
+      out += kLineEnd;
+    }
+  }
+}
+
+// The fans and strips of the exact form: each corner line as the plain
+// form writes it with the corner's pixels of the convention, then its
+// vertex and texture point numbers.
+void appendExactCommands(std::string& out, const Model& model, const ExactForm& form,
+                         const std::vector<ModelVertex>& vertices, std::vector<std::string>* warnings) {
+  PositionTexts positions(vertices.size());
+  bool badNumbers = false;
+  size_t corner = 0;
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    if (c.at != 0) appendLine(out, "");
+    appendLine(out, c.fan() ? "  glMethod fan" : "  glMethod strip");
+    for (size_t e = 0; e < c.corners; ++e, ++corner) {
+      const size_t k = static_cast<size_t>(c.vertex(e));  // the reader checked every index
+      appendVertexLine(out, positions, k, vertices[k], true, form.pixels[2 * corner], form.pixels[2 * corner + 1],
+                       badNumbers);
+      out.resize(out.size() - kLineEnd.size());
+      out += "  ";
+      appendInteger(out, static_cast<int64_t>(k), 5);
+      out += ' ';
+      appendInteger(out, form.texel[corner], 5);
+      out += kLineEnd;
+    }
+  }
+  if (badNumbers) warn(warnings, "numbers that are not finite are written as 0");
+}
+
 }  // namespace
+
+ExactForm exactForm(const Model& model) {
+  ExactForm form;
+  form.tables = !model.texCoords.empty() || !model.triangles.empty();
+  // The convention that gives more corners exactly.
+  size_t centres = 0, wholes = 0;
+  GlCommandWalker counting(model.glCmds);
+  for (GlCommand c; counting.next(c);) {
+    for (size_t e = 0; e < c.corners; ++e) {
+      const float s = c.s(e), t = c.t(e);
+      centres += centreFits(model.skinWidth, s, centrePixel(model.skinWidth, s)) &&
+                 centreFits(model.skinHeight, t, centrePixel(model.skinHeight, t));
+      wholes += wholeFits(model.skinWidth, s, toPixels(model.skinWidth, s)) &&
+                wholeFits(model.skinHeight, t, toPixels(model.skinHeight, t));
+    }
+  }
+  form.centres = centres > wholes;
+  // Per vertex, the texture points the triangles pair it with, in
+  // triangle order.
+  const size_t vertexCount = model.vertexCount();
+  std::vector<uint32_t> first(vertexCount + 1, 0), pairs;
+  for (const Triangle& tri : model.triangles) {
+    for (const int16_t v : tri.vertexIndices) {
+      if (v >= 0 && static_cast<size_t>(v) < vertexCount) ++first[static_cast<size_t>(v) + 1];
+    }
+  }
+  for (size_t v = 1; v <= vertexCount; ++v) first[v] += first[v - 1];
+  pairs.resize(first[vertexCount]);
+  {
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (const Triangle& tri : model.triangles) {
+      for (int k = 0; k < 3; ++k) {
+        const int16_t v = tri.vertexIndices[k];
+        if (v >= 0 && static_cast<size_t>(v) < vertexCount) {
+          pairs[fill[static_cast<size_t>(v)]++] = static_cast<uint16_t>(tri.texCoordIndices[k]);
+        }
+      }
+    }
+  }
+  form.carried.assign(model.texCoords.size(), 0);
+  // Without an st block (an MDX file), texture points numbered in order of
+  // first appearance, as a compile numbers them.
+  std::unordered_map<uint64_t, int32_t> seen;
+  GlCommandWalker walk(model.glCmds);
+  size_t corner = 0;
+  for (GlCommand c; walk.next(c);) {
+    for (size_t e = 0; e < c.corners; ++e, ++corner) {
+      const float s = c.s(e), t = c.t(e);
+      const double u = form.centres ? centrePixel(model.skinWidth, s) : toPixels(model.skinWidth, s);
+      const double v = form.centres ? centrePixel(model.skinHeight, t) : toPixels(model.skinHeight, t);
+      const bool fits = form.centres ? centreFits(model.skinWidth, s, u) && centreFits(model.skinHeight, t, v)
+                                     : wholeFits(model.skinWidth, s, u) && wholeFits(model.skinHeight, t, v);
+      if (!fits) {
+        form.odd.push_back(corner);
+        form.oddST.push_back(s);
+        form.oddST.push_back(t);
+      }
+      form.pixels.push_back(static_cast<float>(u));
+      form.pixels.push_back(static_cast<float>(v));
+      int32_t texel = -1;
+      if (form.tables) {
+        const size_t k = static_cast<size_t>(c.vertex(e));
+        for (uint32_t i = first[k]; i < first[k + 1] && texel < 0; ++i) {
+          const uint32_t j = pairs[i];
+          if (j < model.texCoords.size() && model.texCoords[j].s == static_cast<float>(u) &&
+              model.texCoords[j].t == static_cast<float>(v)) {
+            texel = static_cast<int32_t>(j);
+          }
+        }
+        if (texel >= 0) form.carried[static_cast<size_t>(texel)] = 1;
+      } else {
+        const uint64_t key = uint64_t{floatBits(static_cast<float>(u) + 0.0f)} << 32 |
+                             floatBits(static_cast<float>(v) + 0.0f);
+        texel = seen.emplace(key, static_cast<int32_t>(seen.size())).first->second;
+      }
+      form.texel.push_back(texel);
+    }
+  }
+  // The triangles the fans and strips imply, compared with the block.
+  form.impliedTriangles = true;
+  size_t next = 0;
+  GlCommandWalker implied(model.glCmds);
+  size_t base = 0;
+  for (GlCommand c; implied.next(c) && form.impliedTriangles;) {
+    c.forEachTriangle([&](size_t a, size_t b, size_t d) {
+      if (!form.impliedTriangles) return;
+      if (next >= model.triangles.size()) {
+        form.impliedTriangles = false;
+        return;
+      }
+      const Triangle& tri = model.triangles[next++];
+      const size_t corners[3] = {a, b, d};
+      for (int k = 0; k < 3; ++k) {
+        if (tri.vertexIndices[k] != c.vertex(corners[k]) || tri.texCoordIndices[k] != form.texel[base + corners[k]]) {
+          form.impliedTriangles = false;
+        }
+      }
+    });
+    base += c.corners;
+  }
+  if (next != model.triangles.size()) form.impliedTriangles = false;
+  return form;
+}
+
+size_t pixelCentreCorners(const Model& model, size_t& corners) {
+  size_t centres = 0;
+  corners = 0;
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    for (size_t e = 0; e < c.corners; ++e, ++corners) {
+      const float s = c.s(e), t = c.t(e);
+      const bool whole = wholeFits(model.skinWidth, s, toPixels(model.skinWidth, s)) &&
+                         wholeFits(model.skinHeight, t, toPixels(model.skinHeight, t));
+      centres += !whole && centreFits(model.skinWidth, s, centrePixel(model.skinWidth, s)) &&
+                 centreFits(model.skinHeight, t, centrePixel(model.skinHeight, t));
+    }
+  }
+  return centres;
+}
+
+std::string exactScriptText(const Model& model, const ExactForm& form, std::vector<std::string>* warnings,
+                            size_t frameNumber) {
+  const Frame* frame = frameNumber < model.frames.size() ? &model.frames[frameNumber] : nullptr;
+  static const std::vector<ModelVertex> kNoVertices;
+  std::string out;
+  out.reserve(64 * (model.glCmds.size() / 3) + 24 * (model.vertexCount() + model.triangles.size()) +
+              128 * (model.numSkins + 4) + 256);
+  appendHead(out, model, frame, warnings, &form);
+  appendLine(out, "mdlSub main");
+  appendLine(out, "  {");
+  appendExactCommands(out, model, form, frame ? frame->vertices : kNoVertices, warnings);
+  appendLine(out, "  }");
+  appendExactTables(out, model, form, frame);
+  return out;
+}
 
 std::string scriptText(const Model& model, std::vector<std::string>* warnings, size_t frameNumber) {
   const Frame* frame = frameNumber < model.frames.size() ? &model.frames[frameNumber] : nullptr;

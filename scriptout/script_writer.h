@@ -22,3 +22,42 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings = 
 // printed. Fails with kCannotCreate or kWriteFailed and the reason; an old
 // file of that name is then left as it was. `warnings` as above.
 Result writeScript(const std::string& fileName, const Model& model, std::vector<std::string>* warnings = nullptr);
+
+// The exact form of a model's scripts, shared by every frame: the pixel
+// convention of its GL texture coordinates (pixel centres, (u + 0.5) /
+// size, where that gives more corners exactly than whole pixels, u / size),
+// each corner's pixels in that convention and its texture point (the st
+// entry the triangles pair its vertex with at those pixels; -1 for none),
+// the corners whose GL coordinates the convention does not give, the st
+// entries no corner carries, and whether the triangle block is the one the
+// fans and strips imply. A model without st and triangle blocks (an MDX
+// file) numbers its texture points in order of first appearance.
+struct ExactForm {
+  bool centres = false;
+  bool tables = false;  // the model has st and triangle blocks
+  std::vector<float> pixels;     // u, v per corner, in the GL list's order
+  std::vector<int32_t> texel;    // per corner
+  std::vector<size_t> odd;       // corners whose GL s, t are written as numbers
+  std::vector<float> oddST;      // their s, t
+  std::vector<char> carried;     // per st entry
+  bool impliedTriangles = false;
+};
+
+ExactForm exactForm(const Model& model);
+
+// The exact script of frame `frame` of `model` (read with its grid bytes
+// and tables: readExactFrames): the plain script's lines, each corner line
+// followed by its vertex and texture point numbers, the frame's grid
+// (MetaGrid) and pixel convention (MetaPixelCentres) in the head, and after
+// the sub-model every vertex's stored bytes and normal (MetaVertex), the
+// GL coordinates the pixels do not give (MetaGlTexCoord), the st entries no
+// corner carries (MetaSt) and, where the fans and strips do not imply it,
+// the triangle block (MetaTriangle). Compiled back it gives the file's
+// blocks byte for byte.
+std::string exactScriptText(const Model& model, const ExactForm& form, std::vector<std::string>* warnings = nullptr,
+                            size_t frame = 0);
+
+// The GL corners of `model` (their number in `corners`) whose texture
+// coordinates lie at pixel centres, (u + 0.5) / size, and not at whole
+// pixels: those a plain script moves by half a pixel.
+size_t pixelCentreCorners(const Model& model, size_t& corners);

@@ -233,16 +233,16 @@ TEST(ScriptText, WarnsOfVerticesThatMergeWhenWrittenAsTheSameText) {
   const Case cases[] = {
       {"a scale of 1e-7", {{0, 0, 0}, {1e-7f, 0, 0}, {2e-7f, 0, 0}, {3e-7f, 0, 0}}, {0, 1, 2, 3},
        "4 vertices at different positions are written as the same text (5 decimals), so compiled back they merge "
-       "into 1"},
+       "into 1; --exact keeps them apart"},
       {"two groups", {{5, 1, 1}, {5.000001f, 1, 1}, {0, 2e-6f, 0}, {0, 0, 0}, {7, 7, 7}}, {0, 1, 2, 3, 4},
        "4 vertices at different positions are written as the same text (5 decimals), so compiled back they merge "
-       "into 2"},
+       "into 2; --exact keeps them apart"},
       {"the same position twice", {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}}, {0, 1, 2}, nullptr},
       {"negative and positive zero", {{0, 0, 0}, {-0.0f, 0, 0}, {1, 1, 1}}, {0, 1, 2}, nullptr},
       // "-0.00000" and "0.00000" compile to equal numbers.
       {"either side of zero", {{-1e-7f, 0, 0}, {1e-7f, 0, 0}, {0, -1e-7f, 2e-7f}, {1, 1, 1}}, {0, 1, 2, 3},
        "3 vertices at different positions are written as the same text (5 decimals), so compiled back they merge "
-       "into 1"},
+       "into 1; --exact keeps them apart"},
       {"a colliding vertex no command uses", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {1e-7f, 0, 0}}, {0, 1, 2}, nullptr},
   };
   for (const Case& c : cases) {

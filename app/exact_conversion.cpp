@@ -1,0 +1,143 @@
+// Exact scripts, and the warnings of plain ones.
+#include "app/exact_conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "app/run.h"
+#include "formats/frame_record.h"
+#include "formats/frame_selection.h"
+#include "formats/readers.h"
+#include "model/gl_commands.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/status.h"
+#include "scriptout/script_writer.h"
+
+namespace {
+
+// Vertices the GL list uses that share their exact position with another
+// used vertex in `frame`: how many, in how many positions.
+void countSharedPositions(const Model& model, const Frame& frame, size_t& vertices, size_t& positions) {
+  std::vector<char> used(frame.vertices.size(), 0);
+  GlCommandWalker walk(model.glCmds);
+  for (GlCommand c; walk.next(c);) {
+    for (size_t k = 0; k < c.corners; ++k) {
+      const size_t v = static_cast<size_t>(c.vertex(k));
+      if (v < used.size()) used[v] = 1;
+    }
+  }
+  std::vector<std::array<uint32_t, 3>> keys;
+  for (size_t v = 0; v < frame.vertices.size(); ++v) {
+    if (!used[v]) continue;
+    const ModelVertex& p = frame.vertices[v];
+    keys.push_back({floatBits(p.x + 0.0f), floatBits(p.y + 0.0f), floatBits(p.z + 0.0f)});
+  }
+  std::sort(keys.begin(), keys.end());
+  vertices = positions = 0;
+  for (size_t i = 0; i < keys.size();) {
+    size_t end = i + 1;
+    while (end < keys.size() && keys[end] == keys[i]) ++end;
+    if (end - i > 1) vertices += end - i, ++positions;
+    i = end;
+  }
+}
+
+// How far, in steps of its grid, a frame's positions move when they are
+// stored again on the tight box a compile gives them; 0 when the frame's
+// grid is that box.
+double looseGridSteps(const Frame& frame) {
+  bool tight = true;
+  for (int a = 0; a < 3; ++a) {
+    const float scale = static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0);
+    tight = tight && floatBits(frame.translate[a]) == floatBits(frame.boundsMin[a]) &&
+            floatBits(frame.scale[a]) == floatBits(scale);
+  }
+  if (tight) return 0;
+  Frame plain = frame;
+  plain.gridBytes.clear();
+  const RecordErrors errors = recordErrors(plain);
+  double steps = 0;
+  for (int a = 0; a < 3; ++a) {
+    if (frame.scale[a] > 0) steps = std::max(steps, errors.units[a] / frame.scale[a]);
+  }
+  return steps;
+}
+
+std::string fixed(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+}  // namespace
+
+void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings) {
+  size_t corners = 0;
+  const size_t centres = pixelCentreCorners(model, corners);
+  if (centres > 0) {
+    warnings.push_back(std::to_string(centres) + " of " + std::to_string(corners) +
+                       " texture points lie at pixel centres; written as whole pixels they move by half a pixel; "
+                       "--exact keeps them");
+  }
+  size_t most = 0, mostPositions = 0, framesWithShared = 0, looseFrames = 0;
+  double looseSteps = 0;
+  for (const Frame& frame : model.frames) {
+    size_t vertices = 0, positions = 0;
+    countSharedPositions(model, frame, vertices, positions);
+    if (vertices > 0) ++framesWithShared;
+    if (vertices > most) most = vertices, mostPositions = positions;
+    const double steps = looseGridSteps(frame);
+    if (steps > 0) ++looseFrames, looseSteps = std::max(looseSteps, steps);
+  }
+  const size_t frames = model.frames.size();
+  if (most > 0) {
+    warnings.push_back(std::to_string(most) + " vertices share their position with another one" +
+                       (frames > 1 ? " (in " + std::to_string(framesWithShared) + " of " + std::to_string(frames) +
+                                         " frames, at most)"
+                                   : "") +
+                       "; compiled back they merge into " + std::to_string(mostPositions) +
+                       " and lose their own normals; --exact keeps them apart");
+  }
+  if (looseFrames > 0) {
+    warnings.push_back(
+        (frames > 1 ? std::to_string(looseFrames) + " of " + std::to_string(frames) + " frames are"
+                    : std::string("the frame is")) +
+        " stored on a grid wider than their positions; compiled back on a tight box the positions move by up to " +
+        fixed(looseSteps) + " of a step; --exact keeps the grid");
+  }
+}
+
+int runExactConversion(const Options& options) {
+  const std::string& inputName = options.inputs.front();
+  Model model;
+  const Result read = readExactFrames(inputName, model);
+  if (!read) {
+    printDiagnostic(inputName + ": " + read.message());
+    return 1;
+  }
+  size_t index = 0;
+  const Result chosen = selectFrame(model, options.frameText, index);
+  if (!chosen) {
+    printDiagnostic(inputName + ": " + chosen.message());
+    return 1;
+  }
+  const std::string outputName = options.outputName.empty() ? "outscript.txt" : options.outputName;
+  std::string reason;
+  if (!outputMayReplace(outputName, options.inputs, 1, options.force, reason)) {
+    printDiagnostic(reason);
+    return 1;
+  }
+  consoleLine("Writing script file...");
+  std::vector<std::string> warnings;
+  const std::string text = exactScriptText(model, exactForm(model), &warnings, index);
+  for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
+  const Result written = writeFileAtomically(outputName, text);
+  if (!written) {
+    printDiagnostic("cannot write " + outputName + ": " + written.message());
+    return 1;
+  }
+  return 0;
+}
