@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "compiler/assembly.h"
 #include "compiler/interpreter.h"
@@ -42,6 +41,42 @@ struct RefineHash {
     h *= 0xBF58476D1CE4E5B9ull;
     return static_cast<size_t>(h ^ (h >> 31));
   }
+};
+
+// The numbers of one pose's refined vertices by their keys, in order of
+// first appearance: a table of open addressing over the keys seen so far,
+// with room for twice as many keys as the pose has corners.
+class RefineTable {
+ public:
+  explicit RefineTable(size_t corners) {
+    size_t size = 16;
+    while (size < 2 * corners) size *= 2;
+    slots_.assign(size, kEmpty);
+    keys_.reserve(corners);
+  }
+
+  // The number of `key`; a new key takes the next number, and `added` says so.
+  uint32_t number(const RefineKey& key, bool& added) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = RefineHash{}(key) & mask;; i = (i + 1) & mask) {
+      const uint32_t slot = slots_[i];
+      if (slot == kEmpty) {
+        added = true;
+        slots_[i] = static_cast<uint32_t>(keys_.size());
+        keys_.push_back(key);
+        return slots_[i];
+      }
+      if (keys_[slot] == key) {
+        added = false;
+        return slot;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<uint32_t> slots_;
+  std::vector<RefineKey> keys_;
 };
 
 void subtract(const float a[3], const float b[3], float out[3]) {
@@ -270,8 +305,9 @@ void PoseAssembler::add(const ScriptPose& pose, std::vector<VertexSplit>* splits
   // Each corner's vertex becomes the vertex so far (the first frame: none)
   // paired with this frame's position, numbered in order of first
   // appearance.
-  std::unordered_map<RefineKey, uint32_t, RefineHash> refined;
-  refined.reserve(vertexOf_.size());
+  // Every corner takes six words of the commands, so they hold fewer
+  // corners than a sixth of their words.
+  RefineTable refined(pose.commands.size() / kVertexWords);
   uint32_t next = 0;
   size_t corner = 0;
   // Per vertex so far, for the splits: how many vertices it became in this
@@ -294,12 +330,12 @@ void PoseAssembler::add(const ScriptPose& pose, std::vector<VertexSplit>* splits
         vertexOf_.push_back(0);
       }
       const RefineKey key{vertexOf_[corner], keyBits(position[0]), keyBits(position[1]), keyBits(position[2])};
-      const auto found = refined.try_emplace(key, next);
-      if (found.second) {
+      bool added = false;
+      vertexOf_[corner] = refined.number(key, added);
+      if (added) {
         ++next;
         if (watch) noteSplit(poseIndex, key.vertex, lineOf(pose.recordLines, c.recordOf(k)), pieces, metLine, entry, *splits);
       }
-      vertexOf_[corner] = found.first->second;
     }
   }
   vertexCount_ = next;

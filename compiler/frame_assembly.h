@@ -90,6 +90,9 @@ class PoseAssembler {
   // With `splits`, each vertex this pose splits is appended to it, in the
   // order of the corners that split it.
   void add(const ScriptPose& pose, std::vector<VertexSplit>* splits = nullptr);
+  // Room for the positions of `poses` poses of `corners` corners each, for
+  // a caller that knows them: held in one block, not moved as it grows.
+  void reserve(size_t poses, size_t corners) { positions_.reserve(3 * poses * corners); }
   size_t frames() const { return frameNames_.size(); }
   // Leaves every frame's normal indices 0 (and its fidelity's angle 0), for
   // a caller that has normals of its own to set.

@@ -1092,26 +1092,23 @@ std::string firstLine(const std::string& text) {
   return line;
 }
 
-}  // namespace
-
-Result readGltfBytes(const std::string& bytes, const std::string& baseDir, bool readFiles,
-                     const GltfImportOptions& options, SourceMesh& mesh, SkinChoice& skin,
-                     std::vector<std::string>& warnings) {
+// tinygltf's reading of a file's bytes into `gltf`: the JSON, and the
+// buffers (copied out of `bytes`, or read from their files).
+Result parseGltf(const unsigned char* bytes, size_t size, const std::string& baseDir, bool readFiles,
+                 tinygltf::Model& gltf) {
   tinygltf::TinyGLTF loader;
   FileAccess access{readFiles};
   tinygltf::FsCallbacks callbacks{&fileExistsCallback, &expandCallback, &readWholeCallback, &writeWholeCallback, &access};
   loader.SetFsCallbacks(callbacks);
   loader.SetImageLoader(&imageSizeCallback, nullptr);
-  tinygltf::Model gltf;
   std::string error, warning;
-  const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
-  if (bytes.size() > std::numeric_limits<unsigned int>::max()) return failure(kCorruptFile, "too large");
+  const bool binary = size >= 4 && std::memcmp(bytes, "glTF", 4) == 0;
+  if (size > std::numeric_limits<unsigned int>::max()) return failure(kCorruptFile, "too large");
   bool loaded;
   try {
-    loaded = binary ? loader.LoadBinaryFromMemory(&gltf, &error, &warning, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                  static_cast<unsigned int>(bytes.size()), baseDir)
-                    : loader.LoadASCIIFromString(&gltf, &error, &warning, bytes.data(),
-                                                 static_cast<unsigned int>(bytes.size()), baseDir);
+    loaded = binary ? loader.LoadBinaryFromMemory(&gltf, &error, &warning, bytes, static_cast<unsigned int>(size), baseDir)
+                    : loader.LoadASCIIFromString(&gltf, &error, &warning, reinterpret_cast<const char*>(bytes),
+                                                 static_cast<unsigned int>(size), baseDir);
   } catch (const std::exception& e) {
     return failure(kCorruptFile, std::string("not a glTF file: ") + e.what());
   }
@@ -1126,6 +1123,11 @@ Result readGltfBytes(const std::string& bytes, const std::string& baseDir, bool 
       return failure(kCorruptFile, "buffer " + std::to_string(b) + "'s file \"" + gltf.buffers[b].uri + "\" cannot be read");
     }
   }
+  return success();
+}
+
+Result readScene(tinygltf::Model& gltf, const GltfImportOptions& options, SourceMesh& mesh, SkinChoice& skin,
+                 std::vector<std::string>& warnings) {
   try {
     valuesRead = 0;
     SceneReader reader(gltf, options, warnings);
@@ -1138,6 +1140,18 @@ Result readGltfBytes(const std::string& bytes, const std::string& baseDir, bool 
   return success();
 }
 
+}  // namespace
+
+Result readGltfBytes(const std::string& bytes, const std::string& baseDir, bool readFiles,
+                     const GltfImportOptions& options, SourceMesh& mesh, SkinChoice& skin,
+                     std::vector<std::string>& warnings) {
+  tinygltf::Model gltf;
+  const Result parsed =
+      parseGltf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), baseDir, readFiles, gltf);
+  if (!parsed) return parsed;
+  return readScene(gltf, options, mesh, skin, warnings);
+}
+
 Result readGltfFile(const std::string& fileName, const GltfImportOptions& options, SourceMesh& mesh,
                     SkinChoice& skin, std::vector<std::string>& warnings) {
   std::vector<unsigned char> data;
@@ -1145,5 +1159,10 @@ Result readGltfFile(const std::string& fileName, const GltfImportOptions& option
   if (!read) return read;
   const size_t slash = fileName.find_last_of("/\\");
   const std::string baseDir = slash == std::string::npos ? "" : fileName.substr(0, slash);
-  return readGltfBytes(std::string(data.begin(), data.end()), baseDir, true, options, mesh, skin, warnings);
+  tinygltf::Model gltf;
+  const Result parsed = parseGltf(data.data(), data.size(), baseDir, true, gltf);
+  if (!parsed) return parsed;
+  // tinygltf holds its own copy of the buffers.
+  std::vector<unsigned char>().swap(data);
+  return readScene(gltf, options, mesh, skin, warnings);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 
@@ -32,6 +33,36 @@ Result tooLarge(std::string what) { return failure(kCorruptFile, std::move(what)
 // Skin pixels of a texture coordinate, as a float; the MD2 file keeps
 // them rounded to whole pixels in 16 bits.
 float pixelOf(float fraction, uint16_t size) { return static_cast<float>(static_cast<double>(fraction) * size); }
+
+// nearestNormalIndex with a memory of the directions it was last asked
+// for: a model's frames repeat the same unit normals (a vertex that does
+// not turn from one frame to the next, one exported from MD2's table), and
+// a direction met again exactly takes the index found for it before.
+class NormalSnap {
+ public:
+  NormalSnap() : entries_(kSize) {}
+
+  uint8_t indexOf(const float unit[3]) {
+    uint32_t bits[3];
+    std::memcpy(bits, unit, sizeof bits);
+    uint64_t h = (uint64_t{bits[0]} << 32 | bits[1]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ bits[2]) * 0xBF58476D1CE4E5B9ull;
+    Entry& entry = entries_[(h >> 40) & (kSize - 1)];
+    if (!entry.used || entry.bits[0] != bits[0] || entry.bits[1] != bits[1] || entry.bits[2] != bits[2]) {
+      entry = {{bits[0], bits[1], bits[2]}, static_cast<uint8_t>(nearestNormalIndex(unit)), true};
+    }
+    return entry.index;
+  }
+
+ private:
+  static constexpr size_t kSize = 4096;
+  struct Entry {
+    uint32_t bits[3] = {0, 0, 0};
+    uint8_t index = 0;
+    bool used = false;
+  };
+  std::vector<Entry> entries_;
+};
 
 }  // namespace
 
@@ -140,6 +171,7 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
   }();
 
   PoseAssembler assembler;
+  assembler.reserve(mesh.poses.size(), glCorners);
   ScriptPose pose;
   pose.meta.skinWidth = skin.width;
   pose.meta.skinHeight = skin.height;
@@ -199,6 +231,7 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
     }
     for (size_t v = 0; v < vertices; ++v) first[v + 1] += first[v];
     std::vector<float> units(3 * vertices);
+    NormalSnap snap;
     for (size_t f = 0; f < model.frames.size(); ++f) {
       const std::vector<float>& normals = mesh.poses[f].normals;
       bool without = false;  // a vertex whose source normals cancel out
@@ -222,7 +255,7 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
       for (size_t v = 0; v < vertices; ++v) {
         const float* unit = units.data() + 3 * v;
         if (unit[0] != 0 || unit[1] != 0 || unit[2] != 0) {
-          frame.vertices[v].normalIndex = static_cast<uint8_t>(nearestNormalIndex(unit));
+          frame.vertices[v].normalIndex = snap.indexOf(unit);
         }
       }
     }
