@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
 # glTF in: a real model exported to GLB (1, 2 and 5 times its frames) and
 # imported back into an MD2 file. For each: the import's time against
-# copying the bytes it reads and writes (hyperfine, side by side), its
-# machine instructions per frame x vertex (callgrind; the cost must grow
-# with frames x vertices, no faster), and its peak resident memory against
-# 3 x (input + output) + 32 MiB.
+# copying the bytes it reads and writes (hyperfine, side by side, on a
+# tmpfs and on the disk the build folder is on), its machine instructions
+# per frame x vertex (callgrind; the cost must grow with frames x vertices,
+# no faster), its peak resident memory against 3 x (input + output) +
+# 32 MiB, and the SHA-256 of each output, to compare a change's outputs
+# with those before it.
 #
 #   bench/import.sh [BUILD_DIR] [MODEL.md2]
 #
 # Defaults: build, and Assimp's faerie.md2 (package assimp-testmodels).
-# Needs hyperfine, valgrind and GNU time (/usr/bin/time).
+# ROUNDS (default 5) hyperfine calls of RUNS runs (default 20), as
+# bench/exchange.sh. Needs hyperfine, valgrind and GNU time (/usr/bin/time).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 model="${2:-/usr/share/assimp/models/MD2/faerie.md2}"
+runs="${RUNS:-20}"
+rounds="${ROUNDS:-5}"
 program="$build/md2script"
 [ -x "$program" ] || { echo "bench: $program is missing; build first (cmake --build build)" >&2; exit 2; }
 [ -f "$model" ] || { echo "bench: $model is missing (apt-get install assimp-testmodels)" >&2; exit 2; }
 for tool in hyperfine valgrind /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is not installed" >&2; exit 2; }
 done
+. "$root/bench/side_by_side.sh"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+places=()
+trap 'rm -rf "$work" "${places[@]}"' EXIT
 cd "$work"
 cp "$model" model.md2
 vertices=$(od -An -tu4 -j24 -N4 model.md2 | tr -d ' ')
@@ -36,28 +43,34 @@ size() { wc -c <"$1"; }
 
 echo "model: $model, ${#scripts[@]} frames of $vertices vertices"
 echo
-echo "frames  GLB bytes  MD2 bytes  import ms  copy ms  ratio  instructions  per frame x vertex  peak KiB  bound KiB"
+echo "place  frames  GLB bytes  MD2 bytes  import ms  copy ms  ratio  instructions  per frame x vertex  peak KiB  bound KiB"
+hashes=()
 for times in 1 2 5; do
   list=()
   for ((k = 0; k < times; ++k)); do list+=("${scripts[@]}"); done
   "$program" --no-wait -o many.md2 "${list[@]}" >/dev/null
   "$program" --no-wait many.md2 -o many.glb 2>/dev/null
   "$program" --no-wait many.glb -o back.md2 >/dev/null 2>&1
+  hashes+=("${times}x.md2 $(sha256sum back.md2 | cut -c1-16)")
   frames=$((times * ${#scripts[@]}))
   in=$(size many.glb)
   out=$(size back.md2)
-  # The same bytes copied: the input read and the output written.
-  cat many.glb back.md2 >copy.src
-  hyperfine -N --warmup 3 --runs 20 --export-json times.json \
-    "$program --no-wait many.glb -o back.md2" "cp copy.src copy.dst" >/dev/null 2>&1
-  import_ms=$(python3 -c "import json; r=json.load(open('times.json'))['results']; print('%.2f' % (r[0]['mean']*1000))")
-  copy_ms=$(python3 -c "import json; r=json.load(open('times.json'))['results']; print('%.2f' % (r[1]['mean']*1000))")
   valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" --no-wait many.glb -o back.md2 \
     >/dev/null 2>callgrind.log
   count=$(awk '/^summary:/ { print $2 }' callgrind.out)
   /usr/bin/time -f %M -o peak.txt "$program" --no-wait many.glb -o back.md2 >/dev/null 2>&1
   peak=$(tail -1 peak.txt)
   bound=$(( 3 * (in + out) / 1024 + 32 * 1024 ))
-  printf "%6d  %9d  %9d  %9s  %7s  %5s  %12d  %18s  %8d  %9d\n" "$frames" "$in" "$out" "$import_ms" "$copy_ms" \
-    "$(ratio "$import_ms" "$copy_ms")" "$count" "$(ratio "$count" "$((frames * vertices))")" "$peak" "$bound"
+  for place in tmpfs disk; do
+    dir=$(placeDir "$place") || continue
+    places+=("$dir")
+    # The same bytes copied: the input read and the output written.
+    cp many.glb "$dir/many.glb"
+    cat many.glb back.md2 >"$dir/copy.src"
+    sideBySide "$dir" "$program --no-wait many.glb -o back.md2" "cp copy.src copy.dst"
+    printf "%-5s  %6d  %9d  %9d  %9s  %7s  %5s  %12d  %18s  %8d  %9d\n" "$place" "$frames" "$in" "$out" "$first_ms" \
+      "$second_ms" "$ratio" "$count" "$(ratio "$count" "$((frames * vertices))")" "$peak" "$bound"
+  done
 done
+echo
+printf 'output %s\n' "${hashes[@]}"

@@ -1,0 +1,38 @@
+# Sourced by the benchmarks that time a command against `cp` of the same
+# bytes. Needs hyperfine and python3.
+
+# placeDir tmpfs|disk: a new folder on a tmpfs (/dev/shm), or on the disk
+# the build folder is on; fails for a tmpfs the machine does not have.
+placeDir() {
+  case "$1" in
+    tmpfs)
+      [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] || return 1
+      mktemp -d -p /dev/shm ;;
+    disk) mktemp -d -p "$build" ;;
+  esac
+}
+
+# sideBySide DIR FIRST SECOND: both commands timed in DIR by hyperfine in
+# `rounds` rounds of `runs` runs each; sets first_ms and second_ms (the
+# median of the rounds' medians) and ratio (the median of the rounds'
+# ratios of those medians).
+sideBySide() {
+  local dir="$1" first="$2" second="$3" r
+  local results=()
+  for ((r = 0; r < rounds; ++r)); do
+    (cd "$dir" && hyperfine -N --warmup 3 --runs "$runs" --export-json "round$r.json" \
+      -n first "$first" -n second "$second" >/dev/null 2>&1)
+    results+=("$dir/round$r.json")
+  done
+  read -r first_ms second_ms ratio < <(python3 - "${results[@]}" <<'PY'
+import json, statistics, sys
+firsts, seconds, ratios = [], [], []
+for name in sys.argv[1:]:
+    r = {x["command"]: x["median"] for x in json.load(open(name))["results"]}
+    firsts.append(r["first"] * 1000)
+    seconds.append(r["second"] * 1000)
+    ratios.append(r["first"] / r["second"])
+print("%.2f %.2f %.2f" % (statistics.median(firsts), statistics.median(seconds), statistics.median(ratios)))
+PY
+)
+}
