@@ -3,6 +3,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -20,9 +23,24 @@ void holdStandardStreams() {
   }
 }
 
+// Large blocks taken from the heap, not from mappings of their own, and the
+// heap kept as it shrinks: a block freed (a file's bytes once parsed, a
+// buffer once written) is taken again by the next, where each new mapping
+// costs a page fault for every page written to it, which for the models
+// and files of a run is much of its time. A run is short: what the heap
+// keeps goes back to the system at its end. Blocks beyond 256 MiB still
+// get mappings of their own.
+void keepLargeBlocksOnTheHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
+}
+
 }  // namespace
 
 std::vector<std::string> startProcess(int argc, char** argv) {
+  keepLargeBlocksOnTheHeap();
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   holdStandardStreams();
