@@ -242,6 +242,15 @@ int runAnimatedCompile(const Options& options) {
 }
 
 Result readEveryFrame(const std::string& name, const std::string& extension, Model& model) {
+  // A file of up to 256 MiB in one read rather than one read per frame;
+  // a larger one, or one that cannot be read so, through the reader's own
+  // reads, which also say why.
+  std::string bytes;
+  if (readWholeFile(name, bytes, size_t{256} << 20)) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    return extension == "MD2" ? readMd2FramesBytes(data, bytes.size(), model)
+                              : readMdxFramesBytes(data, bytes.size(), model);
+  }
   return extension == "MD2" ? readMd2Frames(name, model) : readMdxFrames(name, model);
 }
 
@@ -379,16 +388,24 @@ int writeFrameScripts(const Options& options, const Model& model) {
   if (!makeFolder(directory, made, reason)) return fail(reason);
   if (!made && !outputsMayReplace(names, options.inputs, options.force, reason)) return fail(reason);
   const ExactForm form = options.exact ? exactForm(model) : ExactForm{};
+  const FrameScripts scripts(model);
+  std::string buffer;
+  FileBatch batch;
   for (size_t i = 0; i < frames; ++i) {
     std::vector<std::string> warnings;
-    const std::string text = options.exact ? exactScriptText(model, form, &warnings, i) : scriptText(model, &warnings, i);
+    const std::string_view text =
+        options.exact ? (buffer = exactScriptText(model, form, &warnings, i)) : scripts.text(i, buffer, &warnings);
     for (const std::string& warning : warnings) printDiagnostic(names[i] + ": " + warning);
-    const Result written = writeFileAtomically(names[i], text);
+    PreparedFile file;
+    Result written = batch.prepare(names[i], text, file);
+    if (written) written = batch.name(file);
     if (!written) {
+      (void)batch.finish();  // the failure told is the write's
       return fail("cannot write " + names[i] + ": " + written.message() + " (" + std::to_string(i) + " of " +
                   countText(frames, "script", "scripts") + " written)");
     }
   }
+  if (const Result synced = batch.finish(); !synced) return fail(synced.message());
   printDiagnostic(countText(frames, "script", "scripts") + " written" +
                   (directory.empty() ? "" : " to " + directory));
   return 0;

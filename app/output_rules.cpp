@@ -54,15 +54,19 @@ bool outputsMayReplace(const std::vector<std::string>& names, const std::vector<
   size_t existing = 0;
   const std::string* first = nullptr;
   for (const std::string& name : names) {
-    if (!outputMayReplace(name, inputs, 1, force, problem)) return false;
-    if (pathExists(name)) {
-      if (!fileExists(name)) {
-        problem = "cannot write " + name + ": it is not a regular file";
-        return false;
-      }
-      ++existing;
-      if (!first) first = &name;
+    // A name that is not there is none of the inputs and holds nothing
+    // that could be lost: one look at it, and the rule of its length.
+    if (!pathExists(name)) {
+      if (!outputMayReplace(name, {}, 1, true, problem)) return false;
+      continue;
     }
+    if (!outputMayReplace(name, inputs, 1, force, problem)) return false;
+    if (!fileExists(name)) {
+      problem = "cannot write " + name + ": it is not a regular file";
+      return false;
+    }
+    ++existing;
+    if (!first) first = &name;
   }
   if (force || existing == 0) return true;
   if (names.size() == 1) {

@@ -99,6 +99,42 @@ struct ReplaceRules {
 // left as it was.
 Result writeFileAtomically(const std::string& path, std::string_view bytes, const ReplaceRules& rules = {});
 
+// Many files written in one run (--all-frames), each as safe as
+// writeFileAtomically writes it, at fewer system calls and on several
+// threads: prepare() writes a file complete and synced to disk while it has
+// no name (on any thread, at the same time as others), name() gives it its
+// name (one thread, in the order the caller wants the files to appear), and
+// finish() syncs each folder written into once, for all its new names. A
+// file prepared and never named leaves nothing behind. A name that exists
+// already (or that the system cannot give an unnamed file) is written by
+// writeFileAtomically itself when it is named. Each step fails as
+// writeFileAtomically fails, with its statuses and reasons.
+struct PreparedFile {
+  std::string path;
+  std::string_view bytes;  // the caller keeps them until the file is named
+  int handle = -1;         // the unnamed file, where there is one
+  int folder = -1;         // the batch's descriptor of its folder
+  std::string base;        // its name in that folder
+};
+
+class FileBatch {
+ public:
+  FileBatch();
+  ~FileBatch();
+  FileBatch(const FileBatch&) = delete;
+  FileBatch& operator=(const FileBatch&) = delete;
+  Result prepare(const std::string& path, std::string_view bytes, PreparedFile& file);
+  Result name(PreparedFile& file);
+  // Closes a prepared file without naming it.
+  void drop(PreparedFile& file);
+  // Fails with kWriteFailed when a folder cannot be synced.
+  Result finish();
+
+ private:
+  struct Folders;
+  Folders* folders_;
+};
+
 // The number of names besides `path` (hard links) that the regular file
 // `path` leads to has: 0 when it has none, or is no regular file.
 int64_t otherNamesOf(const std::string& path);

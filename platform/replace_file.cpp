@@ -26,6 +26,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -127,6 +130,12 @@ class Descriptor {
   void reset(int fd) {
     if (fd_ >= 0) close(fd_);
     fd_ = fd;
+  }
+  // Gives the descriptor up, open, to the caller.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
   }
   // Closes now and reports the result.
   int closeNow() {
@@ -460,4 +469,89 @@ Result writeFileAtomically(const std::string& path, std::string_view bytes, cons
                                      std::strerror(errno));
   }
   return result;
+}
+
+// The folders a batch writes into, each opened once (and its leftovers
+// removed once), guarded for the threads that prepare files.
+struct FileBatch::Folders {
+  std::mutex lock;
+  std::map<std::string, std::unique_ptr<Place>> open;
+};
+
+FileBatch::FileBatch() : folders_(new Folders) {}
+
+FileBatch::~FileBatch() { delete folders_; }
+
+Result FileBatch::prepare(const std::string& path, std::string_view bytes, PreparedFile& file) {
+  file = PreparedFile();
+  file.path = path;
+  file.bytes = bytes;
+  if (path.empty() || path.back() == '/') return success();  // named by writeFileAtomically, which refuses it
+  Target target;
+  if (const Result found = findTarget(path, target); !found) return found;
+  if (target.exists) return success();  // a replacement: writeFileAtomically's two steps when it is named
+  const size_t slash = target.path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
+  int dir = -1;
+  {
+    std::lock_guard<std::mutex> hold(folders_->lock);
+    auto at = folders_->open.find(folder);
+    if (at == folders_->open.end()) {
+      auto place = std::make_unique<Place>();
+      if (const Result opened = openPlace(target, *place); !opened) return opened;
+      at = folders_->open.emplace(folder, std::move(place)).first;
+    }
+    dir = at->second->dir.get();
+  }
+  // Made with the mode a plain create gives (0666 less the umask, or what
+  // a default ACL of the folder gives), as the file is new: no mode of an
+  // old file to carry over, so none to set or check after.
+  Descriptor made(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (made.get() < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) return success();
+    return systemFailure(kCannotCreate);
+  }
+  if (!writeAll(made.get(), bytes)) return systemFailure(kWriteFailed);
+  if (fsync(made.get()) != 0 && errno != EINVAL) return systemFailure(kWriteFailed);
+  file.folder = dir;
+  file.base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+  file.handle = made.release();
+  return success();
+}
+
+Result FileBatch::name(PreparedFile& file) {
+  if (file.handle < 0) return writeFileAtomically(file.path, file.bytes);
+  // A new name in one step: nothing to hold signals back for, since the
+  // file is complete and synced before it has a name.
+  Descriptor made(file.handle);
+  file.handle = -1;
+  const std::string self = "/proc/self/fd/" + std::to_string(made.get());
+  if (linkat(AT_FDCWD, self.c_str(), file.folder, file.base.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+      !(errno == ENOENT && linkat(made.get(), "", file.folder, file.base.c_str(), AT_EMPTY_PATH) == 0)) {
+    if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP) return writeFileAtomically(file.path, file.bytes);
+    return systemFailure(kWriteFailed);
+  }
+  if (made.closeNow() != 0) {
+    const Result closed = systemFailure(kWriteFailed);
+    unlinkat(file.folder, file.base.c_str(), 0);
+    return closed;
+  }
+  return success();
+}
+
+void FileBatch::drop(PreparedFile& file) {
+  if (file.handle >= 0) close(file.handle);
+  file.handle = -1;
+}
+
+Result FileBatch::finish() {
+  std::lock_guard<std::mutex> hold(folders_->lock);
+  for (auto& [folder, place] : folders_->open) {
+    if (place->syncable && fsync(place->dir.get()) != 0 && errno != EINVAL) {
+      return failure(kWriteFailed, "the new files are in place, but the folder " + folder +
+                                       " cannot be synced to disk: " + std::strerror(errno));
+    }
+  }
+  folders_->open.clear();
+  return success();
 }

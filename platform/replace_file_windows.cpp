@@ -231,3 +231,25 @@ Result writeFileAtomically(const std::string& path, std::string_view bytes, cons
   LeaveCriticalSection(&gTempLock);
   return result;
 }
+
+// Windows names each file by writeFileAtomically when it is named: its
+// temporary file and the control handler that removes it serve one file at
+// a time.
+struct FileBatch::Folders {};
+
+FileBatch::FileBatch() : folders_(nullptr) {}
+
+FileBatch::~FileBatch() = default;
+
+Result FileBatch::prepare(const std::string& path, std::string_view bytes, PreparedFile& file) {
+  file = PreparedFile();
+  file.path = path;
+  file.bytes = bytes;
+  return success();
+}
+
+Result FileBatch::name(PreparedFile& file) { return writeFileAtomically(file.path, file.bytes); }
+
+void FileBatch::drop(PreparedFile&) {}
+
+Result FileBatch::finish() { return success(); }

@@ -133,27 +133,84 @@ std::string sevenDigitText(float value) {
   return std::string(text, result.ptr);
 }
 
-size_t writeScriptNumber(char* out, float value, int intWidth, int decimals) {
-  // Fixed-notation texts, the vertex coordinates and pixels: the steps of
-  // formatScriptNumber on a buffer, with no text built in between.
-  char fixed[24];
-  const size_t fixedLength = intWidth <= 32 && decimals <= 32 ? fixedSevenDigitText(value, fixed) : 0;
-  if (fixedLength == 0) return 0;
-  const char* const begin = fixed;
-  const char* const end = begin + fixedLength;
-  const char* const point = std::find(begin, end, '.');
-  const int integerLength = static_cast<int>(point - begin);
+namespace {
+
+constexpr char kBlanks[] = "                                ";  // 32
+constexpr char kZeros[] = "00000000000000000000000000000000";
+
+// Writes the column of a sign, the integer digits integer[0, intLength)
+// and the fraction digits after them, fraction[0, decimals) (each buffer
+// holds 16 characters, "0" past its digits). Copies of fixed length, so
+// that no call is made for a few bytes; `out` has room for
+// kMaxWrittenColumn characters, intWidth and decimals are at most 32.
+size_t writeColumn(char* out, bool negative, const char* integer, int intLength, const char* fraction,
+                   int intWidth, int decimals) {
   char* at = out;
   if (intWidth > 0) {
-    for (int i = integerLength; i < intWidth; ++i) *at++ = ' ';
-    at = std::copy(begin, point, at);
+    const int pad = intWidth - intLength - (negative ? 1 : 0);
+    std::memcpy(at, kBlanks, 32);
+    if (pad > 0) at += pad;
+    *at = '-';
+    at += negative ? 1 : 0;
+    std::memcpy(at, integer, 16);
+    at += intLength;
   }
   if (decimals > 0) {
     *at++ = '.';
-    const char* digit = point == end ? end : point + 1;
-    for (int i = 0; i < decimals; ++i) *at++ = digit < end ? *digit++ : '0';
+    std::memcpy(at, kZeros, 32);
+    std::memcpy(at, fraction, 16);
+    at += decimals;
   }
   return static_cast<size_t>(at - out);
+}
+
+}  // namespace
+
+size_t writeScriptNumber(char* out, float value, int intWidth, int decimals) {
+  // The steps of formatScriptNumber straight from the value's digits, for
+  // the values in fixed notation (every vertex coordinate and pixel of a
+  // real model): the seven-digit text is never built.
+  if (intWidth > 32 || decimals > 32) return 0;
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 31) != 0;
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  // The digits, "0" after them: integer digits first, then those of the
+  // fraction from digits + 16.
+  char digits[48];
+  std::memcpy(digits, kZeros, 32);
+  std::memcpy(digits + 16, kZeros, 32);
+  if (biased == 0 && (bits & 0x7FFFFF) == 0) {  // 0 and -0
+    return writeColumn(out, negative, digits, 1, digits + 16, intWidth, decimals);
+  }
+  const float magnitude = negative ? -value : value;
+  if (magnitude <= 9999999.0f && static_cast<float>(static_cast<int32_t>(magnitude)) == magnitude) {
+    // A whole number below 10^7 is its own seven-digit text.
+    uint32_t rest = static_cast<uint32_t>(magnitude);
+    int length = 1;
+    for (uint32_t tens = 10; length < 7 && rest >= tens; tens *= 10) ++length;
+    for (int i = length - 1; i >= 0; --i) digits[i] = static_cast<char>('0' + rest % 10), rest /= 10;
+    return writeColumn(out, negative, digits, length, digits + 16, intWidth, decimals);
+  }
+  if (biased < 127 - 14 || biased >= 127 + 24) return 0;
+  uint64_t seven;
+  int exponent;
+  if (!sevenDigits((bits & 0x7FFFFF) | 0x800000, 150 - biased, biased, seven, exponent)) return 0;
+  if (exponent > 6 || exponent < -4) return 0;  // exponent notation: the general path
+  // The seven digits, by division by constants, placed so that the point
+  // falls at digits + 16: after E + 1 of them, or after -E - 1 zeros
+  // before them.
+  char* const first = digits + 15 - exponent;
+  const uint32_t high = static_cast<uint32_t>(seven) / 10000, low = static_cast<uint32_t>(seven) % 10000;
+  first[0] = static_cast<char>('0' + high / 100);
+  first[1] = static_cast<char>('0' + high / 10 % 10);
+  first[2] = static_cast<char>('0' + high % 10);
+  first[3] = static_cast<char>('0' + low / 1000);
+  first[4] = static_cast<char>('0' + low / 100 % 10);
+  first[5] = static_cast<char>('0' + low / 10 % 10);
+  first[6] = static_cast<char>('0' + low % 10);
+  const int intLength = exponent >= 0 ? exponent + 1 : 1;
+  return writeColumn(out, negative, digits + 16 - intLength, intLength, digits + 16, intWidth, decimals);
 }
 
 void appendScriptNumber(std::string& out, float value, int intWidth, int decimals) {

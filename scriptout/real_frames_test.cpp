@@ -1,7 +1,8 @@
 // Every frame of the real test models, read in one go, written as a script
 // and compiled back: the bytes of each script, each recompiled file and its
 // header report are those of the released program (tests/data holds their
-// hashes), and reading the frame alone writes the same script.
+// hashes), and reading the frame alone, or writing every frame with
+// FrameScripts, writes the same script.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -73,10 +74,14 @@ TEST(RealFrames, EveryFrameConvertsAndCompilesBackAsTheReleaseDid) {
     ASSERT_EQ(kOk, read.status) << read.reason;
     ASSERT_EQ(expected.size(), model.frames.size());
     size_t wrong = 0;
+    const FrameScripts scripts(model);
+    std::string buffer;
     for (size_t f = 0; f < model.frames.size(); ++f) {
       SCOPED_TRACE("frame " + std::to_string(f));
       std::vector<std::string> warnings;
       const std::string script = scriptText(model, &warnings, f);
+      EXPECT_TRUE(warnings.empty());
+      EXPECT_EQ(script, scripts.text(f, buffer, &warnings));  // as --all-frames writes it
       EXPECT_TRUE(warnings.empty());
       Model alone;
       ASSERT_EQ(kOk, readMd2FrameBytes(data, bytes.size(), static_cast<int32_t>(f), alone).status);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -265,6 +266,24 @@ void countMergingVertices(const std::vector<ModelVertex>& vertices, const std::v
   }
 }
 
+// The warning of `merging` vertices that merge `into` fewer, when any do.
+void warnOfMerging(size_t merging, size_t into, std::vector<std::string>* warnings) {
+  if (merging > 0) {
+    warn(warnings, std::to_string(merging) + " vertices at different positions are written as the same text " +
+                       "(5 decimals), so compiled back they merge into " + std::to_string(into) +
+                       "; --exact keeps them apart");
+  }
+}
+
+// The warning of countMergingVertices, when any merge.
+void warnOfMergingVertices(const std::vector<ModelVertex>& vertices, const std::vector<char>& used,
+                           const PositionTexts& positions, std::vector<std::string>* warnings) {
+  if (!warnings) return;
+  size_t merging = 0, into = 0;
+  countMergingVertices(vertices, used, positions, merging, into);
+  warnOfMerging(merging, into, warnings);
+}
+
 // One glMethod block per GL command, a blank line between blocks. A list
 // is written up to its 0 count or the end of its words; a command whose
 // corners run past the words is left out with those after it.
@@ -305,15 +324,7 @@ void appendCommands(std::string& out, const Model& model, const std::vector<Mode
     warn(warnings, "the model has no GL commands; the script compiles back only with at least one");
   }
   if (badNumbers) warn(warnings, "numbers that are not finite are written as 0");
-  if (warnings) {
-    size_t merging = 0, into = 0;
-    countMergingVertices(vertices, used, positions, merging, into);
-    if (merging > 0) {
-      warn(warnings, std::to_string(merging) + " vertices at different positions are written as the same text " +
-                         "(5 decimals), so compiled back they merge into " + std::to_string(into) +
-                         "; --exact keeps them apart");
-    }
-  }
+  warnOfMergingVertices(vertices, used, positions, warnings);
 }
 
 
@@ -588,6 +599,189 @@ std::string scriptText(const Model& model, std::vector<std::string>* warnings, s
   appendCommands(out, model, frame ? frame->vertices : kNoVertices, warnings);
   appendLine(out, "  }");
   return out;
+}
+
+namespace {
+
+// The hash of a position text, eight bytes at a time.
+uint64_t textHash(std::string_view text) {
+  uint64_t hash = 0x9e3779b97f4a7c15ull ^ text.size();
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+    hash ^= hash >> 32;
+  }
+  uint64_t last = 0;
+  std::memcpy(&last, text.data() + i, text.size() - i);
+  hash = (hash ^ last) * 0xc4ceb9fe1a85ec53ull;
+  return hash ^ (hash >> 29);
+}
+
+// countMergingVertices for the texts FrameScripts made, every one of them
+// in `positions` (`signedZero` marks those with a column of -0.00000, in
+// the order of `used`): texts grouped by a table of their hashes, and
+// only a group of two or more texts of one hash sorted and counted as
+// countMergingVertices counts them.
+void warnOfMergingTexts(const std::vector<ModelVertex>& vertices, const std::vector<uint32_t>& used,
+                        const PositionTexts& positions, const std::vector<char>& signedZero,
+                        std::vector<std::string>* warnings) {
+  struct Entry {
+    uint64_t hash;
+    std::string_view text;
+    uint32_t vertex;
+  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<std::string> blanked(used.size());
+  std::vector<Entry> entries(used.size());
+  size_t size = 16;
+  while (size < 2 * used.size()) size *= 2;
+  std::vector<uint32_t> slot(size, kNone), next(used.size(), kNone);
+  std::vector<uint32_t> heads;  // the first entry of each hash that has more
+  for (size_t u = 0; u < used.size(); ++u) {
+    const uint32_t k = used[u];
+    std::string_view text = std::string_view(positions.text).substr(positions.start[k], positions.length[k]);
+    if (signedZero[u]) text = withoutSignedZeros(text, blanked[u]);
+    const uint64_t hash = textHash(text);
+    entries[u] = {hash, text, k};
+    size_t at = hash & (size - 1);
+    while (slot[at] != kNone && entries[slot[at]].hash != hash) at = (at + 1) & (size - 1);
+    if (slot[at] == kNone) {
+      slot[at] = static_cast<uint32_t>(u);
+      continue;
+    }
+    const uint32_t head = slot[at];
+    if (next[head] == kNone) heads.push_back(head);
+    next[u] = next[head];
+    next[head] = static_cast<uint32_t>(u);
+  }
+  size_t merging = 0, into = 0;
+  std::vector<const Entry*> group;
+  for (const uint32_t head : heads) {
+    group.clear();
+    for (uint32_t u = head; u != kNone; u = next[u]) group.push_back(&entries[u]);
+    std::sort(group.begin(), group.end(), [&](const Entry* a, const Entry* b) {
+      if (a->text != b->text) return a->text < b->text;
+      const ModelVertex &p = vertices[a->vertex], &q = vertices[b->vertex];
+      const float pa[3] = {p.x, p.y, p.z}, qa[3] = {q.x, q.y, q.z};
+      return std::lexicographical_compare(pa, pa + 3, qa, qa + 3);
+    });
+    for (size_t i = 0; i < group.size();) {
+      size_t end = i + 1, distinct = 1;
+      for (; end < group.size() && group[end]->text == group[i]->text; ++end) {
+        const ModelVertex &p = vertices[group[end]->vertex], &q = vertices[group[end - 1]->vertex];
+        if (!(p.x == q.x && p.y == q.y && p.z == q.z)) ++distinct;
+      }
+      if (distinct > 1) {
+        merging += distinct;
+        ++into;
+      }
+      i = end;
+    }
+  }
+  warnOfMerging(merging, into, warnings);
+}
+
+}  // namespace
+
+FrameScripts::FrameScripts(const Model& model) : model_(model) {
+  if (!makeShared()) cornerVertex_.clear();
+}
+
+bool FrameScripts::makeShared() {
+  const Model& model = model_;
+  const size_t vertices = model.vertexCount();
+  std::vector<char> named(vertices, 0);
+  GlCommandWalker walk(model.glCmds);
+  char column[kMaxWrittenColumn];
+  for (GlCommand c; walk.next(c);) {
+    if (c.corners < 3) return false;  // warned of: the general path
+    if (c.at != 0) shared_ += kLineEnd;
+    shared_ += c.fan() ? "  glMethod fan" : "  glMethod strip";
+    shared_ += kLineEnd;
+    for (size_t e = 0; e < c.corners; ++e) {
+      const int32_t k = c.vertex(e);
+      if (k < 0 || static_cast<size_t>(k) >= vertices) return false;
+      if (!named[static_cast<size_t>(k)]) used_.push_back(static_cast<uint32_t>(k));
+      named[static_cast<size_t>(k)] = 1;
+      cornerVertex_.push_back(static_cast<uint32_t>(k));
+      afterCorner_.push_back(static_cast<uint32_t>(shared_.size()));
+      const char* separator = "    ";
+      for (const float pixels : {toPixels(model.skinWidth, c.s(e)), toPixels(model.skinHeight, c.t(e))}) {
+        const size_t length = std::isfinite(pixels) ? writeScriptNumber(column, pixels, 3, 0) : 0;
+        if (length == 0) return false;
+        shared_ += separator;
+        shared_.append(column, length);
+        separator = " ";
+      }
+      shared_ += kLineEnd;
+    }
+  }
+  if (walk.end() == GlListEnd::kRunsPast || walk.commands() == 0 || shared_.size() > UINT32_MAX) {
+    return false;
+  }
+  afterCorner_.push_back(static_cast<uint32_t>(shared_.size()));
+  shared_.append(16, ' ');  // so that a short piece is copied 16 bytes at a time
+  return true;
+}
+
+std::string_view FrameScripts::text(size_t frameNumber, std::string& buffer,
+                                    std::vector<std::string>* warnings) const {
+  if (cornerVertex_.empty() || frameNumber >= model_.frames.size() ||
+      model_.frames[frameNumber].vertices.size() != model_.vertexCount()) {
+    return buffer = scriptText(model_, warnings, frameNumber);
+  }
+  const Frame& frame = model_.frames[frameNumber];
+  // The "  x y z" of every vertex the list names, in fixed notation, or
+  // the general path for the whole frame.
+  PositionTexts positions(frame.vertices.size());
+  positions.text.resize(48 * used_.size());
+  std::vector<char> signedZero(used_.size(), 0);  // a column of -0.00000, which compiles as 0.00000
+  char* made = positions.text.data();
+  for (size_t u = 0; u < used_.size(); ++u) {
+    const uint32_t k = used_[u];
+    const ModelVertex& v = frame.vertices[k];
+    char* p = made;
+    for (const float coordinate : {v.x, v.y, v.z}) {
+      *p++ = ' ';
+      if (p == made + 1) *p++ = ' ';
+      char column[kMaxWrittenColumn];
+      const size_t length = std::isfinite(coordinate) ? writeScriptNumber(column, coordinate, 5, 5) : 0;
+      if (length == 0 || length > 14) return buffer = scriptText(model_, warnings, frameNumber);
+      if (coordinate <= 0 && std::memcmp(column + length - 8, "-0.00000", 8) == 0) signedZero[u] = 1;
+      std::memcpy(p, column, 16);
+      p += length;
+    }
+    positions.start[k] = static_cast<uint32_t>(made - positions.text.data());
+    positions.length[k] = static_cast<uint8_t>(p - made);
+    made += 48;
+  }
+  std::string head;
+  appendHead(head, model_, &frame, warnings);
+  appendLine(head, "mdlSub main");
+  appendLine(head, "  {");
+  const size_t most = head.size() + shared_.size() + 48 * cornerVertex_.size() + 64;
+  if (buffer.size() < most) buffer.resize(most);  // never shrunk: the next frame fills it again
+  char* at = std::copy(head.begin(), head.end(), buffer.data());
+  at = std::copy(shared_.data(), shared_.data() + afterCorner_[0], at);
+  const char* const texts = positions.text.data();
+  for (size_t i = 0; i < cornerVertex_.size(); ++i) {
+    const uint32_t k = cornerVertex_[i];
+    std::memcpy(at, texts + positions.start[k], 48);  // the slot whole; only its length counts
+    at += positions.length[k];
+    const uint32_t from = afterCorner_[i], to = afterCorner_[i + 1];
+    if (to - from <= 16) {
+      std::memcpy(at, shared_.data() + from, 16);
+    } else {
+      std::memcpy(at, shared_.data() + from, to - from);
+    }
+    at += to - from;
+  }
+  for (const char c : std::string_view("  }")) *at++ = c;
+  for (const char c : kLineEnd) *at++ = c;
+  if (warnings) warnOfMergingTexts(frame.vertices, used_, positions, signedZero, warnings);
+  return std::string_view(buffer.data(), static_cast<size_t>(at - buffer.data()));
 }
 
 Result writeScript(const std::string& fileName, const Model& model, std::vector<std::string>* warnings) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model.h"
@@ -17,6 +18,30 @@
 // such things, and anything else that keeps the script from compiling back,
 // add one line each to `warnings` (if given).
 std::string scriptText(const Model& model, std::vector<std::string>* warnings = nullptr, size_t frame = 0);
+
+// The scripts of many frames of one model, each the same text and warnings
+// as scriptText(model, warnings, frame): what every frame shares (the skin
+// pixels of every corner, the glMethod lines) is made once, so a frame
+// costs the text of its positions and the copying. text() may be called
+// from several threads at once; the model must outlive the writer and stay
+// unchanged. The text is made in `buffer` and the view returned is into
+// it: a buffer kept from frame to frame is allocated once.
+class FrameScripts {
+ public:
+  explicit FrameScripts(const Model& model);
+  std::string_view text(size_t frame, std::string& buffer, std::vector<std::string>* warnings = nullptr) const;
+
+ private:
+  bool makeShared();
+  const Model& model_;
+  // Empty when a frame is made by scriptText itself: a model whose list
+  // draws a warning of its own, or a corner whose pixels need the general
+  // path.
+  std::vector<uint32_t> cornerVertex_;  // the vertex of every corner
+  std::vector<uint32_t> afterCorner_;   // where the text after corner i starts in shared_ (one past the last)
+  std::string shared_;                  // the first glMethod line, then after each corner its pixels and line end
+  std::vector<uint32_t> used_;          // the vertices the list names, each once, in order
+};
 
 // Replaces `fileName` with the script of frame 0 of `model`; nothing is
 // printed. Fails with kCannotCreate or kWriteFailed and the reason; an old

@@ -14,6 +14,21 @@
 
 namespace {
 
+// The script of every frame of `model` made by FrameScripts, one buffer
+// kept across them as --all-frames keeps it, is scriptText's, warnings
+// and all.
+void expectFrameScriptsAsScriptText(const Model& model) {
+  const FrameScripts scripts(model);
+  std::string buffer = std::string(100000, '#');  // what a larger frame left behind
+  for (size_t f = 0; f < model.frames.size() + 1; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    std::vector<std::string> expectedWarnings, warnings;
+    const std::string expected = scriptText(model, &expectedWarnings, f);
+    EXPECT_EQ(expected, scripts.text(f, buffer, &warnings));
+    EXPECT_EQ(expectedWarnings, warnings);
+  }
+}
+
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -261,6 +276,49 @@ TEST(ScriptText, WarnsOfVerticesThatMergeWhenWrittenAsTheSameText) {
     std::vector<std::string> warnings;
     scriptText(m, &warnings);
     EXPECT_EQ(c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}, warnings);
+    expectFrameScriptsAsScriptText(m);
+  }
+}
+
+// The frames FrameScripts leaves to the general path, and those it makes
+// itself beside them, give scriptText's text and warnings: a list that
+// draws warnings, pixels or positions outside fixed notation, a frame
+// whose positions are not finite while the next one's are.
+TEST(FrameScripts, WritesWhatScriptTextWrites) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> words;           // the GL list (empty: the worked example's)
+    std::array<float, 3> changed;          // vertex 1's position in frame 0
+    uint16_t skinWidth;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"the worked example", {}, {1, 2, 3}, 256},
+      {"a command of two corners", {intWord(2), 0, 0, 0, 0, 0, 1, intWord(-3), 0, 0, 0, 0, 0, 1, 0, 0, 2, 0},
+       {1, 2, 3}, 256},
+      {"a vertex the model lacks", {intWord(-3), 0, 0, 0, 0, 0, 9, 0, 0, 2, 0}, {1, 2, 3}, 256},
+      {"a list that runs past its words", {intWord(-3), 0, 0, 0, 0, 0, 1, intWord(5), 0, 0}, {1, 2, 3}, 256},
+      {"no commands", {0}, {1, 2, 3}, 256},
+      {"a position that is not finite", {}, {inf, 2, 3}, 256},
+      {"a position in exponent notation", {}, {3e9f, -2e-9f, 1e-30f}, 256},
+      {"a position wider than its column", {}, {-9999999.0f, 2, 3}, 256},
+      {"no skin width", {}, {1, 2, 3}, 0},
+      {"pixels in exponent notation", {intWord(-3), floatBits(2e5f), 0, 0, 0, 0, 1, 0, 0, 2, 0}, {1, 2, 3}, 256},
+      {"pixels that are not finite", {intWord(-3), floatBits(inf), 0, 0, 0, 0, 1, 0, 0, 2, 0}, {1, 2, 3}, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m = workedModel();
+    if (!c.words.empty()) setGlList(m, c.words, c.words.size());
+    m.skinWidth = c.skinWidth;
+    // frame 1: the worked frame moved, every number in fixed notation.
+    m.frames.push_back(m.frames[0]);
+    for (ModelVertex& v : m.frames[1].vertices) v.x += 0.25f, v.z -= 1.5f;
+    m.frames[1].name = "walk2";
+    m.frames[0].vertices[1].x = c.changed[0];
+    m.frames[0].vertices[1].y = c.changed[1];
+    m.frames[0].vertices[1].z = c.changed[2];
+    expectFrameScriptsAsScriptText(m);
   }
 }
 
