@@ -8,6 +8,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/status.h"
 #include "tests/test_support.h"
 
@@ -68,6 +71,70 @@ TEST(WriteFileAtomically, ReplacesWholeOrNotAtAll) {
   EXPECT_EQ("no such folder", noFolder.reason);
   EXPECT_EQ(kCannotCreate, writeFileAtomically(dir.file("folder") + "/", "x").status);
   EXPECT_EQ("new", readFile(target).substr(0, 3));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A batch makes nothing visible until a file is named, names files in the
+// order asked, leaves no trace of a file prepared and dropped, replaces an
+// existing file as writeFileAtomically does, and fails as it fails.
+TEST(FileBatch, NamesPreparedFilesOnlyWhenAsked) {
+  ScopedTempDir dir;
+  const std::string folder = dir.file("out");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  writeFile(folder + "/old.txt", "old");
+  FileBatch batch;
+  PreparedFile a, b, old, dropped;
+  ASSERT_TRUE(batch.prepare(folder + "/a.txt", "first", a));
+  ASSERT_TRUE(batch.prepare(folder + "/b.txt", "second", b));
+  ASSERT_TRUE(batch.prepare(folder + "/old.txt", "new", old));
+  ASSERT_TRUE(batch.prepare(folder + "/dropped.txt", "never", dropped));
+  EXPECT_EQ(std::vector<std::string>{"old.txt"}, namesIn(folder));  // prepared files have no name
+  ASSERT_TRUE(batch.name(b));
+  EXPECT_EQ((std::vector<std::string>{"b.txt", "old.txt"}), namesIn(folder));
+  ASSERT_TRUE(batch.name(a));
+  ASSERT_TRUE(batch.name(old));
+  batch.drop(dropped);
+  ASSERT_TRUE(batch.finish());
+  EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt", "old.txt"}), namesIn(folder));
+  EXPECT_EQ("first", readFile(folder + "/a.txt"));
+  EXPECT_EQ("second", readFile(folder + "/b.txt"));
+  EXPECT_EQ("new", readFile(folder + "/old.txt"));
+  struct stat info;
+  ASSERT_EQ(0, stat((folder + "/a.txt").c_str(), &info));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(0666u & ~mask, info.st_mode & 07777u);
+
+  // A name that appeared after it was prepared is not replaced.
+  PreparedFile late;
+  ASSERT_TRUE(batch.prepare(folder + "/late.txt", "mine", late));
+  writeFile(folder + "/late.txt", "theirs");
+  const Result taken = batch.name(late);
+  EXPECT_EQ(kWriteFailed, taken.status);
+  EXPECT_EQ("theirs", readFile(folder + "/late.txt"));
+
+  // The refusals of writeFileAtomically, with its statuses and reasons.
+  for (const std::string& name : {dir.file("missing/x.txt"), folder, folder + "/"}) {
+    SCOPED_TRACE(name);
+    PreparedFile file;
+    Result result = batch.prepare(name, "x", file);
+    if (result) result = batch.name(file);
+    const Result expected = writeFileAtomically(name, "x");
+    EXPECT_FALSE(expected);
+    EXPECT_EQ(expected.status, result.status);
+    EXPECT_EQ(expected.reason, result.reason);
+  }
+  EXPECT_TRUE(batch.finish());
 }
 
 }  // namespace
