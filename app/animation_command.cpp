@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/import_command.h"
 #include "app/output_rules.h"
 #include "app/run.h"
+#include "app/workers.h"
 #include "exchange/model_import.h"
 #include "check/model_file.h"
 #include "compiler/exact_script.h"
@@ -141,25 +143,51 @@ Result modelOfExactScripts(const std::vector<std::string>& scripts, ScriptPose& 
 
 Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
                       std::vector<FrameFidelity>* fidelity, std::vector<VertexSplit>* splits,
-                      std::vector<std::string>* warnings) {
+                      std::vector<std::string>* warnings, unsigned threads) {
   PoseAssembler assembler;
   ScriptPose first;
-  for (size_t i = 0; i < scripts.size(); ++i) {
+  // The scripts compiled on the worker threads; each compared with the
+  // first and added in order, so the first failing script decides.
+  struct Compiled {
     ScriptPose pose;
-    const Result compiled = compilePose(scripts[i], pose);
-    if (!compiled) return failure(compiled.status, scripts[i] + ": " + compiled.message());
-    if (i == 0 && pose.exact.exact()) {
-      first = std::move(pose);
-      return modelOfExactScripts(scripts, first, sharedBox, model, fidelity, warnings);
-    }
-    if (pose.exact.exact()) return failure(kScriptError, scripts[i] + ": an exact script where " + scripts[0] + " is plain");
-    if (i > 0) {
-      const Result same = comparePoses(first, pose, scripts[0], scripts[i]);
-      if (!same) return same;
-    }
-    assembler.add(pose, splits);
-    if (i == 0) first = std::move(pose);
-  }
+    Result result;
+  };
+  Result failed = success();
+  bool exact = false;  // the first script is exact: every script assembled on its own
+  runInOrder<Compiled>(
+      scripts.size(), threads,
+      [&](size_t i) {
+        Compiled made;
+        made.result = compilePose(scripts[i], made.pose);
+        return made;
+      },
+      [&](size_t i, Compiled& made) {
+        if (!made.result) {
+          failed = failure(made.result.status, scripts[i] + ": " + made.result.message());
+          return false;
+        }
+        if (i == 0 && made.pose.exact.exact()) {
+          first = std::move(made.pose);
+          exact = true;
+          return false;
+        }
+        if (made.pose.exact.exact()) {
+          failed = failure(kScriptError, scripts[i] + ": an exact script where " + scripts[0] + " is plain");
+          return false;
+        }
+        if (i > 0) {
+          const Result same = comparePoses(first, made.pose, scripts[0], scripts[i]);
+          if (!same) {
+            failed = same;
+            return false;
+          }
+        }
+        assembler.add(made.pose, splits);
+        if (i == 0) first = std::move(made.pose);
+        return true;
+      });
+  if (exact) return modelOfExactScripts(scripts, first, sharedBox, model, fidelity, warnings);
+  if (!failed) return failed;
   const Result built = assembler.finish(sharedBox, model, fidelity);
   if (!built) return failure(built.status, scripts[0] + ": " + built.message());
   return success();
@@ -213,8 +241,10 @@ int runAnimatedCompile(const Options& options) {
   std::vector<FrameFidelity> fidelity;
   std::vector<VertexSplit> splits;
   std::vector<std::string> compileWarnings;
+  unsigned threads = 1;
+  if (!workerCount(options, threads)) return 2;
   Result built = modelOfScripts(scripts, options.sharedBox, model, options.report ? &fidelity : nullptr, &splits,
-                                &compileWarnings);
+                                &compileWarnings, threads);
   if (!built) return fail(built.reason);
   for (const std::string& warning : compileWarnings) printDiagnostic(warning);
   built = checkMd2Size(model);
@@ -388,23 +418,58 @@ int writeFrameScripts(const Options& options, const Model& model) {
   if (!makeFolder(directory, made, reason)) return fail(reason);
   if (!made && !outputsMayReplace(names, options.inputs, options.force, reason)) return fail(reason);
   const ExactForm form = options.exact ? exactForm(model) : ExactForm{};
+  unsigned threads = 1;
+  if (!workerCount(options, threads)) return 2;
   const FrameScripts scripts(model);
-  std::string buffer;
   FileBatch batch;
-  for (size_t i = 0; i < frames; ++i) {
+  // Each frame's text made and its file prepared (written and synced, with
+  // no name yet) on a worker; on this thread, in frame order, its warnings
+  // printed and its name given, so that a failure leaves the frames before
+  // it named and no other.
+  struct Made {
+    std::unique_ptr<std::string> text;  // where the file's bytes stay while it waits for its name
     std::vector<std::string> warnings;
-    const std::string_view text =
-        options.exact ? (buffer = exactScriptText(model, form, &warnings, i)) : scripts.text(i, buffer, &warnings);
-    for (const std::string& warning : warnings) printDiagnostic(names[i] + ": " + warning);
     PreparedFile file;
-    Result written = batch.prepare(names[i], text, file);
-    if (written) written = batch.name(file);
-    if (!written) {
-      (void)batch.finish();  // the failure told is the write's
-      return fail("cannot write " + names[i] + ": " + written.message() + " (" + std::to_string(i) + " of " +
-                  countText(frames, "script", "scripts") + " written)");
+    Result prepared;
+    FileBatch* batch = nullptr;
+    Made() = default;
+    Made(Made&& o) noexcept
+        : text(std::move(o.text)), warnings(std::move(o.warnings)), file(std::move(o.file)),
+          prepared(std::move(o.prepared)), batch(o.batch) {
+      o.batch = nullptr;
     }
-  }
+    Made& operator=(Made&&) = delete;
+    ~Made() {
+      if (batch) batch->drop(file);
+    }
+  };
+  std::string shared;  // one thread: one buffer for every frame
+  const bool written = runInOrder<Made>(
+      frames, threads,
+      [&](size_t i) {
+        Made made;
+        std::string_view text;
+        std::string& buffer = threads <= 1 ? shared : *(made.text = std::make_unique<std::string>());
+        text = options.exact ? (buffer = exactScriptText(model, form, &made.warnings, i))
+                             : scripts.text(i, buffer, &made.warnings);
+        made.prepared = batch.prepare(names[i], text, made.file);
+        if (made.prepared) made.batch = &batch;
+        return made;
+      },
+      [&](size_t i, Made& made) {
+        for (const std::string& warning : made.warnings) printDiagnostic(names[i] + ": " + warning);
+        Result result = made.prepared;
+        if (result) {
+          made.batch = nullptr;
+          result = batch.name(made.file);
+        }
+        if (result) return true;
+        (void)batch.finish();  // the failure told is the write's
+        fail("cannot write " + names[i] + ": " + result.message() + " (" + std::to_string(i) + " of " +
+             countText(frames, "script", "scripts") + " written)");
+        return false;
+      });
+  if (!written) return 1;
   if (const Result synced = batch.finish(); !synced) return fail(synced.message());
   printDiagnostic(countText(frames, "script", "scripts") + " written" +
                   (directory.empty() ? "" : " to " + directory));

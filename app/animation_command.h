@@ -49,15 +49,16 @@ int runIntoCommand(const Options& options);
 // Several scripts, one pose each, compiled and assembled into `model` of
 // one frame per script (each script's structure compared with the first's),
 // quantised as an animated compile quantises them. Fails with the one line
-// that names the script and the fault. `splits`, when given, receives the
-// vertices that a later script's corners split. Exact scripts (all or
-// none) are assembled each with its own blocks and grid
-// (compiler/exact_script.h), every shared block compared with the first's;
-// what their compile warns about goes to `warnings` (if given), each line
-// naming its script.
+// that names the first failing script, in their order, and the fault.
+// `splits`, when given, receives the vertices that a later script's corners
+// split. Exact scripts (all or none) are assembled each with its own blocks
+// and grid (compiler/exact_script.h), every shared block compared with the
+// first's; what their compile warns about goes to `warnings` (if given),
+// each line naming its script. The scripts are compiled on up to `threads`
+// threads.
 Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, Model& model,
                       std::vector<FrameFidelity>* fidelity = nullptr, std::vector<VertexSplit>* splits = nullptr,
-                      std::vector<std::string>* warnings = nullptr);
+                      std::vector<std::string>* warnings = nullptr, unsigned threads = 1);
 
 // One line on standard error per vertex split ("b.txt line 68: the corner
 // no longer meets the corner of line 45 as in a.txt, so vertex 84 splits

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/workers.h"
 #include "check/check_report.h"
 #include "check/model_check.h"
 #include "check/model_file.h"
@@ -15,26 +16,58 @@
 
 namespace {
 
-// Reads `name` whole; on failure reports it on standard error (and, for
-// tools, as a JSON object with its "error") and returns false.
-bool readInput(const std::string& name, bool json, ModelBytes& bytes) {
+// What one input gives: its lines for standard output and standard error
+// in the order they are printed, and whether it passed.
+struct InputReport {
+  struct Line {
+    bool diagnostic;  // standard error
+    std::string text;
+  };
+  std::vector<Line> lines;
+  bool passed = true;
+  void write(std::string text) { lines.push_back({false, std::move(text)}); }
+  void diagnose(std::string text) { lines.push_back({true, std::move(text)}); }
+};
+
+// Reads `name` whole; on failure reports it (and, for tools, as a JSON
+// object with its "error") and returns false.
+bool readInput(const std::string& name, bool json, ModelBytes& bytes, InputReport& report) {
   const Result read = readWholeFile(name, bytes);
   if (read) return true;
-  printDiagnostic(name + ": " + read.message());
-  if (json) consoleWrite("{" + jsonName("file", name) + ",\"error\":" + jsonString(read.message()) + "}" + reportLineEnd());
+  report.diagnose(name + ": " + read.message());
+  if (json) report.write("{" + jsonName("file", name) + ",\"error\":" + jsonString(read.message()) + "}" + reportLineEnd());
   return false;
 }
 
-// Reads each input in turn and hands its bytes to `handle`, which returns
-// false for a file that fails the run; a file that cannot be read fails it
-// too. Returns the exit status.
+// Reads each input and hands its bytes to `handle`, which reports on it
+// and returns false for a file that fails the run; a file that cannot be
+// read fails it too. The files are read and handled on the worker threads,
+// their reports printed in input order. Returns the exit status.
 template <typename Handle>
 int eachInput(const Options& options, Handle handle) {
+  unsigned threads = 1;
+  if (!workerCount(options, threads)) return 2;
   bool failed = false;
-  ModelBytes bytes;
-  for (const std::string& name : options.inputs) {
-    if (!readInput(name, options.json, bytes) || !handle(name, bytes)) failed = true;
-  }
+  runInOrder<InputReport>(
+      options.inputs.size(), threads,
+      [&](size_t i) {
+        InputReport report;
+        ModelBytes bytes;
+        const std::string& name = options.inputs[i];
+        report.passed = readInput(name, options.json, bytes, report) && handle(name, bytes, report);
+        return report;
+      },
+      [&](size_t, InputReport& report) {
+        for (const InputReport::Line& line : report.lines) {
+          if (line.diagnostic) {
+            printDiagnostic(line.text);
+          } else {
+            consoleWrite(line.text);
+          }
+        }
+        if (!report.passed) failed = true;
+        return true;
+      });
   return failed ? 1 : 0;
 }
 
@@ -84,13 +117,13 @@ int runCheck(const Options& options) {
   CheckOptions check;
   if (!chosenProfiles(options.profileName, profiles) || !chosenOptions(options, check)) return 2;
   const bool every = profiles.size() > 1;
-  return eachInput(options, [&](const std::string& name, const ModelBytes& bytes) {
+  return eachInput(options, [&](const std::string& name, const ModelBytes& bytes, InputReport& report) {
     bool passed = true;
     ModelHeader header;
     readModelHeader(bytes.data(), bytes.size(), header);
     for (const Profile* profile : profiles) {
       const CheckResult result = checkModel(bytes.data(), bytes.size(), profile, check);
-      consoleWrite(options.json ? checkJson(name, result) : checkText(name, result, every));
+      report.write(options.json ? checkJson(name, result) : checkText(name, result, every));
       // Over every profile, a model fails by those of its own format: an
       // engine of the other format refuses every file.
       const bool counts = !every || header.size == 0 || profile->format == header.format;
@@ -101,9 +134,9 @@ int runCheck(const Options& options) {
 }
 
 int runInfo(const Options& options) {
-  return eachInput(options, [&](const std::string& name, const ModelBytes& bytes) {
+  return eachInput(options, [&](const std::string& name, const ModelBytes& bytes, InputReport& report) {
     const ModelInfo info = describeModel(bytes.data(), bytes.size());
-    consoleWrite(options.json ? infoJson(name, info) : infoText(name, info));
+    report.write(options.json ? infoJson(name, info) : infoText(name, info));
     return info.known;
   });
 }

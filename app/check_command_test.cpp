@@ -55,7 +55,8 @@ TEST(CheckCommand, AReadErrorIsReportedAndTheOtherFilesChecked) {
   for (const char* mode : {"--check", "--info"}) {
     SCOPED_TRACE(mode);
     Files f;
-    const int status = runUnderStrace("-P '" + f.dir.file("bad.md2") + "' -e trace=read -e inject=read:error=EIO:when=1",
+    // -f: the files are read on worker threads.
+    const int status = runUnderStrace("-f -P '" + f.dir.file("bad.md2") + "' -e trace=read -e inject=read:error=EIO:when=1",
                                       {mode, "bad.md2", "good.md2"}, f.dir.path());
     EXPECT_EQ(1, status);
     EXPECT_EQ("md2script: bad.md2: read error: Input/output error\n", readFile(f.dir.file("err")));

@@ -71,7 +71,7 @@ const Command kCommands[] = {
      "print the new file's header",
      runScriptCompile, true},
     {"--all-frames", "--all-frames", nullptr, nullptr, 1, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force --obj --skin --shared-box --fps --mesh --skin-size --exact",
+     "--output --force --obj --skin --shared-box --fps --mesh --skin-size --exact --jobs",
      "md2script [options] --all-frames [--obj] MODEL.md2|.mdx|.glb|.gltf|.obj\n", "--all-frames MODEL",
      "write every frame as its own script, named\n"
      "NNN_<frame name>.txt (with --obj an OBJ file\n"
@@ -79,7 +79,7 @@ const Command kCommands[] = {
      "or the one -o names",
      runAllFramesCommand, true},
     {"compiling scripts", nullptr, "TXT", nullptr, 2, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force --output-anywhere --report --shared-box", "md2script [options] SCRIPT.txt SCRIPT.txt...\n", "SCRIPT.txt...",
+     "--output --force --output-anywhere --report --shared-box --jobs", "md2script [options] SCRIPT.txt SCRIPT.txt...\n", "SCRIPT.txt...",
      "compile several scripts, one pose each with the\n"
      "same fans and strips, into one animated MD2 file\n"
      "of one frame per script, in the order given",
@@ -92,14 +92,14 @@ const Command kCommands[] = {
      "kept",
      runIntoCommand, true},
     {"--check", "--check", nullptr, nullptr, 1, kAny, Arguments::kFiles, FrameArgument::kNone,
-     "--profile --json --werror --ignore --max-findings",
+     "--profile --json --werror --ignore --max-findings --jobs",
      "md2script --check [--profile NAME|all] [--json] [options] FILE...\n",
      "--check FILE...",
      "check models against an engine (--profile): one\n"
      "line per problem, by byte offset, then a summary;\n"
      "exit status 1 when a file has an error",
      runCheck, false},
-    {"--info", "--info", nullptr, nullptr, 1, kAny, Arguments::kFiles, FrameArgument::kNone, "--json",
+    {"--info", "--info", nullptr, nullptr, 1, kAny, Arguments::kFiles, FrameArgument::kNone, "--json --jobs",
      "md2script --info [--json] FILE...\n", "--info FILE...", "show each model's header, skins, GL list, frames",
      runInfo, false},
     {"--preview", "--preview --uv", nullptr, nullptr, 1, 1, Arguments::kInputAndFrame, FrameArgument::kOptional,

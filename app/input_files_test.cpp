@@ -94,7 +94,8 @@ TEST(InputFiles, AReadErrorInOneOfSeveralScriptsFailsTheRun) {
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), kScript);
   writeFile(dir.file("b.txt"), kScript);
-  const int status = runUnderStrace("-P '" + dir.file("b.txt") + "' -e trace=read -e inject=read:error=EIO",
+  // -f: the scripts are read on worker threads.
+  const int status = runUnderStrace("-f -P '" + dir.file("b.txt") + "' -e trace=read -e inject=read:error=EIO",
                                     {"--no-wait", "a.txt", "b.txt"}, dir.path());
   EXPECT_EQ(1, status);
   EXPECT_EQ("md2script: b.txt: read error: Input/output error\n", readFile(dir.file("err")));

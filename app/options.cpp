@@ -71,6 +71,11 @@ const OptionRow kOptionRows[] = {
      "its texture image's size"},
     {nullptr, "--scale", "N", nullptr, &Options::scaleText, "--uv",
      "N picture pixels per skin pixel in --uv (1 to 64)"},
+    {"-j", "--jobs", "N", nullptr, &Options::jobsText, nullptr,
+     "work on N threads at once (--all-frames, compiling\n"
+     "scripts, --check and --info of many files); by\n"
+     "default as many as the cores the program may use;\n"
+     "every output as one thread (-j 1) writes it"},
     {nullptr, "--wait", nullptr, &Options::wait, nullptr, nullptr, "wait for a key press before exiting, on a terminal"},
     {nullptr, "--no-wait", nullptr, &Options::noWait, nullptr, nullptr, "do not wait for a key press before exiting"},
     {"-h", "--help", nullptr, &Options::help, nullptr, nullptr, "show this help and exit"},

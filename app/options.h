@@ -46,6 +46,7 @@ struct Options {
   bool werror = false;       // --werror
   std::vector<std::string> ignoredRules;  // --ignore RULE, each one given
   std::string maxFindingsText;            // --max-findings N; empty when absent
+  std::string jobsText;                   // -j N, --jobs N; empty: the cores the process may use
 
   // glTF and OBJ outputs (-o OUT.glb, .gltf or .obj).
   std::string fpsText;  // --fps N; empty: 10

@@ -20,3 +20,7 @@
 //    folder is the program's own or the system folder, works in the dropped
 //    file's folder.
 std::vector<std::string> startProcess(int argc, char** argv);
+
+// The number of cores this process may run on (its affinity mask), at
+// least 1.
+unsigned usableCores();

@@ -127,3 +127,11 @@ std::vector<std::string> startProcess(int, char**) {
   for (const std::wstring& argument : arguments) utf8.push_back(toUtf8(argument));
   return utf8;
 }
+
+unsigned usableCores() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count > 0 ? count : 1;
+}

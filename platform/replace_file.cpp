@@ -235,9 +235,14 @@ pid_t ownerOfTempName(const char* name) {
 // regular files of this user whose process is gone. Each directory is
 // looked at once per run; one that cannot be listed is left alone.
 void removeLeftovers(int dir) {
+  static std::mutex lock;  // a batch's workers and the thread naming files
   static std::set<std::pair<dev_t, ino_t>> seen;
   struct stat info;
-  if (fstat(dir, &info) != 0 || !seen.insert({info.st_dev, info.st_ino}).second) return;
+  if (fstat(dir, &info) != 0) return;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!seen.insert({info.st_dev, info.st_ino}).second) return;
+  }
   const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return;
   DIR* entries = fdopendir(listed);

@@ -1,0 +1,85 @@
+// Worker threads for the commands that handle many files or frames: the
+// work of each item done on several threads, its results taken on the
+// calling thread in item order, so that every file, line and message comes
+// out as a one-thread run gives it.
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/options.h"
+
+// The worker threads -j N (--jobs N) asks for, by default the cores the
+// process may use; false, after saying so on standard error, for a count
+// that is not a whole number from 1 on.
+bool workerCount(const Options& options, unsigned& threads);
+
+// Calls make(i) for every i in [0, count) on up to `threads` threads, and
+// take(i, result) on the calling thread for i = 0, 1, ... in turn, each as
+// soon as its result is made. A take that returns false ends the run: no
+// take after it, make called for at most a few items past it, and their
+// results destroyed unused. With one thread (or one item) everything runs
+// on the calling thread, make(i) then take(i). `make` may be called on
+// several threads at once and must not throw. Returns false when a take
+// did.
+template <typename Made, typename Make, typename Take>
+bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
+  if (threads > count) threads = static_cast<unsigned>(count);
+  if (threads <= 1) {
+    for (size_t i = 0; i < count; ++i) {
+      Made made = make(i);
+      if (!take(i, made)) return false;
+    }
+    return true;
+  }
+  // At most `window` items are made and not yet taken; item i waits in
+  // slot i % window.
+  const size_t window = 4 * size_t{threads};
+  std::mutex lock;
+  std::condition_variable ready, room;
+  std::vector<std::optional<Made>> slots(window);
+  size_t next = 0, taken = 0;
+  bool stop = false;
+  auto work = [&] {
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        room.wait(hold, [&] { return stop || next >= count || next < taken + window; });
+        if (stop || next >= count) return;
+        i = next++;
+      }
+      Made made = make(i);
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        slots[i % window].emplace(std::move(made));
+      }
+      ready.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+  bool going = true;
+  while (going && taken < count) {
+    std::optional<Made> made;
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      std::optional<Made>& slot = slots[taken % window];
+      ready.wait(hold, [&] { return slot.has_value(); });
+      made.emplace(std::move(*slot));
+      slot.reset();
+    }
+    going = take(taken, *made);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ++taken;
+      if (!going) stop = true;
+    }
+    room.notify_all();
+  }
+  for (std::thread& worker : workers) worker.join();
+  return going;
+}
