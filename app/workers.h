@@ -53,11 +53,13 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
         i = next++;
       }
       Made made = make(i);
+      bool wanted;
       {
         std::lock_guard<std::mutex> hold(lock);
         slots[i % window].emplace(std::move(made));
+        wanted = i == taken;  // the one the calling thread waits for
       }
-      ready.notify_one();
+      if (wanted) ready.notify_one();
     }
   };
   std::vector<std::thread> workers;
@@ -73,13 +75,24 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
       slot.reset();
     }
     going = take(taken, *made);
+    bool full;
     {
       std::lock_guard<std::mutex> hold(lock);
+      full = next >= taken + window;  // a worker may wait for the room this take makes
       ++taken;
       if (!going) stop = true;
     }
-    room.notify_all();
+    if (!going) {
+      room.notify_all();
+    } else if (full) {
+      room.notify_one();
+    }
   }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    stop = true;
+  }
+  room.notify_all();
   for (std::thread& worker : workers) worker.join();
   return going;
 }
