@@ -383,6 +383,7 @@ int runInto(const Options& options) {
   const Result made =
       replaceFrame(data, bytes.size(), static_cast<size_t>(target), pose, modelName, scriptName, replaced);
   if (!made) return fail(made.reason);
+  for (const std::string& warning : replaced.warnings) printDiagnostic(warning);
   if (options.report) {
     const auto* record = reinterpret_cast<const unsigned char*>(replaced.bytes.data()) + replaced.recordOffset;
     printFrameReport(static_cast<size_t>(target), replaced.frame.name, recordErrors(replaced.frame.vertices, record),

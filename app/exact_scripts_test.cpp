@@ -246,3 +246,48 @@ TEST(ExactScripts, AnEditChangesOnlyWhatItTouches) {
 }
 
 }  // namespace
+
+namespace {
+
+// --into with a frame's own script, plain or exact: unchanged, the file
+// stays byte for byte; with one vertex moved, only that vertex's bytes and
+// the normals of the vertices it shares a GL triangle with change.
+TEST(ExactScripts, IntoChangesOnlyWhatTheScriptMoved) {
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact ? "exact" : "plain");
+    ScopedTempDir dir;
+    const std::string model = qdataModel();
+    writeFile(dir.file("q.md2"), model);
+    std::vector<std::string> convert = {"--no-wait", "q.md2", "1"};
+    if (exact) convert.insert(convert.begin() + 1, "--exact");
+    ASSERT_EQ(0, runProgram(convert, dir.path()).exitStatus);
+    ProgramResult into = runProgram({"--no-wait", "--into", "q.md2", "outscript.txt", "1"}, dir.path());
+    ASSERT_EQ(0, into.exitStatus) << into.err;
+    EXPECT_TRUE(model == readFile(dir.file("q.md2"))) << "an unchanged script changed the file";
+
+    // Frame 1's vertex 1 at bytes 30 10 12: x 14, y 0.5, z 2; y moved to
+    // 0.75, one step up.
+    std::string script = readFile(dir.file("outscript.txt"));
+    const std::string from = "     14.00000     0.50000     2.00000", to = "     14.00000     0.75000     2.00000";
+    const size_t at = script.find(from);
+    ASSERT_NE(std::string::npos, at) << script;
+    script.replace(at, from.size(), to);
+    writeFile(dir.file("outscript.txt"), script);
+    into = runProgram({"--no-wait", "--into", "q.md2", "outscript.txt", "1"}, dir.path());
+    ASSERT_EQ(0, into.exitStatus) << into.err;
+    const std::string after = readFile(dir.file("q.md2"));
+    ASSERT_EQ(model.size(), after.size());
+    const size_t record = 68 + 64 + 4 * 5 + 12 * 2 + 60;  // frame 1
+    // Vertex 1's y byte, and the normals of GL triangle (0, 1, 2): vertices
+    // 3 and 4 and every other byte of the file stay.
+    const std::vector<size_t> mayChange = {record + 40 + 4 + 1, record + 40 + 3, record + 40 + 4 + 3,
+                                           record + 40 + 8 + 3};
+    for (size_t b = 0; b < model.size(); ++b) {
+      if (std::find(mayChange.begin(), mayChange.end(), b) != mayChange.end()) continue;
+      EXPECT_EQ(model[b], after[b]) << "byte " << b;
+    }
+    EXPECT_EQ(11, static_cast<unsigned char>(after[mayChange[0]]));
+  }
+}
+
+}  // namespace

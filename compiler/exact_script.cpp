@@ -33,20 +33,6 @@ std::string lineText(const ScriptPlace& place) { return "line " + std::to_string
 
 // The byte of `position` on a grid axis; false when it lies off the 256
 // steps.
-bool gridByte(float position, float scale, float translate, uint8_t& byte);
-
-// Whether a corner's position still stands for the stored byte: it rounds
-// to that byte on the grid, or lies within the rounding of the script's
-// numbers (five decimals cut from seven digits, and values below 0.0001
-// written as 0) of the position the byte decodes to.
-bool unmoved(float position, uint8_t byte, float scale, float translate) {
-  uint8_t rounded = 0;
-  if (gridByte(position, scale, translate, rounded) && rounded == byte) return true;
-  const float stored = decodeCoordinate(byte, scale, translate);
-  const double tolerance = std::fabs(double{stored}) < 1e-4 ? 1e-4 : 2e-5 + 1e-6 * std::fabs(double{stored});
-  return std::fabs(double{position} - double{stored}) <= tolerance;
-}
-
 bool gridByte(float position, float scale, float translate, uint8_t& byte) {
   if (scale == 0) {
     byte = 0;
@@ -60,6 +46,49 @@ bool gridByte(float position, float scale, float translate, uint8_t& byte) {
 }
 
 }  // namespace
+
+bool unmovedOnGrid(float position, uint8_t byte, float scale, float translate) {
+  uint8_t rounded = 0;
+  if (gridByte(position, scale, translate, rounded) && rounded == byte) return true;
+  // Five decimals cut from seven digits, and values below 0.0001 written
+  // as 0.
+  const float stored = decodeCoordinate(byte, scale, translate);
+  const double tolerance = std::fabs(double{stored}) < 1e-4 ? 1e-4 : 2e-5 + 1e-6 * std::fabs(double{stored});
+  return std::fabs(double{position} - double{stored}) <= tolerance;
+}
+
+bool placeMovedOnGrid(Frame& frame, const std::vector<char>& moved, size_t& offVertex) {
+  for (size_t k = 0; k < frame.vertices.size(); ++k) {
+    if (!moved[k]) continue;
+    const ModelVertex& v = frame.vertices[k];
+    const float p[3] = {v.x, v.y, v.z};
+    for (int a = 0; a < 3; ++a) {
+      if (!gridByte(p[a], frame.scale[a], frame.translate[a], frame.gridBytes[3 * k + a])) {
+        offVertex = k;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void renewTouchedNormals(const std::vector<Triangle>& triangles, const std::vector<char>& moved, Frame& frame) {
+  Frame faces;
+  faces.vertices = frame.vertices;
+  setFaces(triangles, faces);
+  setVertexNormals(triangles, faces);
+  std::vector<char> renewed(frame.vertices.size(), 0);
+  for (const Triangle& tri : triangles) {
+    const int16_t* v = tri.vertexIndices;
+    if (!moved[static_cast<size_t>(v[0])] && !moved[static_cast<size_t>(v[1])] && !moved[static_cast<size_t>(v[2])]) {
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) renewed[static_cast<size_t>(v[k])] = 1;
+  }
+  for (size_t k = 0; k < frame.vertices.size(); ++k) {
+    if (renewed[k]) frame.vertices[k].normalIndex = faces.vertices[k].normalIndex;
+  }
+}
 
 float glCoordinate(float pixel, uint16_t size, bool centres) {
   const long double value = static_cast<long double>(pixel) + (centres ? 0.5L : 0.0L);
@@ -147,7 +176,9 @@ Result assembleExact(const std::vector<uint32_t>& buffer, const ExactData& exact
         placedBy[vertex] = &numbers;
         for (int a = 0; a < 3; ++a) {
           moves[3 * vertex + a] = position[a];
-          if (!unmoved(position[a], bytes[3 * vertex + a], exact.scale[a], exact.translate[a])) moved[vertex] = 1;
+          if (!unmovedOnGrid(position[a], bytes[3 * vertex + a], exact.scale[a], exact.translate[a])) {
+            moved[vertex] = 1;
+          }
         }
       } else {
         const float* first = &moves[3 * vertex];
@@ -264,40 +295,19 @@ Result assembleExact(const std::vector<uint32_t>& buffer, const ExactData& exact
     return refuse(problem, "Final model too large", ScriptPlace{});
   }
 
-  // Moved vertices onto the grid, or the frame onto a new box.
-  bool anyMoved = false, offGrid = false;
-  size_t offVertex = 0;
+  // Moved vertices onto the grid, or the frame onto a new box; the
+  // normals of their triangles' vertices from the triangles.
+  bool anyMoved = false;
   for (size_t k = 0; k < vertexCount; ++k) {
     if (!moved[k]) continue;
     anyMoved = true;
     ModelVertex& v = frame.vertices[k];
     v.x = moves[3 * k], v.y = moves[3 * k + 1], v.z = moves[3 * k + 2];
-    for (int a = 0; a < 3; ++a) {
-      if (!gridByte(moves[3 * k + a], exact.scale[a], exact.translate[a], bytes[3 * k + a]) && !offGrid) {
-        offGrid = true;
-        offVertex = k;
-      }
-    }
   }
-  if (anyMoved) {
-    // The faces of the moved vertices' triangles give their corners new
-    // normals; every other vertex keeps its stored one.
-    Frame faces;
-    faces.vertices = frame.vertices;
-    setFaces(model.triangles, faces);
-    setVertexNormals(model.triangles, faces);
-    std::vector<char> renewed(vertexCount, 0);
-    for (const Triangle& tri : model.triangles) {
-      const bool touched = moved[static_cast<size_t>(tri.vertexIndices[0])] ||
-                           moved[static_cast<size_t>(tri.vertexIndices[1])] ||
-                           moved[static_cast<size_t>(tri.vertexIndices[2])];
-      if (!touched) continue;
-      for (const int16_t v : tri.vertexIndices) renewed[static_cast<size_t>(v)] = 1;
-    }
-    for (size_t k = 0; k < vertexCount; ++k) {
-      if (renewed[k]) frame.vertices[k].normalIndex = faces.vertices[k].normalIndex;
-    }
-  }
+  frame.gridBytes = std::move(bytes);
+  size_t offVertex = 0;
+  const bool offGrid = !placeMovedOnGrid(frame, moved, offVertex);
+  if (anyMoved) renewTouchedNormals(model.triangles, moved, frame);
   setBounds(frame);
   for (int a = 0; a < 3; ++a) {
     if (!std::isfinite(frame.extent[a])) return refuse(problem, "Final model too large", ScriptPlace{});
@@ -310,8 +320,6 @@ Result assembleExact(const std::vector<uint32_t>& buffer, const ExactData& exact
     }
     frame.gridBytes.clear();
     for (int a = 0; a < 3; ++a) frame.scale[a] = frame.translate[a] = 0;
-  } else {
-    frame.gridBytes = std::move(bytes);
   }
   setDefaultNames(model);
   return success();

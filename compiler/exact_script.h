@@ -98,6 +98,24 @@ float glCoordinate(float pixel, uint16_t size, bool centres);
 Result assembleExact(const std::vector<uint32_t>& buffer, const ExactData& exact, Model& model, ExactProblem& problem,
                      std::vector<std::string>* warnings = nullptr);
 
+// Whether a position placed by a corner still stands for the stored byte
+// `byte` of its axis: it rounds to that byte on the grid, or lies within
+// the rounding of the script's numbers (0.00002 and a millionth of the
+// value; 0.0001 for values below 0.0001, which a script writes as 0) of
+// the position the byte decodes to.
+bool unmovedOnGrid(float position, uint8_t byte, float scale, float translate);
+
+// Stores `frame`'s moved vertices on its grid (scale, translate) in its
+// gridBytes; false, leaving `offVertex` the first vertex that lies off the
+// grid's 256 steps, when one does (the caller then gives the frame a new
+// box).
+bool placeMovedOnGrid(Frame& frame, const std::vector<char>& moved, size_t& offVertex);
+
+// Gives every vertex of a triangle with a moved corner the normal index
+// computed from `triangles` over `frame`'s positions; the others keep
+// their own.
+void renewTouchedNormals(const std::vector<Triangle>& triangles, const std::vector<char>& moved, Frame& frame);
+
 // Succeeds when `model` has `first`'s shared blocks (skin size, skins,
 // texture coordinates, triangles, GL command list, vertex count); otherwise
 // kScriptError with the first block that differs.

@@ -106,7 +106,7 @@ bool setFiniteBounds(Frame& frame) {
   return std::isfinite(frame.extent[0]) && std::isfinite(frame.extent[1]) && std::isfinite(frame.extent[2]);
 }
 
-double normalsFromGlList(const std::vector<uint32_t>& glCmds, Frame& frame) {
+std::vector<Triangle> glTriangles(const std::vector<uint32_t>& glCmds) {
   std::vector<Triangle> triangles;
   GlCommandWalker walk(glCmds);
   for (GlCommand c; walk.next(c);) {
@@ -118,6 +118,11 @@ double normalsFromGlList(const std::vector<uint32_t>& glCmds, Frame& frame) {
       triangles.push_back(tri);
     });
   }
+  return triangles;
+}
+
+double normalsFromGlList(const std::vector<uint32_t>& glCmds, Frame& frame) {
+  const std::vector<Triangle> triangles = glTriangles(glCmds);
   setFaces(triangles, frame);
   std::vector<std::array<float, 3>> exact;
   setVertexNormals(triangles, frame, &exact);

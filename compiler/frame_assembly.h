@@ -57,6 +57,10 @@ ScriptPose poseOfFrame(const Model& model, size_t frame);
 // extent not finite), so the frame has no grid to be stored on.
 bool setFiniteBounds(Frame& frame);
 
+// The triangles of a GL command list's fans and strips, in drawing order
+// (vertex indices only).
+std::vector<Triangle> glTriangles(const std::vector<uint32_t>& glCmds);
+
 // The faces and normal indices of `frame` from the triangles of the fans
 // and strips of a GL command list over its vertices (indices below their
 // count), by assembly's steps. Returns the largest angle between a

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "compiler/frame_assembly.h"
 #include "model/model.h"
@@ -14,6 +15,7 @@ struct FrameReplacement {
   size_t recordOffset = 0;  // where the frame's record starts in `bytes`
   Frame frame;
   double largestNormalAngle = 0;  // degrees, as FrameFidelity's
+  std::vector<std::string> warnings;  // an exact script's frame put on a new box
 };
 
 // Replaces frame `frame` of the MD2 file data[0, size) with the positions of
@@ -22,10 +24,15 @@ struct FrameReplacement {
 // must have the frame's fans and strips, in the model's order, with the
 // skin pixels a script written from the frame has (comparePoses, skins
 // not compared); each corner's vertex takes the pose's position of that
-// corner, and the corners of one vertex must agree. The frame's record is
-// then encoded on the new box with normals from the model's GL list
-// (vertices no corner uses keep their position and normal index) and its
-// name field kept byte for byte. `modelName` and `scriptName` name the two
+// corner, and the corners of one vertex must agree. A vertex whose corners
+// still stand for its stored bytes (unmovedOnGrid) keeps them; a moved one
+// is placed on the frame's grid, and the vertices of every GL triangle it
+// is a corner of get their normals from the GL list's triangles, the
+// others keeping theirs; so an unchanged script leaves the file's bytes as
+// they were. A moved vertex off the grid puts the frame on the box of its
+// positions (for an exact script with one line in `out.warnings`). The name field is kept byte
+// for byte. An exact script's frame (compiler/exact_script.h) is assembled
+// from what it carries, every shared block compared with the file's. `modelName` and `scriptName` name the two
 // in the reasons of a failure: the reader's (with the model's name
 // prefixed), kFrameOutOfRange for a frame the file lacks, kScriptError for
 // a pose that departs from the frame or places a vertex twice, and for
