@@ -311,8 +311,9 @@ std::string usageText() {
   }
   return usage +
          "\n"
-         "Converts MD2 models to and from an editable text script, and draws a\n"
-         "model, a model's frame or a script's model as pictures.\n"
+         "Converts MD2 models to and from an editable text script and to and from\n"
+         "glTF 2.0 and OBJ, the animation kept, and draws a model, a model's\n"
+         "frame or a script's model as pictures.\n"
          "\n" +
          commands +
          "\n"
