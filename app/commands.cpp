@@ -311,9 +311,10 @@ std::string usageText() {
   }
   return usage +
          "\n"
-         "Converts MD2 models to and from an editable text script and to and from\n"
-         "glTF 2.0 and OBJ, the animation kept, and draws a model, a model's\n"
-         "frame or a script's model as pictures.\n"
+         "Converts MD2 and MDX models to and from an editable text script, one\n"
+         "frame or every frame, and to and from glTF 2.0 and OBJ, the animation\n"
+         "kept; checks models against the engines that load them, and draws a\n"
+         "frame as pictures.\n"
          "\n" +
          commands +
          "\n"

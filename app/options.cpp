@@ -15,7 +15,8 @@ const OptionRow kOptionRows[] = {
     {"-o", "--output", "FILE", nullptr, &Options::outputName, nullptr,
      "write FILE instead of \"outscript.txt\", or instead\n"
      "of the MD2 file the script names; a FILE ending in\n"
-     ".glb, .gltf or .obj is written as glTF or OBJ"},
+     ".glb, .gltf or .obj is written as glTF or OBJ; with\n"
+     "--all-frames, the folder to write into"},
     {"-f", "--force", nullptr, &Options::force, nullptr, nullptr,
      "replace an MD2 or MDX model that holds more\n"
      "frames than the new one"},
@@ -70,7 +71,9 @@ const OptionRow kOptionRows[] = {
      "the skin size of a glTF or OBJ model, in place of\n"
      "its texture image's size"},
     {nullptr, "--scale", "N", nullptr, &Options::scaleText, "--uv",
-     "N picture pixels per skin pixel in --uv (1 to 64)"},
+     "N picture pixels per skin pixel in --uv (1 to 64;\n"
+     "by default the least that makes the longer side at\n"
+     "least 1024 pixels)"},
     {"-j", "--jobs", "N", nullptr, &Options::jobsText, nullptr,
      "work on N threads at once (--all-frames, compiling\n"
      "scripts, --check and --info of many files); by\n"
