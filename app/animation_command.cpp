@@ -89,54 +89,34 @@ void reportFrames(const Model& model, const std::vector<FrameFidelity>& fidelity
 
 namespace {
 
-// The frames of exact scripts: each assembled on its own (its blocks as the
-// script carries them), every shared block compared with the first's.
-Result modelOfExactScripts(const std::vector<std::string>& scripts, ScriptPose& first, bool sharedBox, Model& model,
-                           std::vector<FrameFidelity>* fidelity, std::vector<std::string>* warnings) {
-  if (sharedBox) {
-    return failure(kScriptError, scripts[0] + ": exact scripts keep each frame's own grid; --shared-box cannot "
-                                              "be combined with them");
+// An exact script's frame, assembled on its own from what it carries
+// (`failed` is the script's failure, with its line).
+struct ExactFrame {
+  Model model;
+  std::vector<std::string> warnings;
+};
+
+Result assembleExactPose(const std::string& script, const ScriptPose& pose, ExactFrame& out) {
+  out.model = pose.meta;
+  ExactProblem problem;
+  if (!assembleExact(pose.commands, pose.exact, out.model, problem, &out.warnings)) {
+    return failure(kScriptError, script + (problem.place.line > 0 ? " line " + std::to_string(problem.place.line) : "") +
+                                     ": " + problem.what);
   }
-  for (size_t i = 0; i < scripts.size(); ++i) {
-    ScriptPose pose;
-    if (i > 0) {
-      const Result compiled = compilePose(scripts[i], pose);
-      if (!compiled) return failure(compiled.status, scripts[i] + ": " + compiled.message());
-      const Result same = comparePoses(first, pose, scripts[0], scripts[i]);
-      if (!same) return same;
-      if (!pose.exact.exact()) return failure(kScriptError, scripts[i] + ": a plain script where " + scripts[0] + " is exact");
-    }
-    ScriptPose& source = i == 0 ? first : pose;
-    Model frame = source.meta;
-    ExactProblem problem;
-    std::vector<std::string> frameWarnings;
-    const Result made = assembleExact(source.commands, source.exact, frame, problem, &frameWarnings);
-    if (!made) {
-      return failure(kScriptError, scripts[i] + (problem.place.line > 0 ? " line " + std::to_string(problem.place.line) : "") +
-                                       ": " + problem.what);
-    }
-    if (warnings) {
-      for (const std::string& w : frameWarnings) warnings->push_back(scripts[i] + ": " + w);
-    }
-    if (i == 0) {
-      model = frame;
-      model.frames.clear();
-    } else {
-      const Result same = sameSharedBlocks(model, frame, scripts[0], scripts[i]);
-      if (!same) return same;
-    }
-    model.frames.push_back(std::move(frame.frames[0]));
-  }
-  if (fidelity) {
-    fidelity->assign(model.frames.size(), FrameFidelity{});
-    for (size_t f = 0; f < model.frames.size(); ++f) {
-      for (int a = 0; a < 3; ++a) {
-        (*fidelity)[f].ownMin[a] = model.frames[f].boundsMin[a];
-        (*fidelity)[f].ownExtent[a] = model.frames[f].extent[a];
-      }
-    }
-  }
+  for (std::string& w : out.warnings) w = script + ": " + w;
   return success();
+}
+
+// The fidelity of exact frames: their own boxes; their normals are those
+// stored.
+void exactFidelity(const Model& model, std::vector<FrameFidelity>& fidelity) {
+  fidelity.assign(model.frames.size(), FrameFidelity{});
+  for (size_t f = 0; f < model.frames.size(); ++f) {
+    for (int a = 0; a < 3; ++a) {
+      fidelity[f].ownMin[a] = model.frames[f].boundsMin[a];
+      fidelity[f].ownExtent[a] = model.frames[f].extent[a];
+    }
+  }
 }
 
 }  // namespace
@@ -146,33 +126,41 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
                       std::vector<std::string>* warnings, unsigned threads) {
   PoseAssembler assembler;
   ScriptPose first;
-  // The scripts compiled on the worker threads; each compared with the
-  // first and added in order, so the first failing script decides.
+  // The scripts compiled (and an exact one assembled) on the worker
+  // threads; each compared with the first and added in order, so the first
+  // failing script decides. Exact scripts (all or none) give each frame
+  // with its own blocks, every shared block compared with the first's.
   struct Compiled {
     ScriptPose pose;
     Result result;
+    ExactFrame exact;
   };
   Result failed = success();
-  bool exact = false;  // the first script is exact: every script assembled on its own
+  bool exact = false;
   runInOrder<Compiled>(
       scripts.size(), threads,
       [&](size_t i) {
         Compiled made;
         made.result = compilePose(scripts[i], made.pose);
+        if (made.result && made.pose.exact.exact()) made.result = assembleExactPose(scripts[i], made.pose, made.exact);
         return made;
       },
       [&](size_t i, Compiled& made) {
         if (!made.result) {
-          failed = failure(made.result.status, scripts[i] + ": " + made.result.message());
+          failed = made.result.status == kScriptError && made.pose.exact.exact()
+                       ? made.result
+                       : failure(made.result.status, scripts[i] + ": " + made.result.message());
           return false;
         }
-        if (i == 0 && made.pose.exact.exact()) {
-          first = std::move(made.pose);
-          exact = true;
+        if (i == 0) exact = made.pose.exact.exact();
+        if (i == 0 && exact && sharedBox) {
+          failed = failure(kScriptError, scripts[0] + ": exact scripts keep each frame's own grid; --shared-box "
+                                                      "cannot be combined with them");
           return false;
         }
-        if (made.pose.exact.exact()) {
-          failed = failure(kScriptError, scripts[i] + ": an exact script where " + scripts[0] + " is plain");
+        if (made.pose.exact.exact() != exact) {
+          failed = failure(kScriptError, scripts[i] + (exact ? ": a plain script where " : ": an exact script where ") +
+                                             scripts[0] + (exact ? " is exact" : " is plain"));
           return false;
         }
         if (i > 0) {
@@ -182,12 +170,32 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
             return false;
           }
         }
-        assembler.add(made.pose, splits);
-        if (i == 0) first = std::move(made.pose);
+        if (exact) {
+          Model& frame = made.exact.model;
+          if (i == 0) {
+            model = frame;
+            model.frames.clear();
+          } else if (const Result same = sameSharedBlocks(model, frame, scripts[0], scripts[i]); !same) {
+            failed = same;
+            return false;
+          }
+          model.frames.push_back(std::move(frame.frames[0]));
+          if (warnings) warnings->insert(warnings->end(), made.exact.warnings.begin(), made.exact.warnings.end());
+        } else {
+          assembler.add(made.pose, splits);
+        }
+        if (i == 0) {
+          first = std::move(made.pose);
+          // Only its structure is compared from here on.
+          first.exact = ExactData{};
+        }
         return true;
       });
-  if (exact) return modelOfExactScripts(scripts, first, sharedBox, model, fidelity, warnings);
   if (!failed) return failed;
+  if (exact) {
+    if (fidelity) exactFidelity(model, *fidelity);
+    return success();
+  }
   const Result built = assembler.finish(sharedBox, model, fidelity);
   if (!built) return failure(built.status, scripts[0] + ": " + built.message());
   return success();
