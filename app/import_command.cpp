@@ -122,6 +122,12 @@ bool isImportOption(const std::string& longName) {
 int runImport(const Options& options) {
   const std::string outputName = options.outputName.empty() ? "tris.md2" : options.outputName;
   const bool script = extensionOf(outputName) == "TXT";
+  // A name of another extension would get MD2 bytes under another format's
+  // name; a name without one is an MD2 file.
+  const size_t base = outputName.find_last_of('/') == std::string::npos ? 0 : outputName.find_last_of('/') + 1;
+  if (!script && outputName.find('.', base) != std::string::npos && extensionOf(outputName) != "MD2") {
+    return usage("-o " + outputName + ": a glTF or OBJ model becomes an MD2 file (-o OUT.md2) or a script (-o OUT.txt)");
+  }
   if (options.frameText && !script) {
     return usage("FRAME chooses the frame written as a script (-o OUT.txt); an MD2 file holds every frame");
   }

@@ -140,9 +140,17 @@ TEST(ImportCommand, UsageErrorsAndFailuresWriteNothing) {
       {{"t.glb", "3"}, 2, "md2script: FRAME chooses the frame written as a script (-o OUT.txt)"},
       {{"--all-frames", "t.glb", "3"}, 2, "md2script: --all-frames takes no FRAME"},
       {{"a.obj", "7", "b.obj"}, 2, "md2script: unexpected argument \"b.obj\" after the frame"},
+      // An output of another format's extension would hold MD2 bytes.
+      {{"t.glb", "-o", "out.glb"}, 2,
+       "md2script: -o out.glb: a glTF or OBJ model becomes an MD2 file (-o OUT.md2) or a script (-o OUT.txt)"},
+      {{"a.obj", "-o", "out.obj"}, 2, "md2script: -o out.obj: a glTF or OBJ model becomes an MD2 file"},
+      {{"t.glb", "-o", "out.md2.bak"}, 2, "md2script: -o out.md2.bak: a glTF or OBJ model becomes an MD2 file"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"--no-wait", "-o", "out.md2"};
+    // -o out.md2 unless the case names its own output.
+    const bool named = std::find(c.arguments.begin(), c.arguments.end(), "-o") != c.arguments.end();
+    std::vector<std::string> arguments = {"--no-wait"};
+    if (!named) arguments.insert(arguments.end(), {"-o", "out.md2"});
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ProgramResult r = runProgram(arguments, dir.path());
     EXPECT_EQ(r.exitStatus, c.status) << c.arguments.front() << " " << r.err;
@@ -150,6 +158,7 @@ TEST(ImportCommand, UsageErrorsAndFailuresWriteNothing) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("out.md2"))) << c.arguments.front();
   }
+  for (const char* name : {"out.glb", "out.obj", "out.md2.bak"}) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
 }
 
 // Every glTF and OBJ file of Assimp's test models: converted into an MD2
