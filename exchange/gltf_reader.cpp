@@ -251,6 +251,20 @@ void readElements(const unsigned char* bytes, size_t length, size_t stride, size
          countText(length, "byte", "bytes") + ")");
   }
   const size_t componentSize = componentBytes(componentType);
+  if (componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+    // The most common case, without the choice of type per value: floats
+    // are read as they are, normalized or not.
+    for (size_t e = 0; e < count; ++e) {
+      const unsigned char* p = bytes + offset + e * stride;
+      double* to = out.data() + (firstElement + e) * components;
+      for (size_t c = 0; c < components; ++c) {
+        float v;
+        std::memcpy(&v, p + 4 * c, 4);
+        to[c] = v;
+      }
+    }
+    return;
+  }
   for (size_t e = 0; e < count; ++e) {
     const unsigned char* p = bytes + offset + e * stride;
     for (size_t c = 0; c < components; ++c) {
@@ -658,18 +672,20 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
   for (size_t t = 0; t < source.targets.size(); ++t) {
     const auto& target = source.targets[t];
     const std::string targetName = name + " target " + std::to_string(t);
-    std::vector<double> dp(3 * n, 0.0), dn;
+    std::vector<double> dp, dn;
     const auto p = target.find("POSITION");
     if (p != target.end()) {
-      const AccessorData data = readAccessor(gltf_, p->second, targetName + " POSITION", {TINYGLTF_TYPE_VEC3});
+      AccessorData data = readAccessor(gltf_, p->second, targetName + " POSITION", {TINYGLTF_TYPE_VEC3});
       checkCount(data, "target POSITION");
-      dp = data.values;
+      dp = std::move(data.values);
+    } else {
+      dp.assign(3 * n, 0.0);
     }
     const auto q = target.find("NORMAL");
     if (q != target.end() && !primitive.normals.empty()) {
-      const AccessorData data = readAccessor(gltf_, q->second, targetName + " NORMAL", {TINYGLTF_TYPE_VEC3});
+      AccessorData data = readAccessor(gltf_, q->second, targetName + " NORMAL", {TINYGLTF_TYPE_VEC3});
       checkCount(data, "target NORMAL");
-      dn = data.values;
+      dn = std::move(data.values);
     }
     primitive.targetPositions.emplace_back(dp.begin(), dp.end());
     primitive.targetNormals.emplace_back(dn.begin(), dn.end());
