@@ -429,7 +429,7 @@ int writeFrameScripts(const Options& options, const Model& model) {
   const ExactForm form = options.exact ? exactForm(model) : ExactForm{};
   unsigned threads = 1;
   if (!workerCount(options, threads)) return 2;
-  const FrameScripts scripts(model);
+  const FrameScripts scripts(model, options.exact ? &form : nullptr);
   FileBatch batch;
   // Each frame's text made and its file prepared (written and synced, with
   // no name yet) on a worker; on this thread, in frame order, its warnings
@@ -459,8 +459,7 @@ int writeFrameScripts(const Options& options, const Model& model) {
         Made made;
         std::string_view text;
         std::string& buffer = threads <= 1 ? shared : *(made.text = std::make_unique<std::string>());
-        text = options.exact ? (buffer = exactScriptText(model, form, &made.warnings, i))
-                             : scripts.text(i, buffer, &made.warnings);
+        text = scripts.text(i, buffer, &made.warnings);
         made.prepared = batch.prepare(names[i], text, made.file);
         if (made.prepared) made.batch = &batch;
         return made;

@@ -449,13 +449,33 @@ void vertexLine(Interpreter& in, ScriptLine& t) {
 // A whole number from `low` to `high`; false, with the error set, for
 // anything else.
 bool readIndex(Interpreter& in, const Token& token, int64_t low, int64_t high, const char* what, int32_t& value) {
-  const double number = in.number(token);
-  if (!(number >= static_cast<double>(low) && number <= static_cast<double>(high)) || number != std::floor(number)) {
+  // Plain digits, with a sign, as the script writer writes them, are read
+  // here; anything else is read as any other number.
+  int64_t whole = 0;
+  bool plain = token.whole() && token.length > 0 && token.length <= 10;
+  if (plain) {
+    const char* p = token.text;
+    const char* const end = p + token.length;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    plain = p < end;
+    for (; p < end && plain; ++p) {
+      plain = *p >= '0' && *p <= '9';
+      whole = 10 * whole + (*p - '0');
+    }
+    if (negative) whole = -whole;
+  }
+  if (!plain) {
+    const double number = in.number(token);
+    plain = number >= static_cast<double>(low) && number <= static_cast<double>(high) && number == std::floor(number);
+    whole = plain ? static_cast<int64_t>(number) : low - 1;
+  }
+  if (whole < low || whole > high) {
     in.fail(ScriptErrorKind::kExact, std::string(what) + " must be a whole number from " + std::to_string(low) +
                                          " to " + std::to_string(high));
     return false;
   }
-  value = static_cast<int32_t>(number);
+  value = static_cast<int32_t>(whole);
   return true;
 }
 

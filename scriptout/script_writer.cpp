@@ -370,26 +370,69 @@ void appendExactHead(std::string& out, const ExactForm& form, const Frame* frame
   appendLine(out, grid);
 }
 
-// The tables after the sub-model: each vertex's stored bytes and normal,
-// the GL coordinates neither convention gives, the texture points no
-// corner carries, and the triangle block where the fans and strips do not
-// imply it.
-void appendExactTables(std::string& out, const Model& model, const ExactForm& form, const Frame* frame) {
+// Appends `value` (0 to 99999) in decimal at `at`, returning the end.
+char* putNumber(char* at, uint32_t value) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
+// The decimal text of every byte value, four characters each: the digits,
+// then the length in the last.
+struct ByteTexts {
+  char text[256][4];
+  constexpr ByteTexts() : text() {
+    for (int v = 0; v < 256; ++v) {
+      int n = 0;
+      if (v >= 100) text[v][n++] = static_cast<char>('0' + v / 100);
+      if (v >= 10) text[v][n++] = static_cast<char>('0' + v / 10 % 10);
+      text[v][n++] = static_cast<char>('0' + v % 10);
+      text[v][3] = static_cast<char>(n);
+    }
+  }
+};
+constexpr ByteTexts kByteTexts;
+
+char* putByte(char* at, uint8_t value) {
+  const char* text = kByteTexts.text[value];
+  std::memcpy(at, text, 3);  // room is left for three
+  return at + text[3];
+}
+
+// The vertex table of the exact form: each vertex's stored bytes on the
+// grid and its normal index, a MetaVertex line each.
+void appendVertexTable(std::string& out, const Frame* frame) {
   appendLine(out, "");
   appendLine(out, "// Vertex: number, its x y z bytes on the grid, its normal index");
   const size_t vertices = frame ? frame->vertices.size() : 0;
   const bool bytes = frame && frame->gridBytes.size() == 3 * vertices;
+  const size_t start = out.size();
+  out.resize(start + 36 * vertices);  // "MetaVertex " and five numbers of at most 5 digits, CR LF
+  char* at = &out[start];
   for (size_t k = 0; k < vertices; ++k) {
-    out += "MetaVertex ";
-    appendInteger(out, static_cast<int64_t>(k), 0);
+    std::memcpy(at, "MetaVertex ", 11);
+    at = putNumber(at + 11, static_cast<uint32_t>(k));
     for (size_t a = 0; a < 3; ++a) {
-      out += ' ';
-      appendInteger(out, bytes ? frame->gridBytes[3 * k + a] : 0, 0);
+      *at++ = ' ';
+      at = putByte(at, bytes ? frame->gridBytes[3 * k + a] : 0);
     }
-    out += ' ';
-    appendInteger(out, frame->vertices[k].normalIndex, 0);
-    out += kLineEnd;
+    *at++ = ' ';
+    at = putByte(at, frame->vertices[k].normalIndex);
+    *at++ = '\r';
+    *at++ = '\n';
   }
+  out.resize(static_cast<size_t>(at - out.data()));
+}
+
+// The exact form's tables every frame shares: the GL coordinates the pixels
+// do not give, the texture points no corner carries, and the triangle block
+// where the fans and strips do not imply it.
+void appendSharedTables(std::string& out, const Model& model, const ExactForm& form) {
   if (!form.odd.empty()) {
     appendLine(out, "// GL texture coordinates of corners (numbered from 0) that their pixels do not give");
     for (size_t i = 0; i < form.odd.size(); ++i) {
@@ -421,6 +464,14 @@ void appendExactTables(std::string& out, const Model& model, const ExactForm& fo
   }
 }
 
+// The two numbers of an exact corner line after its pixels.
+void appendCornerNumbers(std::string& out, size_t vertex, int32_t texel) {
+  out += "  ";
+  appendInteger(out, static_cast<int64_t>(vertex), 5);
+  out += ' ';
+  appendInteger(out, texel, 5);
+}
+
 // The fans and strips of the exact form: each corner line as the plain
 // form writes it with the corner's pixels of the convention, then its
 // vertex and texture point numbers.
@@ -438,10 +489,7 @@ void appendExactCommands(std::string& out, const Model& model, const ExactForm& 
       appendVertexLine(out, positions, k, vertices[k], true, form.pixels[2 * corner], form.pixels[2 * corner + 1],
                        badNumbers);
       out.resize(out.size() - kLineEnd.size());
-      out += "  ";
-      appendInteger(out, static_cast<int64_t>(k), 5);
-      out += ' ';
-      appendInteger(out, form.texel[corner], 5);
+      appendCornerNumbers(out, k, form.texel[corner]);
       out += kLineEnd;
     }
   }
@@ -581,7 +629,8 @@ std::string exactScriptText(const Model& model, const ExactForm& form, std::vect
   appendLine(out, "  {");
   appendExactCommands(out, model, form, frame ? frame->vertices : kNoVertices, warnings);
   appendLine(out, "  }");
-  appendExactTables(out, model, form, frame);
+  appendVertexTable(out, frame);
+  appendSharedTables(out, model, form);
   return out;
 }
 
@@ -685,8 +734,13 @@ void warnOfMergingTexts(const std::vector<ModelVertex>& vertices, const std::vec
 
 }  // namespace
 
-FrameScripts::FrameScripts(const Model& model) : model_(model) {
+FrameScripts::FrameScripts(const Model& model, const ExactForm* exact) : model_(model), exact_(exact) {
   if (!makeShared()) cornerVertex_.clear();
+  if (exact_) appendSharedTables(exactTail_, model_, *exact_);
+}
+
+std::string FrameScripts::general(size_t frame, std::vector<std::string>* warnings) const {
+  return exact_ ? exactScriptText(model_, *exact_, warnings, frame) : scriptText(model_, warnings, frame);
 }
 
 bool FrameScripts::makeShared() {
@@ -708,13 +762,17 @@ bool FrameScripts::makeShared() {
       cornerVertex_.push_back(static_cast<uint32_t>(k));
       afterCorner_.push_back(static_cast<uint32_t>(shared_.size()));
       const char* separator = "    ";
-      for (const float pixels : {toPixels(model.skinWidth, c.s(e)), toPixels(model.skinHeight, c.t(e))}) {
+      const size_t corner = cornerVertex_.size() - 1;
+      const float u = exact_ ? exact_->pixels[2 * corner] : toPixels(model.skinWidth, c.s(e));
+      const float v = exact_ ? exact_->pixels[2 * corner + 1] : toPixels(model.skinHeight, c.t(e));
+      for (const float pixels : {u, v}) {
         const size_t length = std::isfinite(pixels) ? writeScriptNumber(column, pixels, 3, 0) : 0;
         if (length == 0) return false;
         shared_ += separator;
         shared_.append(column, length);
         separator = " ";
       }
+      if (exact_) appendCornerNumbers(shared_, static_cast<size_t>(k), exact_->texel[corner]);
       shared_ += kLineEnd;
     }
   }
@@ -730,7 +788,7 @@ std::string_view FrameScripts::text(size_t frameNumber, std::string& buffer,
                                     std::vector<std::string>* warnings) const {
   if (cornerVertex_.empty() || frameNumber >= model_.frames.size() ||
       model_.frames[frameNumber].vertices.size() != model_.vertexCount()) {
-    return buffer = scriptText(model_, warnings, frameNumber);
+    return buffer = general(frameNumber, warnings);
   }
   const Frame& frame = model_.frames[frameNumber];
   // The "  x y z" of every vertex the list names, in fixed notation, or
@@ -748,7 +806,7 @@ std::string_view FrameScripts::text(size_t frameNumber, std::string& buffer,
       if (p == made + 1) *p++ = ' ';
       char column[kMaxWrittenColumn];
       const size_t length = std::isfinite(coordinate) ? writeScriptNumber(column, coordinate, 5, 5) : 0;
-      if (length == 0 || length > 14) return buffer = scriptText(model_, warnings, frameNumber);
+      if (length == 0 || length > 14) return buffer = general(frameNumber, warnings);
       if (coordinate <= 0 && std::memcmp(column + length - 8, "-0.00000", 8) == 0) signedZero[u] = 1;
       std::memcpy(p, column, 16);
       p += length;
@@ -758,10 +816,13 @@ std::string_view FrameScripts::text(size_t frameNumber, std::string& buffer,
     made += 48;
   }
   std::string head;
-  appendHead(head, model_, &frame, warnings);
+  appendHead(head, model_, &frame, warnings, exact_);
   appendLine(head, "mdlSub main");
   appendLine(head, "  {");
-  const size_t most = head.size() + shared_.size() + 48 * cornerVertex_.size() + 64;
+  std::string tables;
+  if (exact_) appendVertexTable(tables, &frame);
+  const size_t most =
+      head.size() + shared_.size() + 48 * cornerVertex_.size() + 64 + tables.size() + exactTail_.size();
   if (buffer.size() < most) buffer.resize(most);  // never shrunk: the next frame fills it again
   char* at = std::copy(head.begin(), head.end(), buffer.data());
   at = std::copy(shared_.data(), shared_.data() + afterCorner_[0], at);
@@ -780,7 +841,12 @@ std::string_view FrameScripts::text(size_t frameNumber, std::string& buffer,
   }
   for (const char c : std::string_view("  }")) *at++ = c;
   for (const char c : kLineEnd) *at++ = c;
-  if (warnings) warnOfMergingTexts(frame.vertices, used_, positions, signedZero, warnings);
+  if (exact_) {
+    at = std::copy(tables.begin(), tables.end(), at);
+    at = std::copy(exactTail_.begin(), exactTail_.end(), at);
+  } else if (warnings) {
+    warnOfMergingTexts(frame.vertices, used_, positions, signedZero, warnings);
+  }
   return std::string_view(buffer.data(), static_cast<size_t>(at - buffer.data()));
 }
 

@@ -19,35 +19,6 @@
 // add one line each to `warnings` (if given).
 std::string scriptText(const Model& model, std::vector<std::string>* warnings = nullptr, size_t frame = 0);
 
-// The scripts of many frames of one model, each the same text and warnings
-// as scriptText(model, warnings, frame): what every frame shares (the skin
-// pixels of every corner, the glMethod lines) is made once, so a frame
-// costs the text of its positions and the copying. text() may be called
-// from several threads at once; the model must outlive the writer and stay
-// unchanged. The text is made in `buffer` and the view returned is into
-// it: a buffer kept from frame to frame is allocated once.
-class FrameScripts {
- public:
-  explicit FrameScripts(const Model& model);
-  std::string_view text(size_t frame, std::string& buffer, std::vector<std::string>* warnings = nullptr) const;
-
- private:
-  bool makeShared();
-  const Model& model_;
-  // Empty when a frame is made by scriptText itself: a model whose list
-  // draws a warning of its own, or a corner whose pixels need the general
-  // path.
-  std::vector<uint32_t> cornerVertex_;  // the vertex of every corner
-  std::vector<uint32_t> afterCorner_;   // where the text after corner i starts in shared_ (one past the last)
-  std::string shared_;                  // the first glMethod line, then after each corner its pixels and line end
-  std::vector<uint32_t> used_;          // the vertices the list names, each once, in order
-};
-
-// Replaces `fileName` with the script of frame 0 of `model`; nothing is
-// printed. Fails with kCannotCreate or kWriteFailed and the reason; an old
-// file of that name is then left as it was. `warnings` as above.
-Result writeScript(const std::string& fileName, const Model& model, std::vector<std::string>* warnings = nullptr);
-
 // The exact form of a model's scripts, shared by every frame: the pixel
 // convention of its GL texture coordinates (pixel centres, (u + 0.5) /
 // size, where that gives more corners exactly than whole pixels, u / size),
@@ -69,6 +40,41 @@ struct ExactForm {
 };
 
 ExactForm exactForm(const Model& model);
+
+// The scripts of many frames of one model, each the same text and warnings
+// as scriptText(model, warnings, frame): what every frame shares (the skin
+// pixels of every corner, the glMethod lines) is made once, so a frame
+// costs the text of its positions and the copying. text() may be called
+// from several threads at once; the model must outlive the writer and stay
+// unchanged. The text is made in `buffer` and the view returned is into
+// it: a buffer kept from frame to frame is allocated once. Given an
+// `exact` form (which must outlive it too), the texts and warnings are
+// those of exactScriptText, the tables every frame shares made once.
+class FrameScripts {
+ public:
+  explicit FrameScripts(const Model& model, const ExactForm* exact = nullptr);
+  std::string_view text(size_t frame, std::string& buffer, std::vector<std::string>* warnings = nullptr) const;
+
+ private:
+  bool makeShared();
+  const Model& model_;
+  // Empty when a frame is made by scriptText itself: a model whose list
+  // draws a warning of its own, or a corner whose pixels need the general
+  // path.
+  std::vector<uint32_t> cornerVertex_;  // the vertex of every corner
+  std::vector<uint32_t> afterCorner_;   // where the text after corner i starts in shared_ (one past the last)
+  std::string shared_;                  // the first glMethod line, then after each corner its pixels and line end
+  std::vector<uint32_t> used_;          // the vertices the list names, each once, in order
+  const ExactForm* exact_;
+  std::string exactTail_;  // the exact form's tables after the vertices'
+  std::string general(size_t frame, std::vector<std::string>* warnings) const;
+};
+
+// Replaces `fileName` with the script of frame 0 of `model`; nothing is
+// printed. Fails with kCannotCreate or kWriteFailed and the reason; an old
+// file of that name is then left as it was. `warnings` as above.
+Result writeScript(const std::string& fileName, const Model& model, std::vector<std::string>* warnings = nullptr);
+
 
 // The exact script of frame `frame` of `model` (read with its grid bytes
 // and tables: readExactFrames): the plain script's lines, each corner line
