@@ -63,7 +63,7 @@ std::map<std::string, std::string> filesIn(const std::string& folder) {
   std::map<std::string, std::string> files;
   if (!std::filesystem::is_directory(folder)) return files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    files[entry.path().filename()] = readFile(entry.path());
+    files[entry.path().filename().string()] = readFile(entry.path().string());
   }
   return files;
 }
