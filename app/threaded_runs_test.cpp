@@ -1,0 +1,131 @@
+// Every threaded command giving, on real models and failing inputs, the
+// files, standard output, standard error and exit status of a one-thread
+// run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "tests/model_files.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// The files of a folder and their bytes.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::is_directory(folder)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = readFile(entry.path().string());
+  }
+  return files;
+}
+
+struct RunOutcome {
+  ProgramResult result;
+  std::map<std::string, std::string> files;
+};
+
+// `arguments` run with -j `jobs` in a fresh copy of the folder `inputs`.
+RunOutcome runWithJobs(const std::string& jobs, const std::vector<std::string>& arguments, const std::string& inputs,
+                long fileSizeLimit = 0) {
+  ScopedTempDir dir;
+  std::filesystem::copy(inputs, dir.path(), std::filesystem::copy_options::recursive);
+  std::vector<std::string> all = {"--no-wait", "-j", jobs};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  RunOutcome run;
+  run.result = runProgram(all, dir.path(), fileSizeLimit);
+  run.files = filesIn(dir.path());
+  for (const std::string folder : {"out", "frames"}) {
+    for (const auto& [name, bytes] : filesIn(dir.file(folder))) run.files[folder + "/" + name] = bytes;
+  }
+  return run;
+}
+
+TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
+  const std::string faerie = readFile(realModelPath("faerie.md2"));
+  if (faerie.empty()) GTEST_SKIP() << "no faerie.md2 (install assimp-testmodels)";
+  const std::string sydney = readFile(realModelPath("sydney.md2"));
+  ScopedTempDir inputs;
+  writeFile(inputs.file("faerie.md2"), faerie);
+  writeFile(inputs.file("sydney.md2"), sydney);
+  // Scripts of every frame, one of them broken and one later broken too,
+  // so that the first in order must be the one named.
+  ASSERT_EQ(0, runProgram({"--no-wait", "-j", "1", "--all-frames", "-o", "frames", "faerie.md2"}, inputs.path())
+                   .exitStatus);
+  std::vector<std::string> scripts;
+  for (const auto& [name, bytes] : filesIn(inputs.file("frames"))) scripts.push_back("frames/" + name);
+  std::sort(scripts.begin(), scripts.end());
+  ASSERT_EQ(198u, scripts.size());
+  ASSERT_EQ(0, runProgram({"--no-wait", "-j", "1", "--all-frames", "--exact", "-o", "exact", "sydney.md2"},
+                          inputs.path())
+                   .exitStatus);
+  std::vector<std::string> exactScripts;
+  for (const auto& [name, bytes] : filesIn(inputs.file("exact"))) exactScripts.push_back("exact/" + name);
+  std::sort(exactScripts.begin(), exactScripts.end());
+  writeFile(inputs.file("broken_a.txt"), readFile(inputs.file(scripts[3])) + "glMethod\r\n");
+  writeFile(inputs.file("broken_b.txt"), "MetaSkinSize 8\r\n");
+  // Damaged files for --check and --info, with a missing one among them.
+  std::vector<std::string> files = {"faerie.md2", "missing.md2", "sydney.md2"};
+  const std::vector<std::string> damaged = damagedCopies(sydney.substr(0, 4000), 0, 16);
+  for (size_t i = 0; i < damaged.size(); i += 7) {
+    const std::string name = "d" + std::to_string(i) + ".md2";
+    writeFile(inputs.file(name), damaged[i]);
+    files.push_back(name);
+  }
+
+  auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  std::vector<std::string> brokenScripts = scripts;
+  brokenScripts.insert(brokenScripts.begin() + 50, "broken_b.txt");
+  brokenScripts.insert(brokenScripts.begin() + 20, "broken_a.txt");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    long fileSizeLimit;
+  };
+  const Case cases[] = {
+      {"--all-frames of faerie", {"--all-frames", "-o", "out", "faerie.md2"}, 0},
+      {"--all-frames of sydney into the current folder", {"--all-frames", "sydney.md2"}, 0},
+      {"--all-frames whose first write fails", {"--all-frames", "-o", "out", "faerie.md2"}, 1000},
+      {"--all-frames over files that exist", {"--all-frames", "-o", "frames", "faerie.md2"}, 0},
+      {"--all-frames replacing them", {"--all-frames", "--force", "-o", "frames", "faerie.md2"}, 0},
+      {"a compile of 198 scripts", with({"-o", "back.md2", "--report"}, scripts), 0},
+      {"a compile with broken scripts", with({"-o", "back.md2"}, brokenScripts), 0},
+      {"--all-frames --exact", {"--all-frames", "--exact", "-o", "out", "faerie.md2"}, 0},
+      {"a compile of exact scripts", with({"-o", "back.md2"}, exactScripts), 0},
+      {"--check of damaged files", with({"--check"}, files), 0},
+      {"--check --json --profile all", with({"--check", "--json", "--profile", "all"}, files), 0},
+      {"--info of damaged files", with({"--info"}, files), 0},
+      {"--info --json", with({"--info", "--json"}, files), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunOutcome one = runWithJobs("1", c.arguments, inputs.path(), c.fileSizeLimit);
+    ASSERT_NE(-1, one.result.exitStatus);
+    for (const std::string jobs : {"2", "8"}) {
+      SCOPED_TRACE("-j " + jobs);
+      const RunOutcome many = runWithJobs(jobs, c.arguments, inputs.path(), c.fileSizeLimit);
+      EXPECT_EQ(one.result.exitStatus, many.result.exitStatus);
+      EXPECT_EQ(one.result.out, many.result.out);
+      EXPECT_EQ(one.result.err, many.result.err);
+      EXPECT_TRUE(one.files == many.files) << one.files.size() << " files against " << many.files.size();
+    }
+  }
+}
+
+// -j takes a whole number from 1 on.
+TEST(Workers, RefusesAWorkerCountThatIsNoCount) {
+  ScopedTempDir dir;
+  for (const std::string bad : {"0", "x", "-1", "1.5", "99999"}) {
+    SCOPED_TRACE(bad);
+    const ProgramResult r = runProgram({"--no-wait", "-j", bad, "--info", "missing.md2"}, dir.path());
+    EXPECT_EQ(2, r.exitStatus);
+    EXPECT_EQ("md2script: --jobs: \"" + bad + "\" is not a whole number from 1 to 9999\n", r.err);
+  }
+}
+
+}  // namespace
