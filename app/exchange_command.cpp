@@ -56,8 +56,10 @@ bool loadEveryFrame(const Options& options, Model& model) {
   const std::string& input = options.inputs.front();
   Result read;
   if (isScriptName(input)) {
-    read = modelOfScripts(options.inputs, options.sharedBox, model);
+    std::vector<VertexSplit> splits;
+    read = modelOfScripts(options.inputs, options.sharedBox, model, nullptr, &splits);
     if (!read) return fail(read.reason) == 0;
+    warnOfVertexSplits(model, splits, options.inputs);
   } else {
     read = extensionOf(input) == "MDX" ? readMdxFrames(input, model) : readMd2Frames(input, model);
     if (!read) return fail(input + ": " + read.message()) == 0;

@@ -74,6 +74,28 @@ TEST_F(Export, ScriptsAreFramesAndTheirSkinIsEmbedded) {
   EXPECT_FALSE(readFile(dir.file("sq.bin")).empty());
 }
 
+// Scripts whose corners part in a later pose: the export says so as the
+// animated compile does.
+TEST_F(Export, ScriptsSayWhereAVertexSplits) {
+  const std::string fans = "MetaSkinSize 4 4\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 4 0\n0 1 0 0 4\n"
+                           "glMethod fan\nZ 4 4\n0 1 0 0 4\n1 0 0 4 0\n}\n";
+  const auto withCorner = [&](const std::string& corner) {
+    std::string text = fans;
+    text.replace(text.find('Z'), 1, corner);
+    return text;
+  };
+  writeFile(dir.file("a.txt"), withCorner("0 0 0"));
+  writeFile(dir.file("b.txt"), withCorner("0 0 1"));
+  const ProgramResult r = run({"a.txt", "b.txt", "-o", "split.glb"});
+  ASSERT_EQ(0, r.exitStatus) << r.err;
+  EXPECT_EQ("md2script: b.txt line 9: the corner no longer meets the corner of line 5 as in a.txt, so vertex 0 "
+            "splits in two\n"
+            "md2script: 1 vertex split: the model has 4 vertices where a.txt alone has 3\n"
+            "md2script: warning: the model names no skin (give one with --skin FILE); the material is plain\n"
+            "md2script: split.glb: 2 frames, 1 animation written\n",
+            r.err);
+}
+
 TEST_F(Export, ObjOfAFrameWithItsMaterialAndSkinBeside) {
   const ProgramResult r =
       run({kRealModels + "/sydney.md2", "run003", "--skin", kRealModels + "/sydney.bmp", "-o", "s.obj"});
