@@ -672,20 +672,18 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
   for (size_t t = 0; t < source.targets.size(); ++t) {
     const auto& target = source.targets[t];
     const std::string targetName = name + " target " + std::to_string(t);
-    std::vector<double> dp, dn;
+    std::vector<double> dp(3 * n, 0.0), dn;
     const auto p = target.find("POSITION");
     if (p != target.end()) {
-      AccessorData data = readAccessor(gltf_, p->second, targetName + " POSITION", {TINYGLTF_TYPE_VEC3});
+      const AccessorData data = readAccessor(gltf_, p->second, targetName + " POSITION", {TINYGLTF_TYPE_VEC3});
       checkCount(data, "target POSITION");
-      dp = std::move(data.values);
-    } else {
-      dp.assign(3 * n, 0.0);
+      dp = data.values;
     }
     const auto q = target.find("NORMAL");
     if (q != target.end() && !primitive.normals.empty()) {
-      AccessorData data = readAccessor(gltf_, q->second, targetName + " NORMAL", {TINYGLTF_TYPE_VEC3});
+      const AccessorData data = readAccessor(gltf_, q->second, targetName + " NORMAL", {TINYGLTF_TYPE_VEC3});
       checkCount(data, "target NORMAL");
-      dn = std::move(data.values);
+      dn = data.values;
     }
     primitive.targetPositions.emplace_back(dp.begin(), dp.end());
     primitive.targetNormals.emplace_back(dn.begin(), dn.end());
