@@ -30,11 +30,14 @@ void holdStandardStreams() {
 // costs a page fault for every page written to it, which for the models
 // and files of a run is much of its time. A run is short: what the heap
 // keeps goes back to the system at its end. Blocks beyond 256 MiB still
-// get mappings of their own.
+// get mappings of their own. A heap grows 16 MiB beyond what it needs at
+// a time: a worker thread's heap otherwise grows by a system call for
+// every few blocks (pages not written to cost nothing).
 void keepLargeBlocksOnTheHeap() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
 #endif
 }
 
