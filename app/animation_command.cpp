@@ -321,7 +321,14 @@ int runAllFrames(const Options& options) {
   Model model;
   const Result read = options.exact ? readExactFrames(modelName, model) : readEveryFrame(modelName, extension, model);
   if (!read) return fail(modelName + ": " + read.message());
-  return writeFrameScripts(options, model);
+  const int status = writeFrameScripts(options, model);
+  // What compiling the scripts back will change, once they are there.
+  if (status == 0 && !options.exact) {
+    std::vector<std::string> warnings;
+    addExactnessWarnings(model, warnings);
+    for (const std::string& warning : warnings) printDiagnostic(modelName + ": " + warning);
+  }
+  return status;
 }
 
 // --into MODEL.md2 SCRIPT.txt [FRAME]: the frame's record rewritten from

@@ -20,6 +20,12 @@
 
 namespace {
 
+// The warning of --all-frames of threeFrames(), whose grids are wider than
+// their positions.
+std::string looseGrids(const std::string& model) {
+  return "md2script: " + model + ": " + std::string("3 of 3 frames are stored on grids wider than their positions; compiled back on a tight box the positions move by up to 0.14 of a step; --exact keeps the grid\n");
+}
+
 TEST(FrameScriptName, IsNumberedAndSafeOnEveryFileSystem) {
   struct Case {
     size_t index, count;
@@ -116,7 +122,7 @@ TEST(AllFrames, WritesEveryFrameAsItsOwnConversionWould) {
     const ProgramResult r = runProgram({"--no-wait", "--all-frames", "--force", "-o", "out", model}, dir.path());
     ASSERT_EQ(0, r.exitStatus) << r.err;
     EXPECT_EQ("", r.out);
-    EXPECT_EQ("md2script: 3 scripts written to out\n", r.err);
+    EXPECT_EQ("md2script: 3 scripts written to out\n" + looseGrids(model), r.err);
     ASSERT_EQ(expected, filesIn(dir.file("out")));
     for (int frame = 0; frame < 3; ++frame) {
       ASSERT_EQ(0, runProgram({"--no-wait", model, std::to_string(frame)}, dir.path()).exitStatus);
@@ -125,7 +131,7 @@ TEST(AllFrames, WritesEveryFrameAsItsOwnConversionWould) {
     // Without -o the current directory.
     const ProgramResult here = runProgram({"--no-wait", "--all-frames", model}, dir.path());
     EXPECT_EQ(0, here.exitStatus);
-    EXPECT_EQ("md2script: 3 scripts written\n", here.err);
+    EXPECT_EQ("md2script: 3 scripts written\n" + looseGrids(model), here.err);
     EXPECT_EQ(readFile(dir.file("out/" + expected[2])), readFile(dir.file(expected[2])));
   }
 }
@@ -176,7 +182,7 @@ TEST(AllFrames, ChecksEveryScriptBeforeTheFirst) {
     const ProgramResult r = runProgram(args, dir.path());
     if (c.err.empty()) {
       EXPECT_EQ(0, r.exitStatus);
-      EXPECT_EQ("md2script: 3 scripts written to out\n", r.err);
+      EXPECT_EQ("md2script: 3 scripts written to out\n" + looseGrids("m.md2"), r.err);
       for (const char* name : {"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"}) {
         EXPECT_EQ(0u, readFile(dir.file(std::string("out/") + name)).find("//\r\n// Converted")) << name;
       }
@@ -196,7 +202,7 @@ TEST(AllFrames, ChecksEveryScriptBeforeTheFirst) {
   writeFile(dir.file("m.md2"), md2File(threeFrames()));
   const ProgramResult r = runProgram({"--no-wait", "--all-frames", "-o", "new/deeper", "m.md2"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
-  EXPECT_EQ("md2script: 3 scripts written to new/deeper\n", r.err);
+  EXPECT_EQ("md2script: 3 scripts written to new/deeper\n" + looseGrids("m.md2"), r.err);
   EXPECT_EQ((std::vector<std::string>{"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"}),
             filesIn(dir.file("new/deeper")));
 }

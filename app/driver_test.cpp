@@ -12,6 +12,12 @@
 
 namespace {
 
+// The warning of a plain script written from the worked example, whose
+// grid is wider than its positions.
+std::string looseGrid(const std::string& script) {
+  return "md2script: " + script + ": " + std::string("the frame is stored on a grid wider than its positions; compiled back on a tight box the positions move by up to 0.14 of a step; --exact keeps the grid\n");
+}
+
 const std::string kScript =
     "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n";
 
@@ -121,10 +127,10 @@ TEST(Driver, ArgumentCases) {
       {{"a.txt", "--output=out.md2"}, 0, "", "out.md2"},
       {{"--output", "out.md2", "a.txt"}, 0, "", "out.md2"},
       {{"-oout.md2", "a.txt"}, 0, "", "out.md2"},
-      {{"m.md2", "-o", "s.txt", "1"}, 0, "", "s.txt"},
+      {{"m.md2", "-o", "s.txt", "1"}, 0, looseGrid("s.txt"), "s.txt"},
       {{"m.md2", "-1", "-o", "s.txt"}, 1, "md2script: m.md2: frame -1 out of range, file has 2 frames (0-1)\n",
        nullptr},
-      {{"m.md2", "--", "1"}, 0, "", "outscript.txt"},
+      {{"m.md2", "--", "1"}, 0, looseGrid("outscript.txt"), "outscript.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -165,11 +171,11 @@ TEST(Driver, FrameByNumberOrName) {
   };
   const std::string count = ", file has 3 frames (0-2)\n";
   const Case cases[] = {
-      {{"m.md2"}, 0, "", "stand01"},
-      {{"m.md2", "1"}, 0, "", "run1"},
-      {{"m.md2", "2.5"}, 0, "", "3"},
-      {{"m.md2", "&H1"}, 0, "", "run1"},
-      {{"m.md2", "run1"}, 0, "", "run1"},
+      {{"m.md2"}, 0, looseGrid("outscript.txt"), "stand01"},
+      {{"m.md2", "1"}, 0, looseGrid("outscript.txt"), "run1"},
+      {{"m.md2", "2.5"}, 0, looseGrid("outscript.txt"), "3"},
+      {{"m.md2", "&H1"}, 0, looseGrid("outscript.txt"), "run1"},
+      {{"m.md2", "run1"}, 0, looseGrid("outscript.txt"), "run1"},
       // A name that is a number selects by number: "3" is no frame number here.
       {{"m.md2", "3"}, 1, "md2script: m.md2: frame 3 out of range" + count, nullptr},
       {{"m.md2", "RUN1"}, 1, "md2script: m.md2: frame \"RUN1\" is neither a number nor a frame name" + count, nullptr},
@@ -180,7 +186,7 @@ TEST(Driver, FrameByNumberOrName) {
       {{"m.md2", "99999999999"}, 1, "md2script: m.md2: frame 99999999999 out of range" + count, nullptr},
       {{"m.md2", "-1e300"}, 1, "md2script: m.md2: frame -1e300 out of range" + count, nullptr},
       {{"m.md2", "-1"}, 1, "md2script: m.md2: frame -1 out of range" + count, nullptr},
-      {{"m.mdx", "2"}, 0, "", nullptr},
+      {{"m.mdx", "2"}, 0, looseGrid("outscript.txt"), nullptr},
       {{"m.mdx", "run1"}, 1, "md2script: m.mdx: frame \"run1\" is neither a number nor a frame name" + count, nullptr},
       {{"m.mdx", "4294967296"}, 1, "md2script: m.mdx: frame 4294967296 out of range" + count, nullptr},
   };
@@ -257,7 +263,7 @@ TEST(Driver, StandardOutputFailuresFailTheRun) {
       writeFile(dir.file("m.md2"), md2File(workedExample()));
       const ProgramResult result = runProgram(args, dir.path(), 0, false, c.output);
       EXPECT_EQ(1, result.exitStatus);
-      EXPECT_EQ(c.err, result.err);
+      EXPECT_EQ((args.front() == "m.md2" ? looseGrid("outscript.txt") : "") + c.err, result.err);
     }
   }
   // Output that fits stays a success.

@@ -89,8 +89,10 @@ void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings
     countSharedPositions(model, frame, vertices, positions);
     if (vertices > 0) ++framesWithShared;
     if (vertices > most) most = vertices, mostPositions = positions;
+    // A move of less than a hundredth of a step is below what the text
+    // of a position holds.
     const double steps = looseGridSteps(frame);
-    if (steps > 0) ++looseFrames, looseSteps = std::max(looseSteps, steps);
+    if (steps >= 0.01) ++looseFrames, looseSteps = std::max(looseSteps, steps);
   }
   const size_t frames = model.frames.size();
   if (most > 0) {
@@ -103,9 +105,10 @@ void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings
   }
   if (looseFrames > 0) {
     warnings.push_back(
-        (frames > 1 ? std::to_string(looseFrames) + " of " + std::to_string(frames) + " frames are"
-                    : std::string("the frame is")) +
-        " stored on a grid wider than their positions; compiled back on a tight box the positions move by up to " +
+        (frames > 1 ? std::to_string(looseFrames) + " of " + std::to_string(frames) +
+                          " frames are stored on grids wider than their positions"
+                    : std::string("the frame is stored on a grid wider than its positions")) +
+        "; compiled back on a tight box the positions move by up to " +
         fixed(looseSteps) + " of a step; --exact keeps the grid");
   }
 }

@@ -291,3 +291,47 @@ TEST(ExactScripts, IntoChangesOnlyWhatTheScriptMoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain conversion says, one line each, what compiling its scripts back
+// changes; an exact one has nothing to say.
+TEST(ExactScripts, PlainConversionsSayWhatTheirCompileChanges) {
+  struct Case {
+    std::string model;
+    std::vector<std::string> plainLines;  // parts of standard error, one line each
+  };
+  std::vector<Case> cases = {
+      {"qdata.md2",
+       {"qdata.md2: 6 of 6 texture points lie at pixel centres; written as whole pixels they move by half a pixel; "
+        "--exact keeps them\n",
+        // Frame 0 spans its x and y bytes 10 to 20 and has one z: on a
+        // tight box its positions stay. Frame 1's x 4 9 14 puts 9 at 127.5
+        // steps of the tight grid, stored at 128: 0.0196 off, 0.04 of its
+        // step of 0.5.
+        "qdata.md2: 1 of 2 frames are stored on grids wider than their positions; compiled back on a tight box the "
+        "positions move by up to 0.04 of a step; --exact keeps the grid\n"}}};
+  for (const std::string& name : realModels()) {
+    if (name == "sydney.md2") {
+      cases.push_back({realModelPath(name),
+                       {": 1047 of 1047 texture points lie at pixel centres",
+                        ": 2 vertices share their position with another one (in 4 of 198 frames, at most); compiled "
+                        "back they merge into 1 and lose their own normals; --exact keeps them apart\n"}});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    ScopedTempDir dir;
+    writeFile(dir.file("qdata.md2"), qdataModel());
+    const ProgramResult plain = runProgram({"--no-wait", "--all-frames", "-o", "plain", c.model}, dir.path());
+    ASSERT_EQ(0, plain.exitStatus) << plain.err;
+    for (const std::string& line : c.plainLines) EXPECT_NE(std::string::npos, plain.err.find(line)) << plain.err;
+    EXPECT_EQ(c.plainLines.size() + 1, static_cast<size_t>(std::count(plain.err.begin(), plain.err.end(), '\n')))
+        << plain.err;
+    const ProgramResult exact = runProgram({"--no-wait", "--all-frames", "--exact", "-o", "exact", c.model}, dir.path());
+    ASSERT_EQ(0, exact.exitStatus);
+    EXPECT_EQ(1, std::count(exact.err.begin(), exact.err.end(), '\n')) << exact.err;  // "N scripts written"
+  }
+}
+
+}  // namespace

@@ -30,6 +30,12 @@
 
 namespace {
 
+// The warning of a plain script written from the worked example, whose
+// grid is wider than its positions.
+std::string looseGrid(const std::string& script) {
+  return "md2script: " + script + ": " + std::string("the frame is stored on a grid wider than its positions; compiled back on a tight box the positions move by up to 0.14 of a step; --exact keeps the grid\n");
+}
+
 const std::string kScript =
     "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n}\n";
 const std::string kOld = "the old file, kept as it was";
@@ -104,7 +110,7 @@ TEST(OutputFiles, EachSituationIsReplacedOrRefusedAsCpWould) {
          EXPECT_EQ(0600u, modeOf(dir.file("out.md2")) & 07777);
        },
        {"out.md2"}},
-      {"mode 0640 of a script kept", old("outscript.txt", 0640), {"m.md2"}, false, 0, "",
+      {"mode 0640 of a script kept", old("outscript.txt", 0640), {"m.md2"}, false, 0, looseGrid("outscript.txt"),
        [](const ScopedTempDir& dir) {
          EXPECT_EQ(0u, readFile(dir.file("outscript.txt")).find("//\r\n// Converted from model file"));
          EXPECT_EQ(0640u, modeOf(dir.file("outscript.txt")) & 07777);
@@ -231,7 +237,7 @@ TEST(OutputFiles, EachSituationIsReplacedOrRefusedAsCpWould) {
       {"a 255-byte name, new", nullptr, {"a.txt", "-o", longName}, false, 0, "", writesMd2(longName), {longName}},
       {"a 255-byte name, replaced", old(longName, 0644), {"a.txt", "-o", longName}, false, 0, "",
        writesMd2(longName), {longName}},
-      {"a 255-byte script name", nullptr, {"m.md2", "-o", longScript}, false, 0, "",
+      {"a 255-byte script name", nullptr, {"m.md2", "-o", longScript}, false, 0, looseGrid(longScript),
        [longScript](const ScopedTempDir& dir) { EXPECT_FALSE(readFile(dir.file(longScript)).empty()); },
        {longScript}},
   };

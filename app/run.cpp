@@ -179,7 +179,10 @@ Result md2Consumer(const std::string& name, const Model& model, std::vector<std:
 
 Result scriptConsumer(const std::string& name, const Model& model, std::vector<std::string>* warnings) {
   consoleLine("Writing script file...");
-  return writeScript(name, model, warnings);
+  const Result written = writeScript(name, model, warnings);
+  // What compiling the script back will change, once it is there.
+  if (written && warnings) addExactnessWarnings(model, *warnings);
+  return written;
 }
 
 }  // namespace

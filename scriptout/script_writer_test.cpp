@@ -14,6 +14,10 @@
 
 namespace {
 
+// The warning of a plain script written from the worked example, whose
+// grid is wider than its positions.
+const std::string kLooseGrid = std::string("md2script: outscript.txt: ") + "the frame is stored on a grid wider than its positions; compiled back on a tight box the positions move by up to 0.14 of a step; --exact keeps the grid\n";
+
 // The script of every frame of `model` made by FrameScripts, one buffer
 // kept across them as --all-frames keeps it, is scriptText's, warnings
 // and all.
@@ -60,7 +64,7 @@ TEST(ScriptOutput, WritesTheWorkedExampleFromAnMd2File) {
   ProgramResult r = runProgram({"--no-wait", "model.md2"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
   EXPECT_EQ("Writing script file...\r\n", r.out);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(kLooseGrid, r.err);
   EXPECT_EQ(crlf(workedExampleLines(true)), readFile(dir.file("outscript.txt")));
 }
 
@@ -70,7 +74,7 @@ TEST(ScriptOutput, WritesAnMdxFileWithoutAFrameName) {
   ProgramResult r = runProgram({"--no-wait", "model.MDX"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
   EXPECT_EQ("Writing script file...\r\n", r.out);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(kLooseGrid, r.err);
   EXPECT_EQ(crlf(workedExampleLines(false)), readFile(dir.file("outscript.txt")));
 }
 
@@ -413,7 +417,7 @@ TEST(ScriptOutput, PrintsWarningsOnStandardError) {
   EXPECT_EQ(0, r.exitStatus);
   EXPECT_EQ("Writing script file...\r\n", r.out);
   EXPECT_EQ("md2script: outscript.txt: frame name \"bad name\" is not one word in a script; its "
-            "MetaFrameName line is commented out\n",
+            "MetaFrameName line is commented out\n" + kLooseGrid,
             r.err);
   EXPECT_NE(std::string::npos, readFile(dir.file("outscript.txt")).find("\r\n// MetaFrameName bad name\r\n"));
 
@@ -425,7 +429,7 @@ TEST(ScriptOutput, PrintsWarningsOnStandardError) {
   r = runProgram({"--no-wait", "model.md2"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
   EXPECT_EQ("md2script: outscript.txt: skin 0 name \"a\\nb.pcx\" is not one word in a script; its "
-            "MetaSkinFile line is commented out\n",
+            "MetaSkinFile line is commented out\n" + kLooseGrid,
             r.err);
   EXPECT_NE(std::string::npos, readFile(dir.file("outscript.txt")).find("\r\n// MetaSkinFile a?b.pcx\r\n"));
 }
