@@ -145,7 +145,7 @@ int runPictures(const Options& options) {
     scale = int(value);
   }
   if (!pngWritingBuiltIn()) {
-    printDiagnostic("pictures are off: this md2script was built without libpng (install libpng-dev "
+    printDiagnostic("pictures are off: this md2script was built without zlib (install zlib1g-dev "
                     "and libstb-dev, then build it again)");
     return 1;
   }

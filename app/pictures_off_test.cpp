@@ -44,7 +44,7 @@ TEST(PicturesOff, BuildWithoutThemConvertsAndSaysSo) {
     const int status = shell("cd " + quoted(work.path()) + " && " + quoted(program) + " --no-wait " + option +
                              " p.png " + quoted(example) + " 2>err");
     EXPECT_EQ(1, status);
-    EXPECT_EQ("md2script: pictures are off: this md2script was built without libpng (install libpng-dev and "
+    EXPECT_EQ("md2script: pictures are off: this md2script was built without zlib (install zlib1g-dev and "
               "libstb-dev, then build it again)\n",
               readFile(work.file("err")));
     EXPECT_EQ("", readFile(work.file("p.png")));

@@ -9,6 +9,7 @@
 #include "check/model_check.h"
 #include "exchange/gltf_fixture.h"
 #include "formats/readers.h"
+#include "platform/lines.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -153,8 +154,11 @@ TEST(ImportCommand, UsageErrorsAndFailuresWriteNothing) {
     if (!named) arguments.insert(arguments.end(), {"-o", "out.md2"});
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ProgramResult r = runProgram(arguments, dir.path());
+    // A whole line ends with the system's line end.
+    std::string err = c.err;
+    if (!err.empty() && err.back() == '\n') err.replace(err.size() - 1, 1, kSystemLineEnd);
     EXPECT_EQ(r.exitStatus, c.status) << c.arguments.front() << " " << r.err;
-    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(err, 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("out.md2"))) << c.arguments.front();
   }
@@ -191,8 +195,9 @@ TEST(ImportCommand, AssimpTestModelsConvertOrAreRefusedWithOneLine) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".gltf" && extension != ".glb" && extension != ".obj") continue;
-    if (entry.path().string().find("/glTF/") != std::string::npos) continue;  // glTF 1.0, below
-    const std::string file = entry.path().string();
+    if (entry.path().generic_string().find("/glTF/") != std::string::npos) continue;  // glTF 1.0, below
+    // With forward slashes on every system, as the program is given it.
+    const std::string file = entry.path().generic_string();
     SCOPED_TRACE(file);
     fs::remove(dir.file("out.md2"));
     const ProgramResult r = runProgram({"--no-wait", file, "-o", "out.md2"}, dir.path());

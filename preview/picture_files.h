@@ -1,4 +1,4 @@
-// Picture files: PNG writing (libpng) and the skins' image files (a PCX
+// Picture files: PNG writing (over zlib) and the skins' image files (a PCX
 // decoder of our own and stb_image's PNG, TGA and BMP decoders), both
 // optional at build time. A build without them still converts models; it
 // only cannot make pictures, or draws them without skins.
@@ -16,7 +16,8 @@ bool pngWritingBuiltIn();
 bool skinReadingBuiltIn();
 
 // The image as an 8-bit RGB PNG file (the alpha channel is dropped; the
-// pictures are opaque), compressed once.
+// pictures are opaque), compressed once: the same bytes on every system,
+// those libpng's simplified writer makes with its fast flag.
 Result encodePng(const Image& image, std::string& bytes);
 
 // The four image types a skin may be.
