@@ -88,7 +88,8 @@ TEST(ImportCommand, ScriptsOfOneOrEveryFrame) {
   // A frame the model lacks: one line, as for an MD2 input, nothing written.
   r = runProgram({"--no-wait", "-o", "g.txt", "t.glb", "11"}, dir.path());
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_NE(r.err.find("md2script: t.glb: frame 11 out of range, file has 11 frames (0-10)\n"), std::string::npos)
+  EXPECT_NE(r.err.find("md2script: t.glb: frame 11 out of range, file has 11 frames (0-10)" + std::string(kSystemLineEnd)),
+            std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(dir.file("g.txt")));
 
