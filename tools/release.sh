@@ -42,13 +42,12 @@ documents() {
   cp README.md "$dest/"
   cp docs/script-language.md "$dest/"
   cp examples/* "$dest/examples/"
-  for licence in LICENSE LICENSE.txt LICENCE COPYING; do
-    [ -f "$licence" ] && cp "$licence" "$dest/"
-  done
-  return 0
+  cp LICENSE "$dest/"
 }
-if ! ls LICENSE LICENSE.txt LICENCE COPYING >/dev/null 2>&1; then
-  echo "release.sh: warning: no licence file (LICENSE) in the source: the archives carry none" >&2
+# Every archive carries the licence: without it there is no release.
+if [ ! -f LICENSE ]; then
+  echo "release.sh: no LICENSE file in the source" >&2
+  exit 1
 fi
 
 stage=$(mktemp -d)
