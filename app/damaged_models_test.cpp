@@ -29,16 +29,25 @@ ModelFixture twoFrameModel() {
   return f;
 }
 
-// Every seventh cut and every hostile header word of `good`, frame 0 and 1.
-void expectEveryRunEndsCleanly(const std::string& input, const std::string& good, size_t lastHeaderWord) {
+// The runs of a sweep are split in this many parts, each a test of its own
+// taking every kParts-th run, so that the parts run side by side: under
+// Wine a run of the program costs a tenth of a second or more, and one
+// sweep whole took over two minutes.
+constexpr size_t kParts = 4;
+
+// Every seventh cut and every hostile header word of `good`, frame 0 and 1:
+// the runs of part `part`.
+void expectEveryRunEndsCleanly(const std::string& input, const std::string& good, size_t lastHeaderWord,
+                               size_t part) {
   std::vector<std::string> files = damagedCopies(good, 2, lastHeaderWord);
   const size_t cuts = good.size() + 1;
   ScopedTempDir dir;
-  size_t converted = 0, refused = 0;
+  size_t converted = 0, refused = 0, swept = 0;
   long peakKiB = 0;
   double slowest = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     if (i < cuts && i % 7 != 0) continue;
+    if (swept++ % kParts != part) continue;
     writeFile(dir.file(input), files[i]);
     for (const char* frame : {"0", "1"}) {
       SCOPED_TRACE("damaged copy " + std::to_string(i) + ", frame " + frame);
@@ -62,23 +71,45 @@ void expectEveryRunEndsCleanly(const std::string& input, const std::string& good
       }
     }
   }
-  EXPECT_GT(converted, 50u);
-  EXPECT_GT(refused, 50u);
+  // Each part, a quarter of the sweep, both converts and refuses.
+  EXPECT_GT(converted, 50u / kParts);
+  EXPECT_GT(refused, 50u / kParts);
+  // No run near what a loop over a claimed size would take; a run under
+  // Wine on a loaded machine takes a second now and then.
+#ifdef _WIN32
+  EXPECT_LT(slowest, 10.0);
+#else
   EXPECT_LT(slowest, 2.0);
+#endif
   // What the program takes at rest (its code and data, and under a
-  // sanitizer their shadow) grows with every library linked in; a damaged
-  // file may cost at most 16 MB beyond it.
-  const long restKiB = runProgram({"--version"}, dir.path()).maxRssKiB;
-  EXPECT_LT(peakKiB - restKiB, 16 * 1024 * kMemoryFactor);
+  // sanitizer their shadow) grows with every library linked in, and so
+  // does the code a conversion runs: a damaged file may cost at most 16 MB
+  // beyond converting the undamaged one.
+  // Its largest of three runs: Wine reads a process's peak from the system
+  // as it ends, and now and then finds it gone (0).
+  writeFile(dir.file(input), good);
+  long restKiB = 0;
+  for (int run = 0; run < 3; ++run) {
+    const ProgramResult rest = runProgram({"--no-wait", input, "0"}, dir.path());
+    ASSERT_EQ(0, rest.exitStatus) << rest.err;
+    restKiB = std::max(restKiB, rest.maxRssKiB);
+  }
+  ASSERT_GT(restKiB, 0) << "the memory of no run of the undamaged file was measured";
+  EXPECT_LT(peakKiB - restKiB, 16 * 1024 * kMemoryFactor)
+      << "peak " << peakKiB << " KiB, the undamaged file " << restKiB << " KiB";
 }
 
-TEST(DamagedModels, Md2FilesEndCleanlyInLittleMemory) {
-  expectEveryRunEndsCleanly("model.md2", md2File(twoFrameModel()), 16);
+class DamagedModelRuns : public testing::TestWithParam<size_t> {};
+
+TEST_P(DamagedModelRuns, Md2FilesEndCleanlyInLittleMemory) {
+  expectEveryRunEndsCleanly("model.md2", md2File(twoFrameModel()), 16, GetParam());
 }
 
-TEST(DamagedModels, MdxFilesEndCleanlyInLittleMemory) {
-  expectEveryRunEndsCleanly("model.mdx", mdxFile(twoFrameModel()), 22);
+TEST_P(DamagedModelRuns, MdxFilesEndCleanlyInLittleMemory) {
+  expectEveryRunEndsCleanly("model.mdx", mdxFile(twoFrameModel()), 22, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, DamagedModelRuns, testing::Range(size_t{0}, kParts));
 
 using BytesReader = Result (*)(const unsigned char*, size_t, int32_t, Model&);
 

@@ -4,6 +4,7 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,8 +135,19 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
   // Windows cuts a longer command line; such a run is not made.
   if (line.size() >= 32767) throw std::runtime_error("the command line is longer than Windows allows");
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(wide(MD2SCRIPT_BINARY).c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, wide(cwd).c_str(), &startup, &process);
+  // The program runs without a console (DETACHED_PROCESS): it cannot wait
+  // for a key on one, whatever console the test program has, and Wine then
+  // starts no console host for it, a third of a short run's cost.
+  // Wine under a heavy load now and then fails to start a process at all;
+  // a start that fails is tried twice more before the run counts as failed.
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(wide(MD2SCRIPT_BINARY).c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                             nullptr, wide(cwd).c_str(), &startup, &process);
+    if (!started) startError = GetLastError();
+  }
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
@@ -145,21 +157,29 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
     CloseHandle(outRead);
     CloseHandle(errRead);
     result.exitStatus = 127;
+    result.err = "the program did not start (error " + std::to_string(startError) + ")";
     return result;
   }
   std::thread errors(readAll, errRead, &result.err);
-  readAll(outRead, &result.out);
+  std::thread outputs(readAll, outRead, &result.out);
+  // The peak working set, read while the program runs and once as it ends:
+  // Wine reads it from the system's record of the process, which is gone
+  // soon after the process ends.
+  auto notePeak = [&] {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
+      result.maxRssKiB = std::max(result.maxRssKiB, static_cast<long>(memory.PeakWorkingSetSize / 1024));
+    }
+  };
+  while (WaitForSingleObject(process.hProcess, 2) == WAIT_TIMEOUT) notePeak();
+  notePeak();
+  outputs.join();
   errors.join();
   CloseHandle(outRead);
   CloseHandle(errRead);
-  WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
-  PROCESS_MEMORY_COUNTERS memory{};
-  memory.cb = sizeof memory;
-  if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
-    result.maxRssKiB = static_cast<long>(memory.PeakWorkingSetSize / 1024);
-  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   result.exitStatus = static_cast<int>(code);

@@ -29,8 +29,10 @@ class TerminalRun:
     def __init__(self, command, cwd):
         master, slave = pty.openpty()
         self.master = master
+        # wine-run keeps the terminal as the console only when told to.
+        environment = dict(os.environ, MD2SCRIPT_WINE_CONSOLE="1")
         self.process = subprocess.Popen(command, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
-                                        start_new_session=True)
+                                        start_new_session=True, env=environment)
         os.close(slave)
         self.shown = b""
 
