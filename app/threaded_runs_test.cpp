@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/lines.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
 
@@ -31,7 +32,11 @@ struct RunOutcome {
 RunOutcome runWithJobs(const std::string& jobs, const std::vector<std::string>& arguments, const std::string& inputs,
                 long fileSizeLimit = 0) {
   ScopedTempDir dir;
-  std::filesystem::copy(inputs, dir.path(), std::filesystem::copy_options::recursive);
+  // Entry by entry: MinGW's copy of a folder refuses a target that exists.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(inputs))) {
+    std::filesystem::copy(entry.path(), std::filesystem::u8path(dir.path()) / entry.path().filename(),
+                          std::filesystem::copy_options::recursive);
+  }
   std::vector<std::string> all = {"--no-wait", "-j", jobs};
   all.insert(all.end(), arguments.begin(), arguments.end());
   RunOutcome run;
@@ -124,7 +129,8 @@ TEST(Workers, RefusesAWorkerCountThatIsNoCount) {
     SCOPED_TRACE(bad);
     const ProgramResult r = runProgram({"--no-wait", "-j", bad, "--info", "missing.md2"}, dir.path());
     EXPECT_EQ(2, r.exitStatus);
-    EXPECT_EQ("md2script: --jobs: \"" + bad + "\" is not a whole number from 1 to 9999\n", r.err);
+    EXPECT_EQ("md2script: --jobs: \"" + bad + "\" is not a whole number from 1 to 9999" + std::string(kSystemLineEnd),
+              r.err);
   }
 }
 
