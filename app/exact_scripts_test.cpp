@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/md2_layout.h"
+#include "platform/lines.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -325,7 +326,11 @@ TEST(ExactScripts, PlainConversionsSayWhatTheirCompileChanges) {
     writeFile(dir.file("qdata.md2"), qdataModel());
     const ProgramResult plain = runProgram({"--no-wait", "--all-frames", "-o", "plain", c.model}, dir.path());
     ASSERT_EQ(0, plain.exitStatus) << plain.err;
-    for (const std::string& line : c.plainLines) EXPECT_NE(std::string::npos, plain.err.find(line)) << plain.err;
+    for (std::string line : c.plainLines) {
+      // A whole line ends with the system's line end.
+      if (line.back() == '\n') line.replace(line.size() - 1, 1, kSystemLineEnd);
+      EXPECT_NE(std::string::npos, plain.err.find(line)) << plain.err;
+    }
     EXPECT_EQ(c.plainLines.size() + 1, static_cast<size_t>(std::count(plain.err.begin(), plain.err.end(), '\n')))
         << plain.err;
     const ProgramResult exact = runProgram({"--no-wait", "--all-frames", "--exact", "-o", "exact", c.model}, dir.path());
