@@ -1,6 +1,6 @@
-// The picture commands: read one frame (a model's, or a compiled script's),
-// find its skin, draw the asked pictures and write each as a PNG file,
-// replaced atomically like every other output.
+// The picture commands: read one frame (a model's, a compiled script's, or
+// an imported glTF or OBJ model's), find its skin, draw the asked pictures
+// and write each as a PNG file, replaced atomically like every other output.
 #include "app/picture_command.h"
 
 #include "app/commands.h"
@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include "exchange/model_import.h"
+#include "formats/frame_selection.h"
 #include "model/model.h"
 #include "platform/status.h"
 #include "platform/console.h"
@@ -127,6 +129,31 @@ std::string captionOf(const std::string& inputName, int64_t frameNumber, const M
   return caption;
 }
 
+// One frame of a glTF or OBJ model: the model imported as its conversion
+// to MD2 imports it (every frame, with the import's defaults), then the
+// frame FRAME selects by the rule a model's frame follows. The import's
+// warnings and a failure are lines on standard error.
+bool loadImportedFrame(const Options& options, Model& model, int64_t& frameNumber) {
+  const std::string& inputName = options.inputs.front();
+  std::vector<std::string> warnings;
+  const Result imported = importModel(options.inputs, ImportOptions{}, model, warnings);
+  for (const std::string& warning : warnings) printDiagnostic("warning: " + warning);
+  if (!imported) {
+    printDiagnostic(imported.message());
+    return false;
+  }
+  size_t index = 0;
+  const Result chosen = selectFrame(model, options.frameText, index);
+  if (!chosen) {
+    printDiagnostic(inputName + ": " + chosen.message());
+    return false;
+  }
+  if (index != 0) model.frames[0] = std::move(model.frames[index]);
+  model.frames.resize(1);
+  frameNumber = static_cast<int64_t>(index);
+  return true;
+}
+
 }  // namespace
 
 int runPictures(const Options& options) {
@@ -152,7 +179,10 @@ int runPictures(const Options& options) {
 
   Model model;
   int64_t frameNumber = 0;
-  if (!loadInputFrame(options, model, &frameNumber)) return 1;
+  const bool imported = isImportName(options.inputs.front());
+  if (imported ? !loadImportedFrame(options, model, frameNumber) : !loadInputFrame(options, model, &frameNumber)) {
+    return 1;
+  }
   const ModelView view = viewOfModel(model);
   Image skin;
   std::string skinFile;

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "exchange/exchange.h"
+#include "platform/lines.h"
 #include "preview/image.h"
 #include "preview/picture_files.h"
 #include "tests/model_files.h"
@@ -257,7 +259,7 @@ TEST_F(Pictures, AnOutputThatCannotBeWrittenFailsAndKeepsTheOldFile) {
 
 TEST_F(Pictures, InputsThatCannotBeDrawn) {
   writeFile(dir.file("bad.txt"), joinLines({"MetaSkinSize 64 32", "mdlSub a", "{", "  mxOffset 1 2", "}"}));
-  writeFile(dir.file("model.obj"), "v 0 0 0");
+  writeFile(dir.file("model.md2.bak"), md2File(workedExample()));
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -266,7 +268,7 @@ TEST_F(Pictures, InputsThatCannotBeDrawn) {
   };
   const Case cases[] = {
       {{"--preview", "p.png", "bad.txt"}, 1, "LINE 4, \"mxOffset 1 2\"", ""},
-      {{"--preview", "p.png", "model.obj"}, 1, "Format unsupported", ""},
+      {{"--preview", "p.png", "model.md2.bak"}, 1, "Format unsupported", ""},
       {{"--preview", "p.png", "missing.md2"}, 1, "", "md2script: missing.md2: "},
   };
   for (const Case& c : cases) {
@@ -299,6 +301,52 @@ TEST_F(Pictures, FramesAreChosenAsAConversionChoosesThem) {
     EXPECT_NE(std::string::npos, r.err.find("file has 2 frames (0-1)")) << r.err;
     EXPECT_EQ("", readFile(dir.file("p.png")));
   }
+}
+
+// A glTF or OBJ model is drawn as the MD2 file it converts to: the layout of
+// an OBJ frame is that of the MD2 compiled from it, byte for byte (the
+// layout carries no caption), and FRAME picks a glTF frame by number or name.
+TEST_F(Pictures, GltfAndObjModelsAreDrawnAsTheirMd2) {
+  if (!exchangeBuiltIn()) GTEST_SKIP() << "built without glTF and OBJ";
+  ModelFixture fixture = workedExample();  // frame 0 "stand01"
+  fixture.frames.push_back(fixture.frames[0]);
+  fixture.frames[1].name = "run1";
+  fixture.frames[1].vertices[0].x += 20;
+  writeFile(dir.file("m.md2"), md2File(fixture));
+  ASSERT_EQ(0, run({"-o", "m.obj", "m.md2", "1"}).exitStatus);
+  ASSERT_EQ(0, run({"-o", "m.glb", "m.md2"}).exitStatus);
+  ASSERT_EQ(0, run({"-o", "back.md2", "m.obj"}).exitStatus);
+
+  const ProgramResult obj = run({"--uv", "obj.png", "--preview", "objp.png", "m.obj"});
+  EXPECT_EQ(0, obj.exitStatus) << obj.err;
+  ASSERT_EQ(0, run({"--uv", "md2.png", "back.md2"}).exitStatus);
+  EXPECT_TRUE(pngSize(readFile(dir.file("obj.png"))).valid);
+  EXPECT_EQ(readFile(dir.file("md2.png")), readFile(dir.file("obj.png")));
+  EXPECT_TRUE(pngSize(readFile(dir.file("objp.png"))).valid);
+
+  // Frame 1 of the glTF model by number and by its name draw the same
+  // picture (the caption names the frame by both), and not frame 0's.
+  for (const char* frame : {"1", "run1", "0"}) {
+    SCOPED_TRACE(frame);
+    const ProgramResult r = run({"--preview", std::string("glb") + frame + ".png", "m.glb", frame});
+    EXPECT_EQ(0, r.exitStatus) << r.err;
+  }
+  EXPECT_TRUE(pngSize(readFile(dir.file("glb1.png"))).valid);
+  EXPECT_EQ(readFile(dir.file("glb1.png")), readFile(dir.file("glbrun1.png")));
+  EXPECT_NE(readFile(dir.file("glb1.png")), readFile(dir.file("glb0.png")));
+
+  const ProgramResult beyond = run({"--preview", "p.png", "m.glb", "2"});
+  EXPECT_EQ(1, beyond.exitStatus);
+  EXPECT_NE(std::string::npos,
+            beyond.err.find("md2script: m.glb: frame 2 out of range, file has 2 frames (0-1)" +
+                            std::string(kSystemLineEnd)))
+      << beyond.err;
+  EXPECT_EQ("", readFile(dir.file("p.png")));
+  writeFile(dir.file("flat.obj"), "v 0 0 0\n");
+  const ProgramResult faceless = run({"--preview", "p.png", "flat.obj"});
+  EXPECT_EQ(1, faceless.exitStatus);
+  EXPECT_EQ("md2script: flat.obj: no faces" + std::string(kSystemLineEnd), faceless.err);
+  EXPECT_EQ("", readFile(dir.file("p.png")));
 }
 
 TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
