@@ -28,48 +28,6 @@ uint64_t positionHash(float x, float y, float z) {
 
 uint64_t texCoordHash(float u, float v) { return mixBits((uint64_t{keyBits(u)} << 32) | keyBits(v)); }
 
-// Finds table entries by hash in the order they were added: open addressing
-// with linear probing over a power-of-two array of entry indices, sized once
-// for `capacity` entries at most half full.
-class FirstAppearance {
- public:
-  explicit FirstAppearance(size_t capacity) {
-    size_t size = 16;
-    while (size < 2 * capacity) size *= 2;
-    slots_.assign(size, kFree);
-    mask_ = size - 1;
-  }
-
-  // The index of the first entry `same` accepts among those with `hash`;
-  // otherwise `next` is recorded and returned, with `added` set.
-  template <typename Same>
-  uint32_t find(uint64_t hash, uint32_t next, Same same, bool& added) {
-    for (size_t slot = static_cast<size_t>(hash) & mask_;; slot = (slot + 1) & mask_) {
-      const uint32_t index = slots_[slot];
-      if (index == kFree) {
-        slots_[slot] = next;
-        added = true;
-        return next;
-      }
-      if (same(index)) {
-        added = false;
-        return index;
-      }
-    }
-  }
-
- private:
-  static constexpr uint32_t kFree = UINT32_MAX;
-  std::vector<uint32_t> slots_;
-  size_t mask_ = 0;
-};
-
-void subtractVectors(const float a[3], const float b[3], float out[3]) {
-  for (int i = 0; i < 3; ++i) {
-    out[i] = static_cast<float>(static_cast<long double>(a[i]) - b[i]);
-  }
-}
-
 void normalizeVector(float v[3]) {
   const long double x = v[0], y = v[1], z = v[2];
   const float length = static_cast<float>(std::sqrt(x * x + y * y + z * z));

@@ -44,44 +44,23 @@ struct RefineHash {
 };
 
 // The numbers of one pose's refined vertices by their keys, in order of
-// first appearance: a table of open addressing over the keys seen so far,
-// with room for twice as many keys as the pose has corners.
+// first appearance, with room for as many keys as the pose has corners.
 class RefineTable {
  public:
-  explicit RefineTable(size_t corners) {
-    size_t size = 16;
-    while (size < 2 * corners) size *= 2;
-    slots_.assign(size, kEmpty);
-    keys_.reserve(corners);
-  }
+  explicit RefineTable(size_t corners) : slots_(corners) { keys_.reserve(corners); }
 
   // The number of `key`; a new key takes the next number, and `added` says so.
   uint32_t number(const RefineKey& key, bool& added) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = RefineHash{}(key) & mask;; i = (i + 1) & mask) {
-      const uint32_t slot = slots_[i];
-      if (slot == kEmpty) {
-        added = true;
-        slots_[i] = static_cast<uint32_t>(keys_.size());
-        keys_.push_back(key);
-        return slots_[i];
-      }
-      if (keys_[slot] == key) {
-        added = false;
-        return slot;
-      }
-    }
+    const uint32_t n = slots_.find(RefineHash{}(key), static_cast<uint32_t>(keys_.size()),
+                                   [&](uint32_t index) { return keys_[index] == key; }, added);
+    if (added) keys_.push_back(key);
+    return n;
   }
 
  private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  std::vector<uint32_t> slots_;
+  FirstAppearance slots_;
   std::vector<RefineKey> keys_;
 };
-
-void subtract(const float a[3], const float b[3], float out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(static_cast<long double>(a[i]) - b[i]);
-}
 
 // The largest angle, in degrees, between a vertex's exact normal and its
 // table entry (vertices without a normal left out).
@@ -359,7 +338,7 @@ Result shareBox(std::vector<Frame>& frames) {
       if (frame.boundsMax[a] > boundsMax[a]) boundsMax[a] = frame.boundsMax[a];
     }
   }
-  subtract(boundsMax, boundsMin, extent);
+  subtractVectors(boundsMax, boundsMin, extent);
   if (!std::isfinite(extent[0]) || !std::isfinite(extent[1]) || !std::isfinite(extent[2])) {
     return failure(kScriptError, "Final model too large");
   }
