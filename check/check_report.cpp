@@ -190,7 +190,7 @@ std::string jsonNumber(float value) {
 }
 
 std::string checkText(const std::string& fileName, const CheckResult& result, bool withVerdict) {
-  const std::string file = escapeControls(fileName);
+  const std::string file = escapeMessageText(fileName);
   std::string out;
   for (const Finding& f : result.findings) {
     appendReportLine(out, file + ":" + std::to_string(f.offset) + ": " + severityText(f.severity) + ": " +
@@ -222,7 +222,7 @@ std::string checkJson(const std::string& fileName, const CheckResult& result) {
 std::string reportLineEnd() { return std::string(kReportLineEnd); }
 
 std::string infoText(const std::string& fileName, const ModelInfo& info) {
-  const std::string file = escapeControls(fileName);
+  const std::string file = escapeMessageText(fileName);
   std::string out;
   if (!info.known) {
     appendReportLine(out, file + ": " + info.problem);

@@ -46,7 +46,7 @@ void consoleSystemLine(std::string_view text) {
 
 void printDiagnostic(std::string_view message) {
   std::string line = "md2script: ";
-  line.append(escapeControls(message));
+  line.append(escapeMessageText(message));
   line.append(kSystemLineEnd);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

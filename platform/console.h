@@ -24,6 +24,6 @@ void consoleLine(std::string_view text);
 void consoleSystemLine(std::string_view text);
 
 // Writes "md2script: <message>" and the system's line end to standard
-// error, with the message's control characters escaped (escapeControls) so
-// that it stays one line.
+// error, with the message's control characters escaped (escapeMessageText)
+// so that it stays one line.
 void printDiagnostic(std::string_view message);

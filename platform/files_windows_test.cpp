@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,38 @@ TEST(WindowsNames, ModelsAndScriptsInAnyLanguageConvertAndMessagesShowTheirNames
   EXPECT_EQ(1, missing.exitStatus);
   EXPECT_NE(std::string::npos, missing.err.find("модель.md2")) << missing.err;
   EXPECT_EQ(1, std::count(missing.err.begin(), missing.err.end(), '\n')) << missing.err;
+}
+
+TEST(WindowsNames, MessagesShowPathsAsTheUserTypedThem) {
+  // A backslash is the separator of a Windows path: a message names the
+  // path with the backslashes it was given, one each, in diagnostics and
+  // in the reports of --check and --info alike.
+  ScopedTempDir dir;
+  std::filesystem::create_directory(std::filesystem::u8path(dir.file("sub")));
+  writeFile(dir.file("sub/a.txt"), kScript);
+  ASSERT_EQ(0, runProgram({"-o", "sub\\a.md2", "sub\\a.txt"}, dir.path()).exitStatus);
+  std::string absolute = dir.file("sub/gone.md2");
+  std::replace(absolute.begin(), absolute.end(), '/', '\\');
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string err;
+    std::string outLine;  // a line the report has
+  };
+  const Case cases[] = {
+      {{"sub\\missing.md2"}, 1, "md2script: sub\\missing.md2: no such file, or not a regular file\r\n", ""},
+      {{absolute}, 1, "md2script: " + absolute + ": no such file, or not a regular file\r\n", ""},
+      {{"-o", "none\\a.md2", "sub\\a.txt"}, 1, "md2script: cannot write none\\a.md2: no such folder\r\n", ""},
+      {{"--check", "sub\\a.md2"}, 0, "", "\nsub\\a.md2: 0 errors, 1 warning (quake2)\r\n"},
+      {{"--info", ".\\sub\\a.md2"}, 0, "", ".\\sub\\a.md2: MD2 file of 188 bytes\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ProgramResult r = runProgram(c.arguments, dir.path());
+    EXPECT_EQ(c.exitStatus, r.exitStatus) << r.err;
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_NE(std::string::npos, r.out.find(c.outLine)) << r.out;
+  }
 }
 
 TEST(WindowsNames, DeviceNamesAndRefusedCharactersAreNeverWritten) {

@@ -47,6 +47,14 @@ std::string escapeControls(std::string_view text) { return escaped(text, true); 
 
 std::string escapeControlBytes(std::string_view text) { return escaped(text, false); }
 
+std::string escapeMessageText(std::string_view text) {
+#ifdef _WIN32
+  return escapeControlBytes(text);
+#else
+  return escapeControls(text);
+#endif
+}
+
 std::string countText(long long count, std::string_view one, std::string_view many) {
   std::string text = std::to_string(count);
   text += ' ';

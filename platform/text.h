@@ -20,5 +20,12 @@ std::string escapeControls(std::string_view text);
 // backslash too, stays as it is (for quoting a text as the user wrote it).
 std::string escapeControlBytes(std::string_view text);
 
+// The escape of a text shown in a one-line message on this system: on
+// Windows, where a backslash separates the folders of a path, a path is
+// shown as the user typed it (escapeControlBytes); elsewhere a backslash is
+// doubled as well (escapeControls), so that a name's own backslash is told
+// from an escape.
+std::string escapeMessageText(std::string_view text);
+
 // A count and the noun that fits it: "1 vertex", "0 vertices", "2 vertices".
 std::string countText(long long count, std::string_view one, std::string_view many);

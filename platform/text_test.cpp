@@ -26,4 +26,26 @@ TEST(EscapeControls, ControlBytesBecomeVisibleText) {
   }
 }
 
+TEST(EscapeMessageText, PathsAsTheSystemWritesThemControlBytesEscapedEverywhere) {
+  // On Windows a backslash is a path's separator and stays single; on
+  // other systems it is doubled, as every diagnostic has always shown it.
+#ifdef _WIN32
+  const std::string slash = "\\";
+#else
+  const std::string slash = "\\\\";
+#endif
+  struct Case { std::string text; std::string shown; };
+  const Case cases[] = {
+      {"C:\\models\\x.md2", "C:" + slash + "models" + slash + "x.md2"},
+      {"..\\up", ".." + slash + "up"},
+      {"a\nb\\c", "a\\nb" + slash + "c"},
+      {"\x1b[31m", "\\x1b[31m"},
+      {"caf\xc3\xa9/x.md2", "caf\xc3\xa9/x.md2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(c.shown, escapeMessageText(c.text));
+  }
+}
+
 }  // namespace
