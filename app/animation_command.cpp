@@ -5,6 +5,7 @@
 #include "app/exchange_command.h"
 #include "app/exact_conversion.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "compiler/exact_script.h"
 #include "compiler/frame_assembly.h"
 #include "compiler/frame_replacement.h"
+#include "compiler/interpreter.h"
 #include "formats/frame_record.h"
 #include "formats/frame_selection.h"
 #include "formats/md2_layout.h"
@@ -137,11 +139,21 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
   };
   Result failed = success();
   bool exact = false;
+  // The first script's triangle block, for the others to take where they
+  // repeat it; a script compiled before it is ready reads its own.
+  RepeatedLines repeated;
+  std::atomic<bool> repeatedReady{false};
   runInOrder<Compiled>(
       scripts.size(), threads,
       [&](size_t i) {
         Compiled made;
-        made.result = compilePose(scripts[i], made.pose);
+        if (i == 0) {
+          made.result = compilePose(scripts[i], made.pose, &repeated);
+          repeatedReady.store(true, std::memory_order_release);
+        } else {
+          made.result = compilePose(scripts[i], made.pose, nullptr,
+                                    repeatedReady.load(std::memory_order_acquire) ? &repeated : nullptr);
+        }
         if (made.result && made.pose.exact.exact()) made.result = assembleExactPose(scripts[i], made.pose, made.exact);
         return made;
       },

@@ -133,8 +133,11 @@ ScriptPose poseOfFrame(const Model& model, size_t frame) {
   return pose;
 }
 
-Result compilePoseSource(ScriptSource& source, ScriptPose& pose) {
+Result compilePoseSource(ScriptSource& source, ScriptPose& pose, RepeatedLines* record,
+                         const RepeatedLines* repeated) {
   CompileCapture capture;
+  capture.recordRepeated = record;
+  capture.repeated = repeated;
   capture.commands = &pose.commands;
   capture.recordLines = &pose.recordLines;
   capture.skinSizeLine = &pose.skinSizeLine;
@@ -153,13 +156,14 @@ Result compilePoseSource(ScriptSource& source, ScriptPose& pose) {
   return failure(kScriptError, line);
 }
 
-Result compilePose(const std::string& fileName, ScriptPose& pose) {
+Result compilePose(const std::string& fileName, ScriptPose& pose, RepeatedLines* record,
+                   const RepeatedLines* repeated) {
   std::FILE* file = nullptr;
   std::string reason;
   const int32_t opened = openInputFile(fileName, file, &reason);
   if (opened != kOk) return failure(opened, reason);
   FileScriptSource source(file);
-  Result status = compilePoseSource(source, pose);
+  Result status = compilePoseSource(source, pose, record, repeated);
   std::fclose(file);
   return status;
 }

@@ -25,16 +25,21 @@ struct ScriptPose {
   ExactData exact;                 // of an exact script; empty otherwise
 };
 
+struct RepeatedLines;
+
 // Compiles the script `fileName` up to assembly into `pose`, which must be
 // fresh, with the line of each record. Fails with the statuses of
 // compileScript for a file that cannot be read, with the reason; or with
 // kScriptError and the script's error line (without its line end) as the
-// reason.
-Result compilePose(const std::string& fileName, ScriptPose& pose);
+// reason. `record` and `repeated`: CompileCapture's recordRepeated and
+// repeated (compiler/interpreter.h), for the scripts of one model.
+Result compilePose(const std::string& fileName, ScriptPose& pose, RepeatedLines* record = nullptr,
+                   const RepeatedLines* repeated = nullptr);
 
 // The same on a script's bytes from `source`; a read error gives
 // kCannotOpen with the system's text.
-Result compilePoseSource(ScriptSource& source, ScriptPose& pose);
+Result compilePoseSource(ScriptSource& source, ScriptPose& pose, RepeatedLines* record = nullptr,
+                         const RepeatedLines* repeated = nullptr);
 
 // Succeeds when `pose` has the first pose's skin size, skins (unless not
 // `compareSkins`), fans and strips in the same order with the same corner

@@ -390,7 +390,59 @@ void glMethod(Interpreter& in, ScriptLine& t) {
   in.beginCommand(method == "FAN" ? -1 : 1);
 }
 
-bool readIndex(Interpreter& in, const Token& token, int64_t low, int64_t high, const char* what, int32_t& value);
+// The value of a token of plain digits, with a "-" before them or none, of
+// at most 10 bytes, as the script writer writes whole numbers; false for
+// any other token.
+inline bool plainWholeNumber(const Token& token, int64_t& whole) {
+  if (!token.whole() || token.length == 0 || token.length > 10) return false;
+  const char* p = token.text;
+  const char* const end = p + token.length;
+  const bool negative = *p == '-';
+  p += negative ? 1 : 0;
+  if (p == end) return false;
+  int64_t value = 0;
+  do {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) return false;
+    value = 10 * value + digit;
+  } while (++p != end);
+  whole = negative ? -value : value;
+  return true;
+}
+
+// readIndex for what plainWholeNumber does not settle: any other number
+// text, read as every number is, and the error of a number outside the
+// range.
+[[gnu::noinline]] bool readOtherIndex(Interpreter& in, const Token& token, int64_t low, int64_t high,
+                                      const char* what, int32_t& value, bool plain, int64_t whole) {
+  if (!plain) {
+    const double number = in.number(token);
+    plain = number >= static_cast<double>(low) && number <= static_cast<double>(high) && number == std::floor(number);
+    whole = plain ? static_cast<int64_t>(number) : low - 1;
+  }
+  if (whole < low || whole > high) {
+    in.fail(ScriptErrorKind::kExact, std::string(what) + " must be a whole number from " + std::to_string(low) +
+                                         " to " + std::to_string(high));
+    return false;
+  }
+  value = static_cast<int32_t>(whole);
+  return true;
+}
+
+// A whole number from `low` to `high`; false, with the error set, for
+// anything else. Plain digits, with a sign, as the script writer writes
+// them, are read here; anything else is read as any other number.
+inline bool readIndex(Interpreter& in, const Token& token, int64_t low, int64_t high, const char* what,
+                      int32_t& value) {
+  int64_t whole = 0;
+  const bool plain = plainWholeNumber(token, whole);
+  if (plain && whole >= low && whole <= high) {
+    value = static_cast<int32_t>(whole);
+    return true;
+  }
+  return readOtherIndex(in, token, low, high, what, value, plain, whole);
+}
+
 
 // X Y Z U V: one vertex of the current fan or strip; in an exact script
 // X Y Z U V VERTEX TEXEL.
@@ -444,39 +496,6 @@ void vertexLine(Interpreter& in, ScriptLine& t) {
   in.noteRecord();
   // A plain corner among numbered ones keeps its line, for the refusal.
   if (t.count == 7 || in.exact.anyCornerNumbers) in.noteCornerNumbers(vertexNumber, texelNumber);
-}
-
-// A whole number from `low` to `high`; false, with the error set, for
-// anything else.
-bool readIndex(Interpreter& in, const Token& token, int64_t low, int64_t high, const char* what, int32_t& value) {
-  // Plain digits, with a sign, as the script writer writes them, are read
-  // here; anything else is read as any other number.
-  int64_t whole = 0;
-  bool plain = token.whole() && token.length > 0 && token.length <= 10;
-  if (plain) {
-    const char* p = token.text;
-    const char* const end = p + token.length;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    plain = p < end;
-    for (; p < end && plain; ++p) {
-      plain = *p >= '0' && *p <= '9';
-      whole = 10 * whole + (*p - '0');
-    }
-    if (negative) whole = -whole;
-  }
-  if (!plain) {
-    const double number = in.number(token);
-    plain = number >= static_cast<double>(low) && number <= static_cast<double>(high) && number == std::floor(number);
-    whole = plain ? static_cast<int64_t>(number) : low - 1;
-  }
-  if (whole < low || whole > high) {
-    in.fail(ScriptErrorKind::kExact, std::string(what) + " must be a whole number from " + std::to_string(low) +
-                                         " to " + std::to_string(high));
-    return false;
-  }
-  value = static_cast<int32_t>(whole);
-  return true;
 }
 
 // MetaPixelCentres: GL texture coordinates at pixel centres.
@@ -644,6 +663,97 @@ void interpretLine(Interpreter& in, ScriptLine& tokens) {
   vertexLine(in, tokens);
 }
 
+// The blocks of repeatable lines of the script being read
+// (RepeatedLines): each MetaTriangle line that starts where the last one
+// ended, with no comment open, joins the block being made, up to
+// ScriptScanner::kRepeatedBytes.
+class RepeatRecorder {
+ public:
+  explicit RepeatRecorder(bool wanted) : wanted_(wanted) {}
+
+  void noteTriangle(const ScriptLine& line, int64_t lineNumber, uint64_t end, const ExactTriangleLine& triangle) {
+    if (!wanted_) return;
+    std::vector<RepeatedLines::Block>& blocks = made_.blocks;
+    if (line.start == lastEnd_ && !line.commentOpenAtStart) {
+      if (blocks.empty() || ends_.back() != line.start || end - blocks.back().start > ScriptScanner::kRepeatedBytes) {
+        blocks.emplace_back();
+        blocks.back().start = line.start;
+        blocks.back().firstLine = lineNumber;
+        ends_.push_back(0);
+      }
+      RepeatedLines::Block& block = blocks.back();
+      ++block.lines;
+      block.triangles.push_back(triangle);
+      ends_.back() = end;
+    }
+    lastEnd_ = end;
+  }
+
+  // For a script read without error: takes each block's bytes from
+  // `source`, keeping the blocks up to the first that holds a slash or a
+  // Ctrl-Z (a comment, or the script's end, would read differently
+  // elsewhere) or does not end in a LF, and hands them to `out`.
+  void finish(ScriptSource& source, RepeatedLines& out) {
+    std::vector<RepeatedLines::Block>& blocks = made_.blocks;
+    size_t kept = 0;
+    for (; kept < blocks.size(); ++kept) {
+      RepeatedLines::Block& block = blocks[kept];
+      block.bytes.resize(static_cast<size_t>(ends_[kept] - block.start));
+      size_t got = 0;
+      if (!source.read(block.start, block.bytes.data(), block.bytes.size(), got) || got != block.bytes.size() ||
+          block.bytes.back() != '\n' || block.bytes.find_first_of("/\x1a") != std::string::npos) {
+        break;
+      }
+    }
+    blocks.resize(kept);
+    out = std::move(made_);
+  }
+
+ private:
+  bool wanted_;
+  RepeatedLines made_;
+  std::vector<uint64_t> ends_;  // of each block
+  uint64_t lastEnd_ = UINT64_MAX;  // where the last MetaTriangle line ended
+};
+
+// Takes another script's blocks of repeatable lines where this script
+// repeats them: after a MetaTriangle line, the next block when the script
+// goes on with its bytes, and the blocks that follow it there without a
+// gap. The first block not repeated ends the taking; the script's lines are
+// read from there as usual.
+class RepeatTaker {
+ public:
+  explicit RepeatTaker(const RepeatedLines* from) : from_(from) {}
+
+  // After a MetaTriangle line, line `lineNumber`: returns the lines skipped.
+  int64_t take(ScriptScanner& scanner, int64_t lineNumber, std::vector<ExactTriangleLine>& triangles) {
+    int64_t skipped = 0;
+    while (from_ && next_ < from_->blocks.size()) {
+      const RepeatedLines::Block& block = from_->blocks[next_];
+      const uint64_t at = scanner.offset();
+      if (block.bytes.empty() || !scanner.skipRepeated(block.bytes)) {
+        from_ = nullptr;
+        break;
+      }
+      // The same lines, so the same triangles, on this script's lines.
+      const int64_t lineShift = lineNumber + skipped + 1 - block.firstLine;
+      for (ExactTriangleLine triangle : block.triangles) {
+        triangle.place.line += lineShift;
+        triangle.place.start = triangle.place.start - block.start + at;
+        triangles.push_back(triangle);
+      }
+      skipped += block.lines;
+      ++next_;
+      if (next_ < from_->blocks.size() && from_->blocks[next_].start != block.start + block.bytes.size()) break;
+    }
+    return skipped;
+  }
+
+ private:
+  const RepeatedLines* from_;
+  size_t next_ = 0;
+};
+
 // 2^16 words (256 KB): a script at the engine's limits (2,000 vertices,
 // 4,000 triangles in strips) holds about 4,100 vertex lines of 6 words each.
 constexpr size_t kFirstWordsReserved = size_t{1} << 16;
@@ -662,12 +772,15 @@ Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& erro
   ScriptScanner scanner(source);
   ScriptLine line;
   int64_t lineNumber = 0;
+  RepeatRecorder recorder(capture && capture->recordRepeated);
+  RepeatTaker taker(capture ? capture->repeated : nullptr);
   for (;;) {
     ++lineNumber;
     if (!scanner.readLine(line)) break;
     if (line.count != 0) {
       in.line = lineNumber;
       in.lineStart = line.start;
+      const size_t triangles = in.exact.triangles.size();
       interpretLine(in, line);
       if (!in.readError.empty()) break;
       if (in.error) {
@@ -675,6 +788,10 @@ Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& erro
         in.error.lineStart = line.start;
         in.error.commentOpenAtLineStart = line.commentOpenAtStart;
         break;
+      }
+      if (in.exact.triangles.size() != triangles) {
+        recorder.noteTriangle(line, lineNumber, scanner.offset(), in.exact.triangles.back());
+        lineNumber += taker.take(scanner, lineNumber, in.exact.triangles);
       }
     }
     if (scanner.atEnd()) break;
@@ -696,6 +813,7 @@ Result compileScriptSource(ScriptSource& source, Model& model, ScriptError& erro
     numbers.resize(static_cast<size_t>(in.recordCount[in.current]));
     in.exact.corners.swap(numbers);
   }
+  if (!in.error && capture && capture->recordRepeated) recorder.finish(source, *capture->recordRepeated);
   if (!in.error && capture && capture->commands) {
     if (capture->exact) *capture->exact = std::move(in.exact);
     capture->commands->swap(lastSubModel.buffer);

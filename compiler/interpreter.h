@@ -37,6 +37,25 @@ constexpr uint64_t kKeptNameBytes = 4097;
 Result compileScript(const std::string& fileName, Model& model, const PieceWriter& report,
                      std::vector<std::string>* warnings = nullptr);
 
+// The triangle block an exact script carries, as the first of several
+// scripts of one model holds it, for the others to take without reading it
+// again where they repeat it byte for byte: every frame's script of a model
+// holds the same block. A block is whole lines that follow a MetaTriangle
+// line, each a MetaTriangle line with no comment, the last ending in a LF:
+// lines that are read alike wherever they stand after such a line, so the
+// same bytes give the same triangles (their places moved with them). Any
+// other byte makes a script read its lines as usual, with every error.
+struct RepeatedLines {
+  struct Block {
+    std::string bytes;
+    uint64_t start = 0;    // offset of its first byte in the first script
+    int64_t firstLine = 0;  // the line number of its first line there
+    int64_t lines = 0;
+    std::vector<ExactTriangleLine> triangles;  // what its lines give there
+  };
+  std::vector<Block> blocks;
+};
+
 // What a compile can hand back in place of an assembled model, for callers
 // that assemble several scripts into one model of frames.
 struct CompileCapture {
@@ -55,6 +74,11 @@ struct CompileCapture {
   // When not null, receives what an exact script carries (ExactData; its
   // corners one per record of those commands); left empty for a plain one.
   ExactData* exact = nullptr;
+  // When not null, receives the script's repeatable lines (an empty list
+  // unless it succeeds); `repeated`, when not null, holds another script's
+  // lines to take where this one repeats them.
+  RepeatedLines* recordRepeated = nullptr;
+  const RepeatedLines* repeated = nullptr;
 };
 
 // The same on a script's bytes from `source`: success, kScriptError with

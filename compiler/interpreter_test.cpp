@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "compiler/frame_assembly.h"
 #include "model/gl_commands.h"
 #include "platform/status.h"
 #include "tests/compile_support.h"
@@ -187,3 +188,125 @@ TEST(Interpreter, ManySubModelsAndLongLinesCompile) {
 }
 
 }  // namespace
+
+// The triangle block of several exact scripts: a script that repeats the
+// first one's lines takes them as the first read them, and reads them as
+// usual where any byte differs, so that it compiles exactly as alone.
+namespace repeated {
+
+// An exact script's head, `triangles` MetaTriangle lines and one fan.
+std::string exactScript(int triangles, const std::string& lineEnd = "\n") {
+  std::string out = "MetaSkinSize 8 8" + lineEnd + "MetaFrameName a" + lineEnd;
+  for (int i = 0; i < triangles; ++i) {
+    out += "MetaTriangle " + std::to_string(i % 3000) + " " + std::to_string((7 * i) % 2048) + " " +
+           std::to_string((i * i) % 2048) + " 0 1 " + std::to_string(i % 4096) + lineEnd;
+  }
+  return out + "mdlSub a" + lineEnd + "{" + lineEnd + "glMethod fan" + lineEnd + "0 0 0 0 0 0 0" + lineEnd +
+         "1 0 0 0 0 1 1" + lineEnd + "0 1 0 0 0 2 2" + lineEnd + "}" + lineEnd;
+}
+
+// The triangles a compile gives, each with its place, and its result.
+std::string compiled(const std::string& script, RepeatedLines* record, const RepeatedLines* from) {
+  MemoryScriptSource source(script);
+  ScriptPose pose;
+  const Result result = compilePoseSource(source, pose, record, from);
+  std::string out = std::to_string(result.status) + " " + result.reason + "\n";
+  for (const ExactTriangleLine& line : pose.exact.triangles) {
+    const Triangle& t = line.triangle;
+    out += std::to_string(line.place.line) + "@" + std::to_string(line.place.start) + ":";
+    for (int k = 0; k < 3; ++k) out += " " + std::to_string(t.vertexIndices[k]);
+    for (int k = 0; k < 3; ++k) out += " " + std::to_string(t.texCoordIndices[k]);
+    out += "\n";
+  }
+  return out;
+}
+
+// The script with the `n`th occurrence of `what` replaced by `with`.
+std::string replaced(std::string script, const std::string& what, const std::string& with, int n = 1) {
+  size_t at = 0;
+  for (int i = 0; i < n; ++i) at = script.find(what, i ? at + 1 : 0);
+  return at == std::string::npos ? script : script.replace(at, what.size(), with);
+}
+
+TEST(RepeatedLines, AScriptCompilesAsAloneWhateverItRepeatsOfTheFirst) {
+  const std::string first = exactScript(1500);
+  RepeatedLines lines;
+  const std::string alone = compiled(first, &lines, nullptr);
+  ASSERT_EQ(0, alone.rfind("0 \n", 0)) << alone;
+  // Every line after the first MetaTriangle line, in blocks of at most
+  // kRepeatedBytes.
+  ASSERT_GE(lines.blocks.size(), 2u);
+  int64_t recorded = 0;
+  for (const RepeatedLines::Block& block : lines.blocks) {
+    EXPECT_LE(block.bytes.size(), ScriptScanner::kRepeatedBytes);
+    EXPECT_EQ(static_cast<size_t>(block.lines), block.triangles.size());
+    recorded += block.lines;
+  }
+  EXPECT_EQ(1499, recorded);
+
+  // Triangle 700's line, and its text with its last number changed.
+  const size_t at = first.find("MetaTriangle 700 ");
+  const std::string middle = first.substr(at, first.find('\n', at) + 1 - at);
+  const std::string stem = middle.substr(0, middle.size() - 4);  // without "700\n"
+  ASSERT_EQ("MetaTriangle 700 ", middle.substr(0, 17));
+  const struct {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"the same bytes", first},
+      {"lines before the block", replaced(first, "MetaFrameName a\n", "MetaFrameName a\n\n// more\n")},
+      {"CR LF line ends", exactScript(1500, "\r\n")},
+      {"a triangle changed", replaced(first, middle, stem + "701\n")},
+      {"a triangle with a number out of range", replaced(first, middle, stem + "99999\n")},
+      {"a triangle with a token too many", replaced(first, middle, stem + "700 5\n")},
+      {"the first triangle changed", replaced(first, "MetaTriangle 0 0 0 0 1 0\n", "MetaTriangle 0 0 1 0 1 0\n")},
+      {"a comment opened on the first triangle line",
+       replaced(replaced(first, "MetaTriangle 0 0 0 0 1 0\n", "MetaTriangle 0 0 0 0 1 0 /*\n"), middle,
+                "*/ MetaTriangle 9 9 9 0 1 2\n")},
+      {"a comment opened on the first triangle line, closed after the block",
+       replaced(replaced(first, "MetaTriangle 0 0 0 0 1 0\n", "MetaTriangle 0 0 0 0 1 0 /*\n"), "mdlSub a",
+                "*/ mdlSub a")},
+      {"a line comment in the block", replaced(first, middle, stem + "700 // x\n")},
+      {"a Ctrl-Z in the block", replaced(first, middle, stem + "700\x1a\n")},
+      {"the script cut inside the block", first.substr(0, first.find(middle) + 20)},
+      {"the block ends earlier", replaced(first, middle, "mdlSub b\n")},
+      {"fewer triangles", exactScript(1000)},
+      {"more triangles", exactScript(2000)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compiled(c.script, nullptr, nullptr), compiled(c.script, nullptr, &lines)) << c.name;
+  }
+}
+
+TEST(RepeatedLines, ABlockIsTakenOnlyWhereItsBytesRepeat) {
+  const std::string first = exactScript(40);
+  RepeatedLines lines;
+  compiled(first, &lines, nullptr);
+  ASSERT_EQ(1u, lines.blocks.size());
+  // Blocks whose triangles say otherwise show where a block is taken: the
+  // lines then give those, not their own.
+  RepeatedLines marked = lines;
+  for (ExactTriangleLine& line : marked.blocks[0].triangles) line.triangle.vertexIndices[0] = 1234;
+  auto markedLines = [](const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find(": 1234 "); at != std::string::npos; at = text.find(": 1234 ", at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(39u, markedLines(compiled(first, nullptr, &marked)));
+  // A script that differs in one byte of the block reads its own lines.
+  const std::string other = replaced(first, "MetaTriangle 20 140 400 0 1 20\n", "MetaTriangle 20 140 400 0 1 21\n");
+  ASSERT_NE(first, other);
+  EXPECT_EQ(0u, markedLines(compiled(other, nullptr, &marked)));
+  // A first script with a comment in its block hands on no block that
+  // holds it.
+  RepeatedLines cut;
+  compiled(replaced(first, "MetaTriangle 20 140 400 0 1 20\n", "MetaTriangle 20 140 400 0 1 20 // x\n"), &cut,
+           nullptr);
+  EXPECT_TRUE(cut.blocks.empty());
+  // A first script that fails hands on nothing.
+  RepeatedLines none;
+  compiled(replaced(first, "mdlSub a", "mdlSub"), &none, nullptr);
+  EXPECT_TRUE(none.blocks.empty());
+}
+
+}  // namespace repeated

@@ -324,6 +324,16 @@ bool ScriptScanner::readLine(ScriptLine& line) {
   return !failed_;
 }
 
+static_assert(ScriptScanner::kRepeatedBytes <= kReadChunk, "a repeated block is compared within the buffer");
+
+bool ScriptScanner::skipRepeated(std::string_view bytes) {
+  if (bytes.size() > kRepeatedBytes || commentOpen_ || ended_ || failed_ || echo_) return false;
+  // Bytes read ahead stay in the buffer for the lines that read them.
+  if (!ensure(bytes.size()) || std::memcmp(buffer_.get() + pos_, bytes.data(), bytes.size()) != 0) return false;
+  pos_ += bytes.size();
+  return true;
+}
+
 bool ScriptScanner::reachedEnd() {
   if (ended_ || failed_) return true;
   if (!ensure(1)) {

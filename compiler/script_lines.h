@@ -75,6 +75,18 @@ class ScriptScanner {
   bool failed() const { return failed_; }
   const std::string& reason() const { return reason_; }
 
+  // The script offset where the next line starts.
+  uint64_t offset() const { return base_ + pos_; }
+  // Whether a block comment is open where the next line starts.
+  bool commentOpen() const { return commentOpen_; }
+
+  // When the script goes on from offset() with exactly `bytes`, moves past
+  // them and returns true; otherwise returns false and moves nowhere. Only
+  // up to kRepeatedBytes are compared; a caller skips whole lines, no
+  // comment open, that it has read once already in another script.
+  bool skipRepeated(std::string_view bytes);
+  static constexpr size_t kRepeatedBytes = size_t{1} << 15;
+
   // While set, every byte of the tokens read goes to `writer` as the cleaned
   // line shows it: the tokens, one blank between two.
   void echoTo(const PieceWriter* writer) { echo_ = writer; }
