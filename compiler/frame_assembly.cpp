@@ -329,10 +329,6 @@ void PoseAssembler::add(const ScriptPose& pose, std::vector<VertexSplit>* splits
   vertexCount_ = next;
 }
 
-namespace {
-
-// One box over every frame, its ends found in frame order, for each frame
-// to be stored on.
 Result shareBox(std::vector<Frame>& frames) {
   float boundsMin[3], boundsMax[3], extent[3];
   for (int a = 0; a < 3; ++a) boundsMin[a] = frames[0].boundsMin[a], boundsMax[a] = frames[0].boundsMax[a];
@@ -353,8 +349,6 @@ Result shareBox(std::vector<Frame>& frames) {
   }
   return success();
 }
-
-}  // namespace
 
 // The GL list in assembly's first form over the shared vertices, with the
 // texture coordinates numbered in order of first appearance.

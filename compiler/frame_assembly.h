@@ -62,6 +62,11 @@ ScriptPose poseOfFrame(const Model& model, size_t frame);
 // extent not finite), so the frame has no grid to be stored on.
 bool setFiniteBounds(Frame& frame);
 
+// One box over every frame, its ends found in frame order, made the box
+// each frame is stored on. Fails with kScriptError and "Final model too
+// large" when it is wider than a float can span.
+Result shareBox(std::vector<Frame>& frames);
+
 // The triangles of a GL command list's fans and strips, in drawing order
 // (vertex indices only).
 std::vector<Triangle> glTriangles(const std::vector<uint32_t>& glCmds);

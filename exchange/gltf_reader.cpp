@@ -283,8 +283,12 @@ struct AccessorData {
 // Values read from accessors so far in this reading (kMaxValuesRead).
 thread_local size_t valuesRead = 0;
 
-AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::string& user,
-                          std::initializer_list<int> types, bool requireFloat = false) {
+// The accessor `index`, checked to exist, to be of one of `types` and of
+// a known component type (a float with `requireFloat`) and to hold no more
+// elements than are read; its values are counted against kMaxValuesRead.
+// `data` receives its count and components.
+const tinygltf::Accessor& checkedAccessor(const tinygltf::Model& gltf, int index, const std::string& user,
+                                          std::initializer_list<int> types, bool requireFloat, AccessorData& data) {
   if (index < 0 || static_cast<size_t>(index) >= gltf.accessors.size()) {
     fail(user + " names accessor " + std::to_string(index) + ", which the file does not have");
   }
@@ -297,7 +301,6 @@ AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::str
       (requireFloat && accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT)) {
     fail(name + " (" + user + ") has the wrong component type " + std::to_string(accessor.componentType));
   }
-  AccessorData data;
   data.count = accessor.count;
   data.components = typeComponents(accessor.type);
   if (data.count > kMaxAccessorElements) {
@@ -308,6 +311,14 @@ AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::str
   if (valuesRead > kMaxValuesRead) {
     fail(name + " (" + user + "): more than the " + std::to_string(kMaxValuesRead) + " values read from a file");
   }
+  return accessor;
+}
+
+AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::string& user,
+                          std::initializer_list<int> types, bool requireFloat = false) {
+  AccessorData data;
+  const tinygltf::Accessor& accessor = checkedAccessor(gltf, index, user, types, requireFloat, data);
+  const std::string name = accessorName(index);
   data.values.assign(data.count * data.components, 0.0);
   if (accessor.bufferView >= 0) {
     size_t length = 0, stride = 0;
@@ -348,6 +359,51 @@ AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::str
     if (!std::isfinite(v)) fail(name + " (" + user + ") holds a value that is not finite");
   }
   return data;
+}
+
+// The values of an accessor of floats as floats, read as readAccessor
+// reads them and checked alike; other accessors through readAccessor.
+std::vector<float> readFloats(const tinygltf::Model& gltf, int index, const std::string& user,
+                              std::initializer_list<int> types, size_t& count) {
+  const tinygltf::Accessor* accessor =
+      index >= 0 && static_cast<size_t>(index) < gltf.accessors.size() ? &gltf.accessors[static_cast<size_t>(index)] : nullptr;
+  if (!accessor || accessor->componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || accessor->sparse.isSparse ||
+      accessor->bufferView < 0) {
+    const AccessorData data = readAccessor(gltf, index, user, types);
+    count = data.count;
+    return std::vector<float>(data.values.begin(), data.values.end());
+  }
+  AccessorData shape;
+  checkedAccessor(gltf, index, user, types, false, shape);
+  count = shape.count;
+  const std::string name = accessorName(index);
+  size_t length = 0, stride = 0;
+  const unsigned char* bytes = viewBytes(gltf, accessor->bufferView, name, length, stride);
+  const size_t size = 4 * shape.components;
+  if (stride == 0) stride = size;
+  std::vector<float> values(shape.count * shape.components);
+  if (shape.count == 0) return values;
+  const size_t offset = accessor->byteOffset;
+  if (stride < size || offset > length || (shape.count - 1) > (length - offset) / stride ||
+      size > length - offset - (shape.count - 1) * stride) {
+    fail(name + " (" + countText(shape.count, "element", "elements") + " of " + countText(size, "byte", "bytes") +
+         " from byte " + std::to_string(offset) + ") runs past the end of its buffer view (" +
+         countText(length, "byte", "bytes") + ")");
+  }
+  if (stride == size) {
+    std::memcpy(values.data(), bytes + offset, values.size() * sizeof(float));
+  } else {
+    for (size_t e = 0; e < shape.count; ++e) std::memcpy(&values[e * shape.components], bytes + offset + e * stride, size);
+  }
+  // A float is not finite where its exponent bits are all set.
+  uint32_t infinite = 0;
+  for (float v : values) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    infinite |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+  }
+  if (infinite) fail(name + " (" + user + ") holds a value that is not finite");
+  return values;
 }
 
 // ---- the scene ----
@@ -398,6 +454,11 @@ class SceneReader {
   void readSkin(SkinChoice& skin);
   void readAnimations();
   void pose(double time, const Animation* animation, SourceMesh::Pose& out);
+  const double* morphed(const std::vector<double>& base, const std::vector<std::vector<float>>& targets,
+                        size_t targetCount, const std::vector<double>& weights, bool normals,
+                        std::vector<double>& sum) const;
+  void placePrimitive(const Instance& instance, const Primitive& primitive, const std::vector<double>& weights,
+                      double time, SourceMesh::Pose& out);
   // The name of the one morph target the pose shows alone (the rest at
   // weight 0), where the mesh names its targets; "" otherwise.
   std::string targetAlone() const;
@@ -426,7 +487,11 @@ class SceneReader {
   // Per pose, reused.
   std::vector<Trs> local_;
   std::vector<std::vector<double>> weights_;
+  std::vector<char> animated_;
   std::vector<Mat4> world_;
+  std::vector<Mat4> joints_;
+  std::vector<size_t> moving_;
+  std::vector<double> morphedPositions_, morphedNormals_;
 };
 
 void checkFinite(const std::vector<double>& values, const std::string& what) {
@@ -672,21 +737,23 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
   for (size_t t = 0; t < source.targets.size(); ++t) {
     const auto& target = source.targets[t];
     const std::string targetName = name + " target " + std::to_string(t);
-    std::vector<double> dp(3 * n, 0.0), dn;
+    std::vector<float> dp, dn;
     const auto p = target.find("POSITION");
     if (p != target.end()) {
-      const AccessorData data = readAccessor(gltf_, p->second, targetName + " POSITION", {TINYGLTF_TYPE_VEC3});
-      checkCount(data, "target POSITION");
-      dp = data.values;
+      AccessorData shape;
+      dp = readFloats(gltf_, p->second, targetName + " POSITION", {TINYGLTF_TYPE_VEC3}, shape.count);
+      checkCount(shape, "target POSITION");
+    } else {
+      dp.assign(3 * n, 0.0f);
     }
     const auto q = target.find("NORMAL");
     if (q != target.end() && !primitive.normals.empty()) {
-      const AccessorData data = readAccessor(gltf_, q->second, targetName + " NORMAL", {TINYGLTF_TYPE_VEC3});
-      checkCount(data, "target NORMAL");
-      dn = data.values;
+      AccessorData shape;
+      dn = readFloats(gltf_, q->second, targetName + " NORMAL", {TINYGLTF_TYPE_VEC3}, shape.count);
+      checkCount(shape, "target NORMAL");
     }
-    primitive.targetPositions.emplace_back(dp.begin(), dp.end());
-    primitive.targetNormals.emplace_back(dn.begin(), dn.end());
+    primitive.targetPositions.push_back(std::move(dp));
+    primitive.targetNormals.push_back(std::move(dn));
   }
 
   // Triangles in glTF's winding, counter-clockwise from the front; those
@@ -892,7 +959,7 @@ void sample(const Channel& channel, double time, double* out) {
 void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose& out) {
   local_ = rest_;
   weights_ = restWeights_;
-  std::vector<char> animated(gltf_.nodes.size(), 0);
+  animated_.assign(gltf_.nodes.size(), 0);
   if (animation) {
     for (const Channel& channel : animation->channels) {
       const size_t node = static_cast<size_t>(channel.node);
@@ -903,94 +970,147 @@ void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose
         case Channel::kScale: sample(channel, time, trs.s); break;
         case Channel::kWeights: sample(channel, time, weights_[node].data()); break;
       }
-      if (channel.path != Channel::kWeights) animated[node] = 1;
+      if (channel.path != Channel::kWeights) animated_[node] = 1;
     }
   }
   world_.resize(gltf_.nodes.size());
   for (int node : order_) {
     const size_t i = static_cast<size_t>(node);
-    const Mat4 local = hasMatrix_[i] && !animated[i] ? fixed_[i] : trsMatrix(local_[i]);
+    const Mat4 local = hasMatrix_[i] && !animated_[i] ? fixed_[i] : trsMatrix(local_[i]);
     world_[i] = parent_[i] < 0 ? local : multiply(world_[static_cast<size_t>(parent_[i])], local);
   }
 
   out.positions.resize(3 * size_t{vertexCount_});
   out.normals.resize(hasNormals_ ? 3 * size_t{vertexCount_} : 0);
-  std::vector<Mat4> joints;
   for (const Instance& instance : instances_) {
     const std::vector<double>& weights = weights_[static_cast<size_t>(instance.node)];
     if (instance.skin >= 0) {
       const tinygltf::Skin& skin = gltf_.skins[static_cast<size_t>(instance.skin)];
-      joints.resize(skin.joints.size());
+      joints_.resize(skin.joints.size());
       for (size_t j = 0; j < skin.joints.size(); ++j) {
-        joints[j] = multiply(world_[static_cast<size_t>(skin.joints[j])], inverseBind_[static_cast<size_t>(instance.skin)][j]);
+        joints_[j] = multiply(world_[static_cast<size_t>(skin.joints[j])], inverseBind_[static_cast<size_t>(instance.skin)][j]);
       }
     }
-    std::vector<size_t> moving;  // the targets of non-zero weight
+    moving_.clear();  // the targets of non-zero weight
     for (size_t t = 0; t < weights.size(); ++t) {
-      if (weights[t] != 0) moving.push_back(t);
+      if (weights[t] != 0) moving_.push_back(t);
     }
     for (const Primitive& primitive : instance.primitives) {
-      const bool skinned = instance.skin >= 0 && primitive.jointSets > 0;
-      const Mat4& rigid = world_[static_cast<size_t>(instance.node)];
-      const std::array<double, 9> rigidNormal = normalMatrix(rigid);
-      for (size_t v = 0; v < primitive.vertexCount; ++v) {
-        double p[3], n[3] = {0, 0, 0};
-        for (int a = 0; a < 3; ++a) p[a] = primitive.positions[3 * v + a];
-        if (!primitive.normals.empty()) {
-          for (int a = 0; a < 3; ++a) n[a] = primitive.normals[3 * v + a];
+      placePrimitive(instance, primitive, weights, time, out);
+    }
+  }
+}
+
+// The sum of `base` and each moving target of `targets` times its weight,
+// added in the targets' order, element by element; `base` itself where no
+// target moves. `normals`: targets without normals are passed over.
+const double* SceneReader::morphed(const std::vector<double>& base, const std::vector<std::vector<float>>& targets,
+                                   size_t targetCount, const std::vector<double>& weights, bool normals,
+                                   std::vector<double>& sum) const {
+  bool copied = false;
+  for (size_t t : moving_) {
+    if (t >= targetCount) break;
+    const std::vector<float>& target = targets[t];
+    if (normals && target.empty()) continue;
+    const double w = weights[t];
+    const float* by = target.data();
+    if (!copied) {
+      sum.resize(base.size());
+      const double* from = base.data();
+      double* to = sum.data();
+      for (size_t i = 0; i < sum.size(); ++i) to[i] = from[i] + w * by[i];
+      copied = true;
+      continue;
+    }
+    double* to = sum.data();
+    for (size_t i = 0; i < sum.size(); ++i) to[i] += w * by[i];
+  }
+  return copied ? sum.data() : base.data();
+}
+
+void SceneReader::placePrimitive(const Instance& instance, const Primitive& primitive,
+                                 const std::vector<double>& weights, double time, SourceMesh::Pose& out) {
+  const size_t n = primitive.vertexCount;
+  const size_t targetCount = primitive.targetPositions.size();
+  const double* positions = morphed(primitive.positions, primitive.targetPositions, targetCount, weights, false,
+                                    morphedPositions_);
+  // Every primitive has normals where the pose has them.
+  const double* normals = hasNormals_ ? morphed(primitive.normals, primitive.targetNormals, targetCount, weights,
+                                                true, morphedNormals_)
+                                      : nullptr;
+  const bool skinned = instance.skin >= 0 && primitive.jointSets > 0;
+  const Mat4& rigid = world_[static_cast<size_t>(instance.node)];
+  const std::array<double, 9> rigidNormal = normalMatrix(rigid);
+  float* placed = out.positions.data() + 3 * primitive.firstVertex;
+  float* turned = hasNormals_ ? out.normals.data() + 3 * primitive.firstVertex : nullptr;
+  const auto store = [&](size_t v, const double q[3], const double r[3]) {
+    float x = static_cast<float>(q[0]), y = static_cast<float>(q[1]), z = static_cast<float>(q[2]);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+      fail("a vertex is placed beyond the range of a float at " + std::to_string(time) + " s");
+    }
+    modelAxes(x, y, z);
+    float* to = placed + 3 * v;
+    to[0] = x, to[1] = y, to[2] = z;
+    if (!turned) return;
+    const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    float nx = 0, ny = 0, nz = 0;
+    if (length > 0 && std::isfinite(length)) {
+      nx = static_cast<float>(r[0] / length), ny = static_cast<float>(r[1] / length), nz = static_cast<float>(r[2] / length);
+    }
+    modelAxes(nx, ny, nz);
+    float* normal = turned + 3 * v;
+    normal[0] = nx, normal[1] = ny, normal[2] = nz;
+  };
+  static const Mat4 kIdentity = identity();
+  if (!skinned && std::memcmp(rigid.data(), kIdentity.data(), sizeof kIdentity) == 0) {
+    // The products of the identity matrix's rows, written out: the same
+    // sums, without the loads of the matrix.
+    for (size_t v = 0; v < n; ++v) {
+      const double* p = positions + 3 * v;
+      const double q[3] = {p[0] + 0.0 * p[1] + 0.0 * p[2] + 0.0, 0.0 * p[0] + p[1] + 0.0 * p[2] + 0.0,
+                           0.0 * p[0] + 0.0 * p[1] + p[2] + 0.0};
+      double r[3] = {0, 0, 0};
+      if (normals) {
+        const double* m = normals + 3 * v;
+        r[0] = m[0] + 0.0 * m[1] + 0.0 * m[2];
+        r[1] = 0.0 * m[0] + m[1] + 0.0 * m[2];
+        r[2] = 0.0 * m[0] + 0.0 * m[1] + m[2];
+      }
+      store(v, q, r);
+    }
+    return;
+  }
+  for (size_t v = 0; v < n; ++v) {
+    const double* p = positions + 3 * v;
+    const double zero[3] = {0, 0, 0};
+    const double* m = normals ? normals + 3 * v : zero;
+    const Mat4* matrix = &rigid;
+    const std::array<double, 9>* nm = &rigidNormal;
+    Mat4 blend;
+    std::array<double, 9> blendNormal;
+    if (skinned) {
+      blend.fill(0);
+      double total = 0;
+      const size_t slots = 4 * primitive.jointSets;
+      for (size_t k = 0; k < slots; ++k) total += primitive.weights[v * slots + k];
+      if (total > 0) {
+        for (size_t k = 0; k < slots; ++k) {
+          const double w = primitive.weights[v * slots + k] / total;
+          if (w == 0) continue;
+          const Mat4& joint = joints_[primitive.joints[v * slots + k]];
+          for (int e = 0; e < 16; ++e) blend[e] += w * joint[e];
         }
-        for (size_t t : moving) {
-          if (t >= primitive.targetPositions.size()) break;
-          const double w = weights[t];
-          for (int a = 0; a < 3; ++a) p[a] += w * primitive.targetPositions[t][3 * v + a];
-          if (!primitive.targetNormals[t].empty()) {
-            for (int a = 0; a < 3; ++a) n[a] += w * primitive.targetNormals[t][3 * v + a];
-          }
-        }
-        const Mat4* m = &rigid;
-        const std::array<double, 9>* nm = &rigidNormal;
-        Mat4 blend;
-        std::array<double, 9> blendNormal;
-        if (skinned) {
-          blend.fill(0);
-          double total = 0;
-          const size_t slots = 4 * primitive.jointSets;
-          for (size_t k = 0; k < slots; ++k) total += primitive.weights[v * slots + k];
-          if (total > 0) {
-            for (size_t k = 0; k < slots; ++k) {
-              const double w = primitive.weights[v * slots + k] / total;
-              if (w == 0) continue;
-              const Mat4& joint = joints[primitive.joints[v * slots + k]];
-              for (int e = 0; e < 16; ++e) blend[e] += w * joint[e];
-            }
-            blendNormal = normalMatrix(blend);
-            m = &blend;
-            nm = &blendNormal;
-          }
-        }
-        double q[3];
-        for (int r = 0; r < 3; ++r) q[r] = (*m)[r] * p[0] + (*m)[4 + r] * p[1] + (*m)[8 + r] * p[2] + (*m)[12 + r];
-        float x = static_cast<float>(q[0]), y = static_cast<float>(q[1]), z = static_cast<float>(q[2]);
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-          fail("a vertex is placed beyond the range of a float at " + std::to_string(time) + " s");
-        }
-        modelAxes(x, y, z);
-        float* to = out.positions.data() + 3 * (primitive.firstVertex + v);
-        to[0] = x, to[1] = y, to[2] = z;
-        if (hasNormals_) {
-          double r[3];
-          for (int a = 0; a < 3; ++a) r[a] = (*nm)[3 * a] * n[0] + (*nm)[3 * a + 1] * n[1] + (*nm)[3 * a + 2] * n[2];
-          const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-          float nx = 0, ny = 0, nz = 0;
-          if (length > 0 && std::isfinite(length)) {
-            nx = static_cast<float>(r[0] / length), ny = static_cast<float>(r[1] / length), nz = static_cast<float>(r[2] / length);
-          }
-          modelAxes(nx, ny, nz);
-          float* normal = out.normals.data() + 3 * (primitive.firstVertex + v);
-          normal[0] = nx, normal[1] = ny, normal[2] = nz;
-        }
+        blendNormal = normalMatrix(blend);
+        matrix = &blend;
+        nm = &blendNormal;
       }
     }
+    double q[3], r[3];
+    for (int a = 0; a < 3; ++a) {
+      q[a] = (*matrix)[a] * p[0] + (*matrix)[4 + a] * p[1] + (*matrix)[8 + a] * p[2] + (*matrix)[12 + a];
+    }
+    for (int a = 0; a < 3; ++a) r[a] = (*nm)[3 * a] * m[0] + (*nm)[3 * a + 1] * m[1] + (*nm)[3 * a + 2] * m[2];
+    store(v, q, r);
   }
 }
 

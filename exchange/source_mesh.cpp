@@ -1,5 +1,5 @@
-// From the triangles and poses of a glTF or OBJ model to a Model, through
-// the compiler's assembly of several poses.
+// From the triangles and poses of a glTF or OBJ model to a Model: the one
+// pose assembly makes of them, built from the poses' positions at once.
 #include "exchange/source_mesh.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "compiler/assembly.h"
 #include "compiler/frame_assembly.h"
 #include "compiler/nearest_normal.h"
 #include "compiler/sub_model.h"
@@ -63,6 +64,118 @@ class NormalSnap {
   };
   std::vector<Entry> entries_;
 };
+
+// A position as pose assembly compares them: the bits of each
+// coordinate, 0 and -0 alike.
+struct PositionKey {
+  uint32_t x, y, z;
+  bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
+  bool operator!=(const PositionKey& o) const { return !(*this == o); }
+  bool operator<(const PositionKey& o) const {
+    return x != o.x ? x < o.x : y != o.y ? y < o.y : z < o.z;
+  }
+};
+
+PositionKey keyAt(const std::vector<float>& positions, uint32_t vertex) {
+  const float* p = positions.data() + 3 * size_t{vertex};
+  return {keyBits(p[0]), keyBits(p[1]), keyBits(p[2])};
+}
+
+// Per source vertex the number of its group (UINT32_MAX for one the
+// corners do not use): the vertices `used` names whose positions agree in
+// every pose. The first pose groups them through a table of open
+// addressing; each later one looks only at groups of more than one,
+// comparing each member with the first and splitting a group where they
+// differ, so that a pose costs little once most vertices stand alone.
+std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<uint32_t>& used) {
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> group(mesh.vertexCount, kNone);
+  uint32_t groups = 0;
+  {
+    const std::vector<float>& positions = mesh.poses[0].positions;
+    size_t size = 16;
+    while (size < 2 * used.size()) size *= 2;
+    std::vector<uint32_t> slots(size, kNone);  // a source vertex of each group
+    for (uint32_t vertex : used) {
+      if (group[vertex] != kNone) continue;
+      const PositionKey key = keyAt(positions, vertex);
+      uint64_t h = (uint64_t{key.x} << 32 | key.y) * 0x9E3779B97F4A7C15ull;
+      h = (h ^ (h >> 29) ^ key.z) * 0xBF58476D1CE4E5B9ull;
+      for (size_t i = (h >> 32) & (size - 1);; i = (i + 1) & (size - 1)) {
+        if (slots[i] == kNone) {
+          slots[i] = vertex;
+          group[vertex] = groups++;
+          break;
+        }
+        if (keyAt(positions, slots[i]) == key) {
+          group[vertex] = group[slots[i]];
+          break;
+        }
+      }
+    }
+  }
+  // The members of the groups of more than one, group by group: `members`
+  // from starts[g] to starts[g + 1].
+  std::vector<uint32_t> members, starts;
+  {
+    std::vector<uint32_t> size(groups, 0);
+    for (size_t v = 0; v < group.size(); ++v) {
+      if (group[v] != kNone) ++size[group[v]];
+    }
+    std::vector<uint32_t> at(groups, kNone);
+    size_t total = 0;
+    for (uint32_t g = 0; g < groups; ++g) {
+      if (size[g] > 1) at[g] = static_cast<uint32_t>(total), total += size[g];
+    }
+    members.resize(total);
+    for (size_t v = 0; v < group.size(); ++v) {
+      if (group[v] != kNone && at[group[v]] != kNone) members[at[group[v]]++] = static_cast<uint32_t>(v);
+    }
+    starts.push_back(0);
+    for (uint32_t g = 0; g < groups; ++g) {
+      if (size[g] > 1) starts.push_back(at[g]);
+    }
+  }
+  std::vector<std::pair<PositionKey, uint32_t>> split;
+  for (size_t f = 1; f < mesh.poses.size() && !members.empty(); ++f) {
+    const std::vector<float>& positions = mesh.poses[f].positions;
+    // Kept groups move down over those that no longer need a look.
+    size_t kept = 0;
+    std::vector<uint32_t> keptStarts{0};
+    for (size_t g = 0; g + 1 < starts.size(); ++g) {
+      const uint32_t begin = starts[g], end = starts[g + 1];
+      const PositionKey first = keyAt(positions, members[begin]);
+      uint32_t k = begin + 1;
+      while (k < end && keyAt(positions, members[k]) == first) ++k;
+      if (k == end) {
+        std::copy(members.begin() + begin, members.begin() + end, members.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += end - begin;
+        keptStarts.push_back(static_cast<uint32_t>(kept));
+        continue;
+      }
+      // Split by position: the first run keeps the group's number, each
+      // other one takes a new number; runs of one stand alone from now on.
+      split.clear();
+      for (uint32_t m = begin; m < end; ++m) split.emplace_back(keyAt(positions, members[m]), members[m]);
+      std::sort(split.begin(), split.end());
+      const uint32_t old = group[members[begin]];
+      for (size_t r = 0; r < split.size();) {
+        size_t e = r + 1;
+        while (e < split.size() && split[e].first == split[r].first) ++e;
+        const uint32_t number = r == 0 ? old : groups++;
+        for (size_t m = r; m < e; ++m) group[split[m].second] = number;
+        if (e - r > 1) {
+          for (size_t m = r; m < e; ++m) members[kept++] = split[m].second;
+          keptStarts.push_back(static_cast<uint32_t>(kept));
+        }
+        r = e;
+      }
+    }
+    members.resize(kept);
+    starts.swap(keptStarts);
+  }
+  return group;
+}
 
 }  // namespace
 
@@ -170,42 +283,69 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
     return frameNamesOf(given);
   }();
 
-  PoseAssembler assembler;
-  assembler.reserve(mesh.poses.size(), glCorners);
-  ScriptPose pose;
-  pose.meta.skinWidth = skin.width;
-  pose.meta.skinHeight = skin.height;
+  // The model's vertices, as pose assembly makes them: the corners whose
+  // positions agree in every pose share one, numbered in order of first
+  // appearance in the commands, with the positions of its first corner.
+  // Corners of one source vertex always agree, so the groups are made of
+  // the source vertices.
+  const std::vector<uint32_t> groups = positionGroups(mesh, vertexOfCorner);
+  std::vector<uint32_t> vertexOfGroup(mesh.vertexCount, UINT32_MAX);
+  std::vector<uint32_t> firstSource;  // per model vertex: the source vertex of its first corner
+  model = Model{};
+  model.skinWidth = skin.width;
+  model.skinHeight = skin.height;
   if (!skin.name.empty()) {
-    pose.meta.numSkins = 1;
-    std::copy_n(skin.name.data(), std::min<size_t>(skin.name.size(), kSkinNameSize - 1), pose.meta.skins[0].data());
+    model.numSkins = 1;
+    std::copy_n(skin.name.data(), std::min<size_t>(skin.name.size(), kSkinNameSize - 1), model.skins[0].data());
   }
-  Frame& named = firstFrame(pose.meta);
-  pose.commands.reserve(commandCount + kVertexWords * glCorners);
-  for (size_t f = 0; f < mesh.poses.size(); ++f) {
-    const std::vector<float>& positions = mesh.poses[f].positions;
-    named.name = names[f];
-    pose.commands.clear();
+  // The GL list in assembly's first form: per corner its texture
+  // coordinate's number (in order of first appearance), 0 and its vertex.
+  {
+    std::vector<uint32_t>& gl = model.glCmds;
+    gl.reserve(glWords);
+    TexCoordNumbering texCoords(glCorners, model.texCoords);
     for (size_t p = 0; p < commands.size();) {
       const int32_t count = commands[p++];
-      pose.commands.push_back(static_cast<uint32_t>(count));
+      gl.push_back(static_cast<uint32_t>(count));
       for (size_t k = 0; k < cornersOf(count); ++k) {
         const uint32_t corner = static_cast<uint32_t>(commands[p++]);
-        const float* at = positions.data() + 3 * size_t{vertexOfCorner[corner]};
-        pose.commands.insert(pose.commands.end(), {floatBits(at[0]), floatBits(at[1]), floatBits(at[2]),
-                                                   floatBits(1.0f), floatBits(pixels[2 * corner]),
-                                                   floatBits(pixels[2 * corner + 1])});
+        const uint32_t source = vertexOfCorner[corner];
+        uint32_t& vertex = vertexOfGroup[groups[source]];
+        if (vertex == UINT32_MAX) {
+          vertex = static_cast<uint32_t>(firstSource.size());
+          firstSource.push_back(source);
+        }
+        gl.insert(gl.end(), {texCoords.number(pixels[2 * corner], pixels[2 * corner + 1]), 0u, vertex});
       }
     }
-    assembler.add(pose);
-    // Held by the assembler now: the positions are not needed again.
-    std::vector<float>().swap(mesh.poses[f].positions);
+    gl.push_back(0);
   }
+  const Result tables = finishTables(model, firstSource.size());
+  if (!tables) return tooLarge(tables.message());
+
+  // Each frame's positions, box and, without source normals, the
+  // compiler's normals from its faces.
   const bool sourceNormals = std::all_of(mesh.poses.begin(), mesh.poses.end(),
                                          [&](const SourceMesh::Pose& p) { return !p.normals.empty(); });
-  if (sourceNormals) assembler.leaveNormals();
-  const Result assembled = assembler.finish(sharedBox, model);
-  if (!assembled) return tooLarge(assembled.message());
-  model.outputName.reset();
+  static const std::vector<Triangle> kNoTriangles;
+  model.frames.resize(mesh.poses.size());
+  for (size_t f = 0; f < mesh.poses.size(); ++f) {
+    Frame& frame = model.frames[f];
+    frame.name = names[f];
+    frame.vertices.resize(firstSource.size());
+    const float* positions = mesh.poses[f].positions.data();
+    for (size_t v = 0; v < firstSource.size(); ++v) {
+      const float* p = positions + 3 * size_t{firstSource[v]};
+      frame.vertices[v] = {p[0], p[1], p[2], 0};
+    }
+    const Result made = finishFrame(sourceNormals ? kNoTriangles : model.triangles, frame);
+    if (!made) return tooLarge(made.message());
+    std::vector<float>().swap(mesh.poses[f].positions);
+  }
+  if (sharedBox) {
+    const Result shared = shareBox(model.frames);
+    if (!shared) return tooLarge(shared.message());
+  }
 
   // The source's normals, where it has them: per vertex of the model the
   // sum over the source vertices of its corners (a list per vertex, from

@@ -52,9 +52,11 @@ std::vector<std::string> frameNamesOf(const std::vector<std::string>& names);
 
 // Builds `model` from `mesh`: texture coordinates as skin pixels of
 // `skin`, the triangles turned to the MD2 winding, the GL commands as
-// strips (exchange/strips.h), and then the compiler's pose assembly: a
-// vertex per group of corners that agree in every pose, each frame
-// quantised on its own box or, with `sharedBox`, on one box of all. A
+// strips (exchange/strips.h), and then the model the compiler's pose
+// assembly makes of the poses (compiler/frame_assembly.h), built straight
+// from the positions: a vertex per group of corners that agree in every
+// pose, each frame quantised on its own box or, with `sharedBox`, on one
+// box of all. A
 // vertex's normal index is the table entry nearest to the sum of the
 // source normals of its corners where the source has normals, otherwise
 // the compiler's. Refuses, with one line saying what and by how much, a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "compiler/frame_assembly.h"
 #include "compiler/nearest_normal.h"
 #include "exchange/strips.h"
 #include "model/gl_commands.h"
@@ -95,6 +96,119 @@ TEST(ImportedModel, PosesBecomeFramesOnTheirOwnOrOneSharedBox) {
   EXPECT_FLOAT_EQ(shared.frames[0].extent[2], 2);
   EXPECT_FLOAT_EQ(shared.frames[2].extent[2], 2);
   EXPECT_EQ(own.vertexCount(), 3u);
+}
+
+// The model pose assembly makes of `mesh`'s poses over the fans and
+// strips of `built` (a model built from `mesh`), each corner standing for
+// the source vertex its skin pixels name (every source vertex of the meshes
+// below has pixels of its own).
+Model assembledAlike(const SourceMesh& mesh, const Model& built, bool sharedBox) {
+  const auto sourceOf = [&](float s, float t) {
+    for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
+      for (size_t i = 0; i < mesh.corners.size(); ++i) {
+        if (mesh.corners[i] == v && mesh.texCoords[2 * i] * built.skinWidth == s &&
+            mesh.texCoords[2 * i + 1] * built.skinHeight == t) {
+          return v;
+        }
+      }
+    }
+    ADD_FAILURE() << "no source vertex at pixels " << s << " " << t;
+    return 0u;
+  };
+  PoseAssembler assembler;
+  for (const SourceMesh::Pose& source : mesh.poses) {
+    ScriptPose pose;
+    pose.meta.skinWidth = built.skinWidth;
+    pose.meta.skinHeight = built.skinHeight;
+    firstFrame(pose.meta).name = source.name;
+    GlCommandWalker walk(built.glCmds);
+    for (GlCommand c; walk.next(c);) {
+      pose.commands.push_back(static_cast<uint32_t>(c.count));
+      for (size_t k = 0; k < c.corners; ++k) {
+        const float s = c.s(k) * built.skinWidth, t = c.t(k) * built.skinHeight;
+        const float* at = source.positions.data() + 3 * size_t{sourceOf(s, t)};
+        pose.commands.insert(pose.commands.end(), {floatBits(at[0]), floatBits(at[1]), floatBits(at[2]),
+                                                   floatBits(1.0f), floatBits(s), floatBits(t)});
+      }
+    }
+    assembler.add(pose);
+  }
+  Model model;
+  EXPECT_TRUE(assembler.finish(sharedBox, model).ok());
+  return model;
+}
+
+TEST(ImportedModel, VerticesAndFramesAreThoseOfPoseAssembly) {
+  // A square of two triangles, (0 1 2) and (3 4 5): 3 stands where 0 does
+  // and 4 where 2 does, each with pixels of its own, as a model split at
+  // its texture seams is; `move` changes pose p's positions.
+  struct Case {
+    const char* what;
+    void (*move)(size_t pose, std::vector<float>& positions);
+  } cases[] = {
+      {"seams shared in every pose", [](size_t, std::vector<float>&) {}},
+      {"a seam that opens in the last pose", [](size_t p, std::vector<float>& at) { if (p == 2) at[3 * 3] = -1; }},
+      {"three at one place that part one pose at a time",
+       [](size_t p, std::vector<float>& at) {
+         at[3 * 4] = at[3 * 0], at[3 * 4 + 1] = at[3 * 0 + 1];  // 0, 3 and 4 together in pose 0
+         if (p >= 1) at[3 * 4 + 2] = 1;
+         if (p >= 2) at[3 * 3 + 2] = -2;
+       }},
+      {"a seam at 0 and -0, the sign of its first corner kept",
+       [](size_t, std::vector<float>& at) { at[3 * 3] = -0.0f, at[3 * 3 + 1] = -0.0f; }},
+      {"a pose far off and flat", [](size_t p, std::vector<float>& at) {
+         for (size_t i = 0; i < at.size(); i += 3) at[i + 2] = p == 1 ? 1e30f : at[i + 2];
+       }},
+  };
+  for (const Case& c : cases) {
+    SourceMesh mesh;
+    mesh.vertexCount = 6;
+    mesh.corners = {0, 1, 2, 3, 4, 5};
+    mesh.texCoords = {0, 0, 0.5f, 0, 0.5f, 0.5f, 0, 0.25f, 0.25f, 0.75f, 0, 1};
+    for (size_t p = 0; p < 3; ++p) {
+      std::vector<float> at = {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 0, 0, 4, 4, 0, 0, 4, 0};
+      // Each pose lifts the square into a slope of its own.
+      for (size_t i = 0; i < at.size(); i += 3) at[i + 2] = static_cast<float>(p) * (0.25f * at[i] + 0.5f * at[i + 1]);
+      c.move(p, at);
+      mesh.poses.push_back({"pose" + std::to_string(p), at, {}});
+    }
+    for (bool sharedBox : {false, true}) {
+      SourceMesh copy = mesh;
+      Model built;
+      ASSERT_TRUE(buildModel(copy, {16, 16, ""}, sharedBox, built).ok()) << c.what;
+      const Model want = assembledAlike(mesh, built, sharedBox);
+      SCOPED_TRACE(std::string(c.what) + (sharedBox ? ", one box" : ""));
+      EXPECT_EQ(built.glCmds, want.glCmds);
+      ASSERT_EQ(built.texCoords.size(), want.texCoords.size());
+      for (size_t i = 0; i < want.texCoords.size(); ++i) {
+        EXPECT_EQ(floatBits(built.texCoords[i].s), floatBits(want.texCoords[i].s));
+        EXPECT_EQ(floatBits(built.texCoords[i].t), floatBits(want.texCoords[i].t));
+      }
+      ASSERT_EQ(built.triangles.size(), want.triangles.size());
+      for (size_t i = 0; i < want.triangles.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(built.triangles[i].vertexIndices[k], want.triangles[i].vertexIndices[k]);
+          EXPECT_EQ(built.triangles[i].texCoordIndices[k], want.triangles[i].texCoordIndices[k]);
+        }
+      }
+      ASSERT_EQ(built.frames.size(), want.frames.size());
+      for (size_t f = 0; f < want.frames.size(); ++f) {
+        const Frame &a = built.frames[f], &b = want.frames[f];
+        EXPECT_EQ(a.name, b.name);
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        for (size_t v = 0; v < b.vertices.size(); ++v) {
+          EXPECT_EQ(floatBits(a.vertices[v].x), floatBits(b.vertices[v].x)) << "frame " << f << " vertex " << v;
+          EXPECT_EQ(floatBits(a.vertices[v].y), floatBits(b.vertices[v].y)) << "frame " << f << " vertex " << v;
+          EXPECT_EQ(floatBits(a.vertices[v].z), floatBits(b.vertices[v].z)) << "frame " << f << " vertex " << v;
+          EXPECT_EQ(a.vertices[v].normalIndex, b.vertices[v].normalIndex) << "frame " << f << " vertex " << v;
+        }
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(floatBits(a.boundsMin[k]), floatBits(b.boundsMin[k]));
+          EXPECT_EQ(floatBits(a.extent[k]), floatBits(b.extent[k]));
+        }
+      }
+    }
+  }
 }
 
 // n triangles of distinct corners in a row.
