@@ -18,10 +18,9 @@
 
 namespace {
 
-// Vertices the GL list uses that share their exact position with another
-// used vertex in `frame`: how many, in how many positions.
-void countSharedPositions(const Model& model, const Frame& frame, size_t& vertices, size_t& positions) {
-  std::vector<char> used(frame.vertices.size(), 0);
+// The vertices the GL list of `model` uses.
+std::vector<char> usedVertices(const Model& model) {
+  std::vector<char> used(model.vertexCount(), 0);
   GlCommandWalker walk(model.glCmds);
   for (GlCommand c; walk.next(c);) {
     for (size_t k = 0; k < c.corners; ++k) {
@@ -29,21 +28,62 @@ void countSharedPositions(const Model& model, const Frame& frame, size_t& vertic
       if (v < used.size()) used[v] = 1;
     }
   }
-  std::vector<std::array<uint32_t, 3>> keys;
-  for (size_t v = 0; v < frame.vertices.size(); ++v) {
-    if (!used[v]) continue;
-    const ModelVertex& p = frame.vertices[v];
-    keys.push_back({floatBits(p.x + 0.0f), floatBits(p.y + 0.0f), floatBits(p.z + 0.0f)});
-  }
-  std::sort(keys.begin(), keys.end());
-  vertices = positions = 0;
-  for (size_t i = 0; i < keys.size();) {
-    size_t end = i + 1;
-    while (end < keys.size() && keys[end] == keys[i]) ++end;
-    if (end - i > 1) vertices += end - i, ++positions;
-    i = end;
-  }
+  return used;
 }
+
+// Counts the used vertices of frames that share their exact position (the
+// bits of x, y and z, a negative zero as zero) with another one: an open
+// table of the positions, reused from frame to frame.
+class SharedPositions {
+ public:
+  explicit SharedPositions(std::vector<char> used) : used_(std::move(used)) {
+    size_t count = 0;
+    for (char u : used_) count += u ? 1 : 0;
+    size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.resize(size);
+  }
+
+  // How many of `frame`'s used vertices share a position, in how many
+  // positions.
+  void count(const Frame& frame, size_t& vertices, size_t& positions) {
+    const size_t mask = slots_.size() - 1;
+    vertices = positions = 0;
+    for (size_t v = 0; v < frame.vertices.size() && v < used_.size(); ++v) {
+      if (!used_[v]) continue;
+      const ModelVertex& p = frame.vertices[v];
+      const uint32_t key[3] = {floatBits(p.x + 0.0f), floatBits(p.y + 0.0f), floatBits(p.z + 0.0f)};
+      const uint64_t mixed = (uint64_t{key[0]} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{key[1]} * 0xC2B2AE3D27D4EB4Full) ^
+                             (uint64_t{key[2]} * 0x165667B19E3779F9ull);
+      for (size_t i = static_cast<size_t>(mixed >> 32) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.count == 0) {
+          slot = {{key[0], key[1], key[2]}, 1};
+          filled_.push_back(i);
+          break;
+        }
+        if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) {
+          // The second vertex of a position counts both, a later one itself.
+          vertices += slot.count == 1 ? 2 : 1;
+          positions += slot.count == 1 ? 1 : 0;
+          ++slot.count;
+          break;
+        }
+      }
+    }
+    for (size_t i : filled_) slots_[i] = Slot{};
+    filled_.clear();
+  }
+
+ private:
+  struct Slot {
+    uint32_t key[3] = {0, 0, 0};
+    uint32_t count = 0;
+  };
+  std::vector<char> used_;
+  std::vector<Slot> slots_;    // empty between two counts
+  std::vector<size_t> filled_;  // the slots a count filled
+};
 
 // How far, in steps of its grid, a frame's positions move when they are
 // stored again on the tight box a compile gives them; 0 when the frame's
@@ -84,9 +124,10 @@ void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings
   }
   size_t most = 0, mostPositions = 0, framesWithShared = 0, looseFrames = 0;
   double looseSteps = 0;
+  SharedPositions shared(usedVertices(model));
   for (const Frame& frame : model.frames) {
     size_t vertices = 0, positions = 0;
-    countSharedPositions(model, frame, vertices, positions);
+    shared.count(frame, vertices, positions);
     if (vertices > 0) ++framesWithShared;
     if (vertices > most) most = vertices, mostPositions = positions;
     // A move of less than a hundredth of a step is below what the text

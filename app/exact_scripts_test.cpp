@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exact_conversion.h"
 #include "formats/md2_layout.h"
 #include "platform/lines.h"
 #include "tests/test_support.h"
@@ -337,6 +338,54 @@ TEST(ExactScripts, PlainConversionsSayWhatTheirCompileChanges) {
     ASSERT_EQ(0, exact.exitStatus);
     EXPECT_EQ(1, std::count(exact.err.begin(), exact.err.end(), '\n')) << exact.err;  // "N scripts written"
   }
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+// The vertices that merge: those the GL list uses at one position, a
+// negative zero the same as zero, counted per frame, the frame with the
+// most named.
+TEST(ExactScripts, PlainConversionsCountTheVerticesThatMerge) {
+  const float positions[2][7][3] = {
+      // Three at one position, two at another (one of them -0), one alone,
+      // one unused at the alone one's position.
+      {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {0, 0, 0}, {-0.0f, 0, 0}, {5, 5, 5}, {5, 5, 5}},
+      // Only a pair, 0 and 3.
+      {{1, 2, 3}, {9, 9, 9}, {1, 2, 5}, {1, 2, 3}, {0, 0, 1}, {5, 5, 6}, {5, 5, 6}},
+  };
+  Model model;
+  model.skinWidth = model.skinHeight = 8;
+  model.glCmds.push_back(static_cast<uint32_t>(-6));
+  for (uint32_t v = 0; v < 6; ++v) model.glCmds.insert(model.glCmds.end(), {0, 0, v});
+  model.glCmds.push_back(0);
+  for (int f = 0; f < 2; ++f) {
+    Frame frame;
+    for (const auto& p : positions[f]) {
+      ModelVertex v;
+      v.x = p[0], v.y = p[1], v.z = p[2];
+      frame.vertices.push_back(v);
+    }
+    setBounds(frame);
+    model.frames.push_back(frame);
+  }
+  const std::string merged =
+      "5 vertices share their position with another one (in 2 of 2 frames, at most); compiled back they merge into "
+      "2 and lose their own normals; --exact keeps them apart";
+  std::vector<std::string> warnings;
+  addExactnessWarnings(model, warnings);
+  EXPECT_NE(warnings.end(), std::find(warnings.begin(), warnings.end(), merged)) << joined(warnings);
+  // One frame alone: its own count, without the frames.
+  model.frames.erase(model.frames.begin());
+  warnings.clear();
+  addExactnessWarnings(model, warnings);
+  const std::string pair =
+      "2 vertices share their position with another one; compiled back they merge into 1 and lose their own "
+      "normals; --exact keeps them apart";
+  EXPECT_NE(warnings.end(), std::find(warnings.begin(), warnings.end(), pair)) << joined(warnings);
 }
 
 }  // namespace
