@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/commands.h"
@@ -454,21 +455,33 @@ int writeFrameScripts(const Options& options, const Model& model) {
   // no name yet) on a worker; on this thread, in frame order, its warnings
   // printed and its name given, so that a failure leaves the frames before
   // it named and no other.
+  // The texts' buffers go back to `spare` once their files are named, and
+  // are used again: no buffer is grown and cleared anew for each frame,
+  // nor freed on another thread than the one that made it.
+  struct Spare {
+    std::mutex lock;
+    std::vector<std::unique_ptr<std::string>> buffers;
+  } spare;
   struct Made {
     std::unique_ptr<std::string> text;  // where the file's bytes stay while it waits for its name
     std::vector<std::string> warnings;
     PreparedFile file;
     Result prepared;
     FileBatch* batch = nullptr;
+    Spare* spare = nullptr;
     Made() = default;
     Made(Made&& o) noexcept
         : text(std::move(o.text)), warnings(std::move(o.warnings)), file(std::move(o.file)),
-          prepared(std::move(o.prepared)), batch(o.batch) {
+          prepared(std::move(o.prepared)), batch(o.batch), spare(o.spare) {
       o.batch = nullptr;
     }
     Made& operator=(Made&&) = delete;
     ~Made() {
       if (batch) batch->drop(file);
+      if (text && spare) {
+        std::lock_guard<std::mutex> hold(spare->lock);
+        spare->buffers.push_back(std::move(text));
+      }
     }
   };
   std::string shared;  // one thread: one buffer for every frame
@@ -477,7 +490,16 @@ int writeFrameScripts(const Options& options, const Model& model) {
       [&](size_t i) {
         Made made;
         std::string_view text;
-        std::string& buffer = threads <= 1 ? shared : *(made.text = std::make_unique<std::string>());
+        if (threads > 1) {
+          made.spare = &spare;
+          std::lock_guard<std::mutex> hold(spare.lock);
+          if (!spare.buffers.empty()) {
+            made.text = std::move(spare.buffers.back());
+            spare.buffers.pop_back();
+          }
+        }
+        if (threads > 1 && !made.text) made.text = std::make_unique<std::string>();
+        std::string& buffer = threads <= 1 ? shared : *made.text;
         text = scripts.text(i, buffer, &made.warnings);
         made.prepared = batch.prepare(names[i], text, made.file);
         if (made.prepared) made.batch = &batch;

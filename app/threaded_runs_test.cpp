@@ -80,6 +80,23 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
     files.push_back(name);
   }
 
+  // A file size limit that the script of frame k passes and none before
+  // it does, with k well past the first frames: a one-thread run writes k
+  // scripts and stops, where the workers have made later ones already,
+  // which must leave nothing behind.
+  const std::map<std::string, std::string> frameFiles = filesIn(inputs.file("frames"));
+  size_t largest = 0, failing = 0;
+  long limit = 0;
+  for (const auto& [name, bytes] : frameFiles) {
+    if (failing >= 24 && bytes.size() > largest) {
+      limit = static_cast<long>(bytes.size()) - 1;
+      break;
+    }
+    largest = std::max(largest, bytes.size());
+    ++failing;
+  }
+  ASSERT_GT(limit, 0) << "no frame of faerie whose script is larger than every one before it";
+
   auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -96,6 +113,7 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
       {"--all-frames of faerie", {"--all-frames", "-o", "out", "faerie.md2"}, 0},
       {"--all-frames of sydney into the current folder", {"--all-frames", "sydney.md2"}, 0},
       {"--all-frames whose first write fails", {"--all-frames", "-o", "out", "faerie.md2"}, 1000},
+      {"--all-frames whose write of a later frame fails", {"--all-frames", "-o", "out", "faerie.md2"}, limit},
       {"--all-frames over files that exist", {"--all-frames", "-o", "frames", "faerie.md2"}, 0},
       {"--all-frames replacing them", {"--all-frames", "--force", "-o", "frames", "faerie.md2"}, 0},
       {"a compile of 198 scripts", with({"-o", "back.md2", "--report"}, scripts), 0},
@@ -118,6 +136,10 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
       EXPECT_EQ(one.result.out, many.result.out);
       EXPECT_EQ(one.result.err, many.result.err);
       EXPECT_TRUE(one.files == many.files) << one.files.size() << " files against " << many.files.size();
+      if (c.fileSizeLimit == limit) {
+        EXPECT_NE(std::string::npos, many.result.err.find("(" + std::to_string(failing) + " of 198 scripts written)"))
+            << many.result.err;
+      }
     }
   }
 }

@@ -36,22 +36,35 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
     return true;
   }
   // At most `window` items are made and not yet taken; item i waits in
-  // slot i % window.
+  // slot i % window. Workers that find no room sleep until the takes have
+  // made room for one item each (`batch`). The calling thread then wakes
+  // one, and each worker woken wakes the next while room is left, so that
+  // the calling thread, which bounds the run when the workers wait, spends
+  // one wake-up on several items rather than one on each.
   const size_t window = 4 * size_t{threads};
+  const size_t batch = threads;
   std::mutex lock;
   std::condition_variable ready, room;
   std::vector<std::optional<Made>> slots(window);
   size_t next = 0, taken = 0;
+  unsigned sleeping = 0;  // workers waiting for room
   bool stop = false;
   auto work = [&] {
     for (;;) {
       size_t i;
+      bool chain;
       {
         std::unique_lock<std::mutex> hold(lock);
-        room.wait(hold, [&] { return stop || next >= count || next < taken + window; });
+        while (!stop && next < count && next >= taken + window) {
+          ++sleeping;
+          room.wait(hold);
+          --sleeping;
+        }
         if (stop || next >= count) return;
         i = next++;
+        chain = sleeping > 0 && next < count && next < taken + window;
       }
+      if (chain) room.notify_one();
       Made made = make(i);
       bool wanted;
       {
@@ -75,16 +88,20 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
       slot.reset();
     }
     going = take(taken, *made);
-    bool full;
+    bool wake;
     {
       std::lock_guard<std::mutex> hold(lock);
-      full = next >= taken + window;  // a worker may wait for the room this take makes
       ++taken;
       if (!going) stop = true;
+      // Room for a batch, or for every item left; never less than the
+      // item this thread waits for next, which is then unclaimed only
+      // when the whole window is free.
+      const size_t free = taken + window - next, left = count - next;
+      wake = sleeping > 0 && (free >= batch || free >= left);
     }
     if (!going) {
       room.notify_all();
-    } else if (full) {
+    } else if (wake) {
       room.notify_one();
     }
   }

@@ -49,14 +49,20 @@ for ((i = 0; i < 1500; ++i)); do
   cp "$models/sydney.md2" "files/s$i.md2"
 done
 
-# same JOBS ARGUMENTS...: the run with -j JOBS, in a folder of its own,
-# writes what -j 1 writes.
+# The inputs are named relative to the work folder: hyperfine runs each
+# command line as one argument, and the system takes no argument longer
+# than 128 KiB, which the 3,000 files' full names pass.
+# same JOBS ARGUMENTS...: the run with -j JOBS, in a folder of its own
+# (where the inputs are reached under the same names), writes what -j 1
+# writes.
 same() {
   local jobs="$1"
   shift
   rm -rf a b && mkdir a b
+  for folder in a b; do ln -s ../scripts ../files ../big.md2 "$folder"; done
   (cd a && "$program" --no-wait -j 1 "$@" >../one.out 2>../one.err) || true
   (cd b && "$program" --no-wait -j "$jobs" "$@" >../many.out 2>../many.err) || true
+  rm a/scripts a/files a/big.md2 b/scripts b/files b/big.md2
   if ! cmp -s one.out many.out || ! cmp -s one.err many.err || ! diff -r -q a b >/dev/null; then
     echo "bench: -j $jobs $* differs from -j 1" >&2
     exit 1
@@ -72,20 +78,26 @@ speedup() {
   shift 3
   same "$jobs" "$@"
   local quoted="$*"
-  hyperfine -N --style none --warmup 1 --runs "$runs" --prepare 'rm -rf out back.md2' --export-csv times.csv \
+  if ! hyperfine -N --style none --warmup 1 --runs "$runs" --prepare 'rm -rf out back.md2' --export-csv times.csv \
     "taskset -c $cpus $program --no-wait -j 1 $quoted" "taskset -c $cpus $program --no-wait -j $jobs $quoted" \
-    >/dev/null 2>&1
+    >hyperfine.out 2>&1; then
+    echo "bench: hyperfine failed on $name:" >&2
+    tail -n 5 hyperfine.out >&2
+    exit 1
+  fi
   awk -F, -v name="$name" -v cpus="$cpus" -v jobs="$jobs" '
     NR == 2 { one = $(NF - 1) } NR == 3 { many = $(NF - 1) }  # min, counted from the end: a command holds commas
     END { printf "%-34s cores %-5s  -j 1 %8.1f ms  -j %-2s %8.1f ms  %5.2f times\n", name, cpus, one * 1000, jobs, many * 1000, one / many }' times.csv
 }
 
-speedup "--all-frames, 1,980 frames" 0,1 2 --all-frames -o out "$work/big.md2"
-[ "$cores" -ge 8 ] && speedup "--all-frames, 1,980 frames" 0-7 8 --all-frames -o out "$work/big.md2"
-speedup "compile of 1,980 scripts" 0,1 2 -o back.md2 "$work"/scripts/*.txt
-[ "$cores" -ge 8 ] && speedup "compile of 1,980 scripts" 0-7 8 -o back.md2 "$work"/scripts/*.txt
-speedup "--check of 3,000 files" 0,1 2 --check "$work"/files/*.md2
-[ "$cores" -ge 8 ] && speedup "--check of 3,000 files" 0-7 8 --check "$work"/files/*.md2
-speedup "--info of 3,000 files" 0,1 2 --info "$work"/files/*.md2
-[ "$cores" -ge 8 ] && speedup "--info of 3,000 files" 0-7 8 --info "$work"/files/*.md2
+# speedups NAME ARGUMENTS...: on two cores, and on eight where there are.
+speedups() {
+  speedup "$1" 0,1 2 "${@:2}"
+  if [ "$cores" -ge 8 ]; then speedup "$1" 0-7 8 "${@:2}"; fi
+}
+
+speedups "--all-frames, 1,980 frames" --all-frames -o out big.md2
+speedups "compile of 1,980 scripts" -o back.md2 scripts/*.txt
+speedups "--check of 3,000 files" --check files/*.md2
+speedups "--info of 3,000 files" --info files/*.md2
 exit 0
