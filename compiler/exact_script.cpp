@@ -47,14 +47,28 @@ bool gridByte(float position, float scale, float translate, uint8_t& byte) {
 
 }  // namespace
 
-bool unmovedOnGrid(float position, uint8_t byte, float scale, float translate) {
-  uint8_t rounded = 0;
-  if (gridByte(position, scale, translate, rounded) && rounded == byte) return true;
-  // Five decimals cut from seven digits, and values below 0.0001 written
-  // as 0.
-  const float stored = decodeCoordinate(byte, scale, translate);
+namespace {
+
+// Whether `position` lies within the rounding of the script's numbers of
+// `stored`: five decimals cut from seven digits, and values below 0.0001
+// written as 0.
+bool withinScriptRounding(float position, float stored) {
   const double tolerance = std::fabs(double{stored}) < 1e-4 ? 1e-4 : 2e-5 + 1e-6 * std::fabs(double{stored});
   return std::fabs(double{position} - double{stored}) <= tolerance;
+}
+
+// unmovedOnGrid with `stored`, the position `byte` decodes to, given.
+bool unmovedFrom(float position, float stored, uint8_t byte, float scale, float translate) {
+  // Either test keeps the vertex; the cheaper goes first.
+  if (withinScriptRounding(position, stored)) return true;
+  uint8_t rounded = 0;
+  return gridByte(position, scale, translate, rounded) && rounded == byte;
+}
+
+}  // namespace
+
+bool unmovedOnGrid(float position, uint8_t byte, float scale, float translate) {
+  return unmovedFrom(position, decodeCoordinate(byte, scale, translate), byte, scale, translate);
 }
 
 bool placeMovedOnGrid(Frame& frame, const std::vector<char>& moved, size_t& offVertex) {
@@ -143,6 +157,7 @@ Result assembleExact(const std::vector<uint32_t>& buffer, const ExactData& exact
     float u = 0, v = 0;
     bool given = false;
     ScriptPlace place;  // of the corner or MetaSt line that gave it
+    float s = 0, t = 0;  // the GL coordinates of u and v, once a corner gave them
   };
   std::vector<Texel> texels;
   std::vector<const ExactGlLine*> glOf;  // per corner, where a MetaGlTexCoord gives it
@@ -174,9 +189,11 @@ Result assembleExact(const std::vector<uint32_t>& buffer, const ExactData& exact
       c.position(k, position);
       if (!placedBy[vertex]) {
         placedBy[vertex] = &numbers;
+        const ModelVertex& at = frame.vertices[vertex];  // as its bytes decode
+        const float stored[3] = {at.x, at.y, at.z};
         for (int a = 0; a < 3; ++a) {
           moves[3 * vertex + a] = position[a];
-          if (!unmovedOnGrid(position[a], bytes[3 * vertex + a], exact.scale[a], exact.translate[a])) {
+          if (!unmovedFrom(position[a], stored[a], bytes[3 * vertex + a], exact.scale[a], exact.translate[a])) {
             moved[vertex] = 1;
           }
         }
@@ -191,13 +208,20 @@ Result assembleExact(const std::vector<uint32_t>& buffer, const ExactData& exact
         }
       }
       const float u = c.u(k), v = c.v(k);
+      // A MetaGlTexCoord holds while the corner keeps the pixels its
+      // coordinates round to; a corner given other pixels takes theirs.
+      // The corners of one texture point have its pixels, so its
+      // coordinates are those of the first (unless a zero and a negative
+      // zero tell them apart).
+      float s, t;
       if (numbers.texel >= 0) {
         const size_t j = static_cast<size_t>(numbers.texel);
         if (j >= kMaxTexCoords) return refuse(problem, "Final model too large", numbers.place);
         if (j >= texels.size()) texels.resize(j + 1);
         Texel& texel = texels[j];
         if (!texel.given) {
-          texel = {u, v, true, numbers.place};
+          texel = {u, v, true, numbers.place, glCoordinate(u, model.skinWidth, exact.pixelCentres),
+                   glCoordinate(v, model.skinHeight, exact.pixelCentres)};
         } else if (!(texel.u == u && texel.v == v)) {
           return refuse(problem,
                         "texture point " + std::to_string(j) + " at pixels " + pixelsText(u, v) + " where " +
@@ -205,12 +229,17 @@ Result assembleExact(const std::vector<uint32_t>& buffer, const ExactData& exact
                             "; every corner of one texture point moves with it",
                         numbers.place);
         }
+        if (floatBits(u) == floatBits(texel.u) && floatBits(v) == floatBits(texel.v)) {
+          s = texel.s, t = texel.t;
+        } else {
+          s = glCoordinate(u, model.skinWidth, exact.pixelCentres);
+          t = glCoordinate(v, model.skinHeight, exact.pixelCentres);
+        }
+      } else {
+        s = glCoordinate(u, model.skinWidth, exact.pixelCentres);
+        t = glCoordinate(v, model.skinHeight, exact.pixelCentres);
       }
       cornerTexel.push_back(numbers.texel);
-      // A MetaGlTexCoord holds while the corner keeps the pixels its
-      // coordinates round to; a corner given other pixels takes theirs.
-      float s = glCoordinate(u, model.skinWidth, exact.pixelCentres);
-      float t = glCoordinate(v, model.skinHeight, exact.pixelCentres);
       if (corner < glOf.size() && glOf[corner]) {
         const ExactGlLine& g = *glOf[corner];
         const double shift = exact.pixelCentres ? 0.5 : 0.0;

@@ -277,6 +277,37 @@ inline void ScriptScanner::scanToken(ScriptLine& line) {
   }
 }
 
+// The run of tokens from p_ that scanToken would settle in one step each:
+// kept, echoed nowhere, starting at a text byte and ending at a blank, a
+// Ctrl-Z, or a LF or CR LF inside the buffer. Stops before any other, for
+// the general loop; the scanning position is held in a local throughout.
+inline void ScriptScanner::scanPlainTokens(ScriptLine& line) {
+  char* p = p_;
+  const char* const start = buffer_.get();
+  size_t count = static_cast<size_t>(line.count);
+  while (count < kKeptTokens) {
+    char* const at = p + (skipSpaces(p) - p);
+    if (classOf(*at) != kText) {
+      p = at;
+      break;
+    }
+    char* const q = at + (skipText(at) - at);
+    const ByteClass c = classOf(*q);
+    if (!(c == kBlank || c == kEndMark || (c == kLineFeed && !atBufferEnd(q)) ||
+          (c == kReturn && !atBufferEnd(q + 1) && (q[1] == '\n' || q[1] == kCtrlZ)))) {
+      p = at;
+      break;
+    }
+    Token& token = line.tokens[count++];
+    token.text = at;
+    token.held = token.length = static_cast<size_t>(q - at);
+    token.offset = base_ + static_cast<uint64_t>(at - start);
+    p = q;
+  }
+  line.count = count;
+  p_ = p;
+}
+
 bool ScriptScanner::readLine(ScriptLine& line) {
   line.count = 0;
   line.commentOpenAtStart = commentOpen_;
@@ -288,6 +319,7 @@ bool ScriptScanner::readLine(ScriptLine& line) {
       if (skipBlockComment(line)) break;
       continue;
     }
+    if (!echo_) scanPlainTokens(line);
     p_ += skipSpaces(p_) - p_;
     // A token starts at a text byte, a slash that starts no comment or a
     // CR that ends no line; anything else ends the line.

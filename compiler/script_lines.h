@@ -105,6 +105,7 @@ class ScriptScanner {
   bool skipBlockComment(ScriptLine& line);
   void skipLineComment(ScriptLine& line);
   [[gnu::always_inline]] void scanToken(ScriptLine& line);
+  void scanPlainTokens(ScriptLine& line);
   void echo(std::string_view text);
   void holdMore(Token& token, const char* bytes, size_t size);
 
