@@ -35,22 +35,25 @@ Result tooLarge(std::string what) { return failure(kCorruptFile, std::move(what)
 // them rounded to whole pixels in 16 bits.
 float pixelOf(float fraction, uint16_t size) { return static_cast<float>(static_cast<double>(fraction) * size); }
 
-// nearestNormalIndex with a memory of the directions it was last asked
-// for: a model's frames repeat the same unit normals (a vertex that does
-// not turn from one frame to the next, one exported from MD2's table), and
-// a direction met again exactly takes the index found for it before.
-class NormalSnap {
+// A memory of the normal indices found for three floats (a direction, or
+// a source normal that stands alone for its vertex): a model's frames
+// repeat the same normals (a vertex that does not turn from one frame to
+// the next, one exported from MD2's table), and three floats met again
+// exactly take the index found for them before.
+class NormalMemo {
  public:
-  NormalSnap() : entries_(kSize) {}
+  NormalMemo() : entries_(kSize) {}
 
-  uint8_t indexOf(const float unit[3]) {
+  // The index remembered for `key`, else compute() remembered.
+  template <typename Compute>
+  uint8_t find(const float key[3], Compute&& compute) {
     uint32_t bits[3];
-    std::memcpy(bits, unit, sizeof bits);
+    std::memcpy(bits, key, sizeof bits);
     uint64_t h = (uint64_t{bits[0]} << 32 | bits[1]) * 0x9E3779B97F4A7C15ull;
     h = (h ^ (h >> 29) ^ bits[2]) * 0xBF58476D1CE4E5B9ull;
     Entry& entry = entries_[(h >> 40) & (kSize - 1)];
     if (!entry.used || entry.bits[0] != bits[0] || entry.bits[1] != bits[1] || entry.bits[2] != bits[2]) {
-      entry = {{bits[0], bits[1], bits[2]}, static_cast<uint8_t>(nearestNormalIndex(unit)), true};
+      entry = {{bits[0], bits[1], bits[2]}, compute(), true};
     }
     return entry.index;
   }
@@ -64,6 +67,9 @@ class NormalSnap {
   };
   std::vector<Entry> entries_;
 };
+
+// Of a normal index: none, for a sum of normals without a direction.
+constexpr uint8_t kNoDirection = 255;
 
 // A position as pose assembly compares them: the bits of each
 // coordinate, 0 and -0 alike.
@@ -327,7 +333,6 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
   // compiler's normals from its faces.
   const bool sourceNormals = std::all_of(mesh.poses.begin(), mesh.poses.end(),
                                          [&](const SourceMesh::Pose& p) { return !p.normals.empty(); });
-  static const std::vector<Triangle> kNoTriangles;
   model.frames.resize(mesh.poses.size());
   for (size_t f = 0; f < mesh.poses.size(); ++f) {
     Frame& frame = model.frames[f];
@@ -338,8 +343,13 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
       const float* p = positions + 3 * size_t{firstSource[v]};
       frame.vertices[v] = {p[0], p[1], p[2], 0};
     }
-    const Result made = finishFrame(sourceNormals ? kNoTriangles : model.triangles, frame);
-    if (!made) return tooLarge(made.message());
+    // With the source's normals, the box alone: their indices come below.
+    if (sourceNormals) {
+      if (!setFiniteBounds(frame)) return tooLarge("Final model too large");
+    } else {
+      const Result made = finishFrame(model.triangles, frame);
+      if (!made) return tooLarge(made.message());
+    }
     std::vector<float>().swap(mesh.poses[f].positions);
   }
   if (sharedBox) {
@@ -370,33 +380,42 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
       sources[i] = pairs[i].second;
     }
     for (size_t v = 0; v < vertices; ++v) first[v + 1] += first[v];
-    std::vector<float> units(3 * vertices);
-    NormalSnap snap;
+    // A sum's index: the table entry nearest to it as a unit direction.
+    NormalMemo byUnit, bySource;
+    const auto indexOfSum = [&](const double sum[3]) {
+      const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+      if (!(length > 0) || !std::isfinite(length)) return kNoDirection;
+      float unit[3];
+      for (int a = 0; a < 3; ++a) unit[a] = static_cast<float>(sum[a] / length);
+      return byUnit.find(unit, [&] { return static_cast<uint8_t>(nearestNormalIndex(unit)); });
+    };
+    std::vector<uint8_t> indices(vertices);
     for (size_t f = 0; f < model.frames.size(); ++f) {
       const std::vector<float>& normals = mesh.poses[f].normals;
       bool without = false;  // a vertex whose source normals cancel out
       for (size_t v = 0; v < vertices; ++v) {
         double sum[3] = {0, 0, 0};
-        for (uint32_t k = first[v]; k < first[v + 1]; ++k) {
-          for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{sources[k]} + a];
+        if (first[v + 1] - first[v] == 1) {
+          // One source normal: its index is that of its three floats.
+          const float* normal = normals.data() + 3 * size_t{sources[first[v]]};
+          indices[v] = bySource.find(normal, [&] {
+            for (int a = 0; a < 3; ++a) sum[a] += normal[a];
+            return indexOfSum(sum);
+          });
+        } else {
+          for (uint32_t k = first[v]; k < first[v + 1]; ++k) {
+            for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{sources[k]} + a];
+          }
+          indices[v] = indexOfSum(sum);
         }
-        const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-        if (!(length > 0) || !std::isfinite(length)) {
-          without = true;
-          units[3 * v] = units[3 * v + 1] = units[3 * v + 2] = 0;
-          continue;
-        }
-        for (int a = 0; a < 3; ++a) units[3 * v + a] = static_cast<float>(sum[a] / length);
+        without = without || indices[v] == kNoDirection;
       }
       Frame& frame = model.frames[f];
       // Those vertices take the compiler's normals of the frame.
       if (without) normalsFromGlList(model.glCmds, frame);
       frame.faces.clear();
       for (size_t v = 0; v < vertices; ++v) {
-        const float* unit = units.data() + 3 * v;
-        if (unit[0] != 0 || unit[1] != 0 || unit[2] != 0) {
-          frame.vertices[v].normalIndex = snap.indexOf(unit);
-        }
+        if (indices[v] != kNoDirection) frame.vertices[v].normalIndex = indices[v];
       }
     }
   }

@@ -1,0 +1,66 @@
+// The grid bytes of imported frames against the MD2 writer's own.
+#include "exchange/frame_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+uint8_t viaGrid(float p, float boundsMin, float extent) {
+  return gridCoordinate(p, boundsMin, extent, extent == 0 ? 0 : 255.0 / static_cast<double>(extent));
+}
+
+TEST(FrameGrid, EachCoordinateTakesTheWritersByte) {
+  struct Case {
+    const char* what;
+    float p, boundsMin, extent;
+  } cases[] = {
+      {"the box's ends", 10, 10, 255}, {"the far end", 265, 10, 255}, {"a flat box", 3, 3, 0},
+      // (j + 0.5) steps exactly: ties, to the even byte.
+      {"tie to even, down", 0.5f, 0, 255}, {"tie to even, up", 1.5f, 0, 255}, {"tie near the top", 254.5f, 0, 255},
+      {"tie on a fine grid", 0.375f, 0.25f, 31.875f},  // 0.125 per step, half a step above step 0
+      {"just past a tie", std::nextafter(0.5f, 1.0f), 0, 255}, {"just short of a tie", std::nextafter(2.5f, 0.0f), 0, 255},
+      {"beyond the box", 300, 0, 255}, {"below the box", -40, 0, 255}, {"far off", 1e30f, -1, 2},
+      {"a tiny box", 1e-44f, 0, 1e-43f}, {"a huge box", 3e38f, -3e38f, 3.4e38f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(viaGrid(c.p, c.boundsMin, c.extent), encodeCoordinate(c.p, c.boundsMin, c.extent)) << c.what;
+  }
+  // Boxes of every size, their positions inside, at their edges and just
+  // past them, and positions next to each tie of the box.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  for (int scale = -30; scale <= 30; ++scale) {
+    for (int box = 0; box < 200; ++box) {
+      const float extent = std::ldexp(0.5f + unit(random), scale);
+      const float boundsMin = (unit(random) - 0.5f) * std::ldexp(1.0f, scale + 2);
+      for (int k = 0; k < 40; ++k) {
+        const float p = boundsMin + unit(random) * extent;
+        const float tie = static_cast<float>(boundsMin + (std::floor(unit(random) * 255) + 0.5) * extent / 255);
+        for (float q : {p, tie, std::nextafter(tie, -INFINITY), std::nextafter(tie, INFINITY), boundsMin + extent,
+                        std::nextafter(boundsMin + extent, INFINITY)}) {
+          ASSERT_EQ(viaGrid(q, boundsMin, extent), encodeCoordinate(q, boundsMin, extent))
+              << q << " on " << boundsMin << " + " << extent;
+        }
+      }
+    }
+  }
+}
+
+TEST(FrameGrid, APackedFrameIsWrittenAsTheWriterPacksIt) {
+  Frame frame;
+  frame.name = "stand01";
+  frame.vertices = {{-1.5f, 2, 0.25f, 7}, {4, -3, 0.25f, 161}, {0.5f, 0, 0.25f, 0}, {1e-3f, 1.75f, 0.25f, 3}};
+  setBounds(frame);
+  std::vector<unsigned char> want(frameRecordSize(frame.vertices.size())), got(want.size());
+  encodeFrameRecord(frame, want.data());
+  packOnGrid(frame);
+  encodeFrameRecord(frame, got.data());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(frame.gridBytes.size(), 12u);
+}
+
+}  // namespace
