@@ -209,7 +209,17 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
     if (fidelity) exactFidelity(model, *fidelity);
     return success();
   }
-  const Result built = assembler.finish(sharedBox, model, fidelity);
+  // The frames quantised and given their normals on the workers too.
+  const EachFrame onWorkers = [threads](size_t count, const std::function<void(size_t)>& work) {
+    runInOrder<char>(
+        count, threads,
+        [&](size_t f) {
+          work(f);
+          return char{0};
+        },
+        [](size_t, char) { return true; });
+  };
+  const Result built = assembler.finish(sharedBox, model, fidelity, onWorkers);
   if (!built) return failure(built.status, scripts[0] + ": " + built.message());
   return success();
 }

@@ -389,7 +389,8 @@ Result PoseAssembler::finishFrame(const Model& model, const std::vector<uint32_t
   return made;
 }
 
-Result PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity) {
+Result PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity,
+                            const EachFrame& eachFrame) {
   model = meta_;
   collectCorners(model);
   Result made = finishTables(model, vertexCount_);
@@ -399,8 +400,18 @@ Result PoseAssembler::finish(bool sharedBox, Model& model, std::vector<FrameFide
   const size_t frameCount = frameNames_.size();
   model.frames.assign(frameCount, Frame{});
   if (fidelity) fidelity->assign(frameCount, FrameFidelity{});
-  for (size_t f = 0; f < frameCount && made; ++f) {
-    made = finishFrame(model, firstCorner, f, model.frames[f], fidelity ? &(*fidelity)[f] : nullptr);
+  if (eachFrame) {
+    // Each frame is its own element of the lists sized above; nothing else
+    // is written.
+    std::vector<Result> frames(frameCount);
+    eachFrame(frameCount, [&](size_t f) {
+      frames[f] = finishFrame(model, firstCorner, f, model.frames[f], fidelity ? &(*fidelity)[f] : nullptr);
+    });
+    for (size_t f = 0; f < frameCount && made; ++f) made = frames[f];
+  } else {
+    for (size_t f = 0; f < frameCount && made; ++f) {
+      made = finishFrame(model, firstCorner, f, model.frames[f], fidelity ? &(*fidelity)[f] : nullptr);
+    }
   }
   if (made && sharedBox) made = shareBox(model.frames);
   if (made) setDefaultNames(model);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ struct VertexSplit {
   uint32_t pieces = 2;    // how many vertices it becomes
 };
 
+// Calls work(f) once for every f in [0, count), in any order and on any
+// threads, and returns when every call has returned.
+using EachFrame = std::function<void(size_t count, const std::function<void(size_t)>& work)>;
+
 // Collects poses one at a time (each checked with comparePoses against
 // the first beforehand), keeping of each only its corner positions.
 class PoseAssembler {
@@ -120,8 +125,11 @@ class PoseAssembler {
   // exactly the model that compiling its script gives (its frames' faces
   // left empty). `fidelity`, when given, receives one entry per frame.
   // Fails with kScriptError and "Final model too large" when the model does
-  // not fit an MD2 file.
-  Result finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity = nullptr);
+  // not fit an MD2 file. With `eachFrame`, the frames are finished through
+  // it (on several threads, say), the first failing frame in order giving
+  // the failure.
+  Result finish(bool sharedBox, Model& model, std::vector<FrameFidelity>* fidelity = nullptr,
+                const EachFrame& eachFrame = {});
 
  private:
   void collectCorners(Model& model) const;
