@@ -348,7 +348,9 @@ int runAllFrames(const Options& options) {
   // What compiling the scripts back will change, once they are there.
   if (status == 0 && !options.exact) {
     std::vector<std::string> warnings;
-    addExactnessWarnings(model, warnings);
+    unsigned threads = 1;
+    (void)workerCount(options, threads);  // a count writeFrameScripts took already
+    addExactnessWarnings(model, warnings, threads);
     for (const std::string& warning : warnings) printDiagnostic(modelName + ": " + warning);
   }
   return status;

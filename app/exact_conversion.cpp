@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/run.h"
+#include "app/workers.h"
 #include "formats/frame_record.h"
 #include "formats/frame_selection.h"
 #include "formats/readers.h"
@@ -114,7 +115,7 @@ std::string fixed(double value) {
 
 }  // namespace
 
-void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings) {
+void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings, unsigned threads) {
   size_t corners = 0;
   const size_t centres = pixelCentreCorners(model, corners);
   if (centres > 0) {
@@ -124,17 +125,37 @@ void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings
   }
   size_t most = 0, mostPositions = 0, framesWithShared = 0, looseFrames = 0;
   double looseSteps = 0;
-  SharedPositions shared(usedVertices(model));
-  for (const Frame& frame : model.frames) {
+  // The frames looked at in blocks on the workers, each block with a table
+  // of its own; their figures gathered in frame order.
+  struct Figures {
     size_t vertices = 0, positions = 0;
-    shared.count(frame, vertices, positions);
-    if (vertices > 0) ++framesWithShared;
-    if (vertices > most) most = vertices, mostPositions = positions;
-    // A move of less than a hundredth of a step is below what the text
-    // of a position holds.
-    const double steps = looseGridSteps(frame);
-    if (steps >= 0.01) ++looseFrames, looseSteps = std::max(looseSteps, steps);
-  }
+    double steps = 0;
+  };
+  constexpr size_t kBlock = 16;
+  const std::vector<char> used = usedVertices(model);
+  const size_t frameCount = model.frames.size();
+  runInOrder<std::vector<Figures>>(
+      (frameCount + kBlock - 1) / kBlock, threads,
+      [&](size_t block) {
+        SharedPositions shared(used);
+        std::vector<Figures> figures;
+        for (size_t f = block * kBlock; f < frameCount && f < (block + 1) * kBlock; ++f) {
+          Figures& frame = figures.emplace_back();
+          shared.count(model.frames[f], frame.vertices, frame.positions);
+          frame.steps = looseGridSteps(model.frames[f]);
+        }
+        return figures;
+      },
+      [&](size_t, const std::vector<Figures>& block) {
+        for (const Figures& frame : block) {
+          if (frame.vertices > 0) ++framesWithShared;
+          if (frame.vertices > most) most = frame.vertices, mostPositions = frame.positions;
+          // A move of less than a hundredth of a step is below what the
+          // text of a position holds.
+          if (frame.steps >= 0.01) ++looseFrames, looseSteps = std::max(looseSteps, frame.steps);
+        }
+        return true;
+      });
   const size_t frames = model.frames.size();
   if (most > 0) {
     warnings.push_back(std::to_string(most) + " vertices share their position with another one" +

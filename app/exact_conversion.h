@@ -17,5 +17,6 @@ int runExactConversion(const Options& options);
 // line each added to `warnings`: texture points at pixel centres, vertices
 // that share a position (split for their normals) and so merge, and
 // frames whose grid is not tight around their positions; each line says
-// how much and that --exact keeps it.
-void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings);
+// how much and that --exact keeps it. The frames are looked at on up to
+// `threads` threads.
+void addExactnessWarnings(const Model& model, std::vector<std::string>& warnings, unsigned threads = 1);
