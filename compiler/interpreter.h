@@ -42,9 +42,13 @@ Result compileScript(const std::string& fileName, Model& model, const PieceWrite
 // again where they repeat it byte for byte: every frame's script of a model
 // holds the same block. A block is whole lines that follow a MetaTriangle
 // line, each a MetaTriangle line with no comment, the last ending in a LF:
-// lines that are read alike wherever they stand after such a line, so the
-// same bytes give the same triangles (their places moved with them). Any
-// other byte makes a script read its lines as usual, with every error.
+// lines that are read alike wherever they stand after such a line (their
+// tokens come from their bytes alone, no comment being open, and a
+// MetaTriangle line depends on nothing of the interpreter but the scope
+// depth, which the line before, a MetaTriangle line read without error,
+// shows to be 0), so the same bytes give the same triangles, their places
+// moved with them. Any other byte makes a script read its lines as usual,
+// with every error and message.
 struct RepeatedLines {
   struct Block {
     std::string bytes;
