@@ -1063,20 +1063,35 @@ void SceneReader::placePrimitive(const Instance& instance, const Primitive& prim
   };
   static const Mat4 kIdentity = identity();
   if (!skinned && std::memcmp(rigid.data(), kIdentity.data(), sizeof kIdentity) == 0) {
-    // The products of the identity matrix's rows, written out: the same
-    // sums, without the loads of the matrix.
+    // The identity's product is each coordinate plus 0 (a 0 that is
+    // negative becomes positive, as the matrix's last term makes it) for a
+    // finite position; one that is not finite fails either way.
+    uint32_t exponents = 0;
     for (size_t v = 0; v < n; ++v) {
       const double* p = positions + 3 * v;
-      const double q[3] = {p[0] + 0.0 * p[1] + 0.0 * p[2] + 0.0, 0.0 * p[0] + p[1] + 0.0 * p[2] + 0.0,
-                           0.0 * p[0] + 0.0 * p[1] + p[2] + 0.0};
-      double r[3] = {0, 0, 0};
-      if (normals) {
-        const double* m = normals + 3 * v;
-        r[0] = m[0] + 0.0 * m[1] + 0.0 * m[2];
-        r[1] = 0.0 * m[0] + m[1] + 0.0 * m[2];
-        r[2] = 0.0 * m[0] + 0.0 * m[1] + m[2];
+      float x = static_cast<float>(p[0] + 0.0), y = static_cast<float>(p[1] + 0.0), z = static_cast<float>(p[2] + 0.0);
+      modelAxes(x, y, z);
+      float* to = placed + 3 * v;
+      to[0] = x, to[1] = y, to[2] = z;
+      uint32_t bits[3];
+      std::memcpy(bits, to, sizeof bits);
+      exponents |= (bits[0] & 0x7F800000u) == 0x7F800000u || (bits[1] & 0x7F800000u) == 0x7F800000u ||
+                   (bits[2] & 0x7F800000u) == 0x7F800000u;
+    }
+    if (exponents) fail("a vertex is placed beyond the range of a float at " + std::to_string(time) + " s");
+    if (!turned) return;
+    // The normals through the identity's rows, written out.
+    for (size_t v = 0; v < n; ++v) {
+      const double* m = normals + 3 * v;
+      const double r[3] = {m[0] + 0.0 * m[1] + 0.0 * m[2], 0.0 * m[0] + m[1] + 0.0 * m[2], 0.0 * m[0] + 0.0 * m[1] + m[2]};
+      const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+      float nx = 0, ny = 0, nz = 0;
+      if (length > 0 && std::isfinite(length)) {
+        nx = static_cast<float>(r[0] / length), ny = static_cast<float>(r[1] / length), nz = static_cast<float>(r[2] / length);
       }
-      store(v, q, r);
+      modelAxes(nx, ny, nz);
+      float* normal = turned + 3 * v;
+      normal[0] = nx, normal[1] = ny, normal[2] = nz;
     }
     return;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "exchange/gltf_fixture.h"
@@ -221,6 +222,43 @@ TEST(GltfReader, MorphWeightsAndTargetNames) {
   EXPECT_EQ(r.mesh.poses[1].name, "jump");
   expectNear(at(r, 0, 2), md2(0, 3, 0), "target 1 alone");
   expectNear(at(r, 1, 0), md2(0, 0, 4), "target 2 alone");
+}
+
+TEST(GltfReader, ANodeWithoutATransformPlacesVerticesAsItsMatrixWould) {
+  // Signed zeros, tiny and large values, and two morph targets with normals
+  // at weights of their own: under a node without a transform, and under
+  // one whose matrix is the identity but for a -0 (so the full product is
+  // formed), the positions have the same bits and the normals the same
+  // values.
+  const auto model = [](nlohmann::json node) {
+    GltfFixture f;
+    const int positions = f.floats({-0.0f, 0, -0.0f, 1e-30f, 3e30f, -2, 0.25f, 1, -0.0f}, "VEC3");
+    const int normals = f.floats({0, 0, 1, -0.0f, 2, 0, 0.6f, -0.0f, 0.8f}, "VEC3");
+    const int up = f.floats({-0.0f, 0.5f, 0, 0, 0, -7, 1e-3f, 0, -0.0f}, "VEC3");
+    const int upNormals = f.floats({0.1f, 0, 0, 0, 0, 1, 0, 0.2f, 0}, "VEC3");
+    const int out = f.floats({-0.0f, 0, 3, 2, 0, 0, 0, -1, -0.0f}, "VEC3");
+    f.meshNode({{"attributes", {{"POSITION", positions}, {"NORMAL", normals}}},
+                {"targets", {{{"POSITION", up}, {"NORMAL", upNormals}}, {{"POSITION", out}}}}},
+               node);
+    f.doc["meshes"][0]["weights"] = {0.3, 0.7};
+    return readFixture(f);
+  };
+  const Read plain = model(nlohmann::json::object());
+  const Read full = model({{"matrix", {1, -0.0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}});
+  ASSERT_TRUE(plain.result.ok()) << plain.result.message();
+  ASSERT_TRUE(full.result.ok()) << full.result.message();
+  const SourceMesh::Pose &a = plain.mesh.poses.at(0), &b = full.mesh.poses.at(0);
+  ASSERT_EQ(a.positions.size(), 9u);
+  ASSERT_EQ(a.normals.size(), 9u);
+  for (size_t i = 0; i < 9; ++i) {
+    uint32_t x, y;
+    std::memcpy(&x, &a.positions[i], 4);
+    std::memcpy(&y, &b.positions[i], 4);
+    EXPECT_EQ(x, y) << "coordinate " << i << ": " << a.positions[i] << " and " << b.positions[i];
+    EXPECT_EQ(a.normals[i], b.normals[i]) << "normal coordinate " << i;
+  }
+  // The morphs themselves: vertex 0 at 0.3 x (0, 0.5, 0) + 0.7 x (0, 0, 3).
+  expectNear(at(plain, 0, 0), md2(0, 0.15, 2.1), "morphed");
 }
 
 TEST(GltfReader, SkinsPlaceVerticesByTheirJointsAlone) {
