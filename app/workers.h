@@ -3,6 +3,7 @@
 // calling thread in item order, so that every file, line and message comes
 // out as a one-thread run gives it.
 #pragma once
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -49,6 +50,18 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
   size_t next = 0, taken = 0;
   unsigned sleeping = 0;  // workers waiting for room
   bool stop = false;
+  // The calling thread, once it has taken every item made, sleeps until
+  // the next few are made (`readyBatch`, or all that are left), so that it
+  // is not woken, and does not take a worker's core, for each one.
+  const size_t readyBatch = std::min<size_t>(threads, 4);
+  bool waiting = false;  // the calling thread sleeps
+  auto runReady = [&] {
+    const size_t run = std::min(readyBatch, count - taken);
+    for (size_t k = 0; k < run; ++k) {
+      if (!slots[(taken + k) % window]) return false;
+    }
+    return true;
+  };
   auto work = [&] {
     for (;;) {
       size_t i;
@@ -70,7 +83,7 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
       {
         std::lock_guard<std::mutex> hold(lock);
         slots[i % window].emplace(std::move(made));
-        wanted = i == taken;  // the one the calling thread waits for
+        wanted = waiting && i >= taken && i < taken + readyBatch && runReady();
       }
       if (wanted) ready.notify_one();
     }
@@ -83,7 +96,11 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
     {
       std::unique_lock<std::mutex> hold(lock);
       std::optional<Made>& slot = slots[taken % window];
-      ready.wait(hold, [&] { return slot.has_value(); });
+      if (!slot) {
+        waiting = true;
+        ready.wait(hold, runReady);
+        waiting = false;
+      }
       made.emplace(std::move(*slot));
       slot.reset();
     }
