@@ -249,6 +249,10 @@ TEST(RepeatedLines, AScriptCompilesAsAloneWhateverItRepeatsOfTheFirst) {
   const std::string middle = first.substr(at, first.find('\n', at) + 1 - at);
   const std::string stem = middle.substr(0, middle.size() - 4);  // without "700\n"
   ASSERT_EQ("MetaTriangle 700 ", middle.substr(0, 17));
+  // Triangle 1400's, in the last block.
+  const size_t lateAt = first.find("MetaTriangle 1400 ");
+  ASSERT_GT(lateAt, lines.blocks.back().start);
+  const std::string late = first.substr(lateAt, first.find('\n', lateAt) + 1 - lateAt);
   const struct {
     const char* name;
     std::string script;
@@ -257,6 +261,8 @@ TEST(RepeatedLines, AScriptCompilesAsAloneWhateverItRepeatsOfTheFirst) {
       {"lines before the block", replaced(first, "MetaFrameName a\n", "MetaFrameName a\n\n// more\n")},
       {"CR LF line ends", exactScript(1500, "\r\n")},
       {"a triangle changed", replaced(first, middle, stem + "701\n")},
+      {"a triangle of the last block changed", replaced(first, late, late.substr(0, late.size() - 1) + "0\n")},
+      {"a triangle of the last block out of range", replaced(first, late, late.substr(0, late.size() - 1) + "00000\n")},
       {"a triangle with a number out of range", replaced(first, middle, stem + "99999\n")},
       {"a triangle with a token too many", replaced(first, middle, stem + "700 5\n")},
       {"the first triangle changed", replaced(first, "MetaTriangle 0 0 0 0 1 0\n", "MetaTriangle 0 0 1 0 1 0\n")},
