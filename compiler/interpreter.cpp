@@ -594,8 +594,9 @@ struct Command {
   Handler run;
 };
 
-// ORDER COMMANDS: keywords are tried in this order; a line whose first
-// token matches none is a vertex line.
+// ORDER COMMANDS: keywords of one length are tried in this order (no
+// two are alike, so the order decides nothing); a line whose first token
+// matches none is a vertex line.
 constexpr Command kCommands[] = {
     {"{", "{", 0, "", Place::kAnywhere, openScope},
     {"}", "}", 0, "", Place::kAnywhere, closeScope},
@@ -633,6 +634,29 @@ constexpr KeywordStarts keywordStarts() {
 }
 constexpr KeywordStarts kKeywordStarts = keywordStarts();
 
+// The commands by the length of their keyword, in table order within a
+// length: those of length n are order[begin[n]] to order[begin[n + 1]]. A
+// keyword matches only one of its own length, so trying those alone finds
+// what trying the whole table finds.
+struct KeywordLengths {
+  size_t begin[kLongestKeyword + 2] = {};
+  size_t order[std::size(kCommands)] = {};
+};
+constexpr KeywordLengths keywordLengths() {
+  KeywordLengths lengths;
+  size_t next = 0;
+  for (size_t n = 0; n <= kLongestKeyword; ++n) {
+    lengths.begin[n] = next;
+    for (size_t c = 0; c < std::size(kCommands); ++c) {
+      if (kCommands[c].keyword.size() == n) lengths.order[next++] = c;
+    }
+  }
+  lengths.begin[kLongestKeyword + 1] = next;
+  return lengths;
+}
+constexpr KeywordLengths kKeywordLengths = keywordLengths();
+static_assert(kKeywordLengths.begin[kLongestKeyword + 1] == std::size(kCommands), "every keyword within the longest");
+
 void interpretLine(Interpreter& in, ScriptLine& tokens) {
   auto upperByte = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   // A first token longer than every keyword, or whose first character
@@ -646,8 +670,8 @@ void interpretLine(Interpreter& in, ScriptLine& tokens) {
   const size_t length = first.held;
   for (size_t i = 0; i < length; ++i) upper[i] = upperByte(first.text[i]);
   const std::string_view keyword(upper, length);
-  for (size_t c = 0; c < std::size(kCommands); ++c) {
-    const Command& command = kCommands[c];
+  for (size_t i = kKeywordLengths.begin[length]; i < kKeywordLengths.begin[length + 1]; ++i) {
+    const Command& command = kCommands[kKeywordLengths.order[i]];
     if (keyword != command.keyword) continue;
     if (command.tokens != 0 && tokens.count != command.tokens) {
       in.fail(ScriptErrorKind::kExpected, command.arguments);
