@@ -13,9 +13,11 @@
 #
 # Defaults: build, and Assimp's faerie.md2 (package assimp-testmodels).
 # ROUNDS (default 5) hyperfine calls of RUNS runs (default 20) of each
-# command: a round's ratio is the median export over the median cp, the
-# ratio printed the median of the rounds, so that a slow spell of a busy
-# machine falls on both alike. Needs hyperfine and GNU time (/usr/bin/time).
+# command, both on one core (CORE, default the last one free): a round's
+# ratio is the median export over the median cp, the ratio printed the
+# median of the rounds, so that a slow spell of a busy machine falls on
+# both alike; "fastest" is the fastest export over the fastest cp. Needs
+# hyperfine and GNU time (/usr/bin/time).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -51,8 +53,8 @@ size() { stat -c %s "$1"; }
 
 echo "model: $model"
 echo
-printf '%-6s %-5s %7s %9s %11s %10s %8s %7s %16s %10s %12s %13s %s\n' place scale frames vertices "read+write" "export ms" "cp ms" \
-  ratio "ns/frame/vertex" "peak KiB" "(bound KiB)" instructions "per frame x v"
+printf '%-6s %-5s %7s %9s %11s %10s %8s %7s %7s %16s %10s %12s %13s %s\n' place scale frames vertices "read+write" "export ms" \
+  "cp ms" ratio fastest "ns/frame/vertex" "peak KiB" "(bound KiB)" instructions "per frame x v"
 for k in 1 2 5; do
   input="${k}x.md2"
   "$program" --no-wait "$input" -o out.glb 2>/dev/null
@@ -77,8 +79,8 @@ for k in 1 2 5; do
     cp "$input" "$dir/in.md2"
     head -c "$moved" /dev/urandom >"$dir/same_bytes"
     sideBySide "$dir" "$program --no-wait in.md2 -o out.glb" "cp same_bytes copy"
-    printf '%-6s %-5s %7s %9s %11s %10s %8s %7s %16s %10s %12s %13s %s\n' "$place" "${k}x" "$frames" "$vertices" "$moved" \
-      "$first_ms" "$second_ms" "$ratio" \
+    printf '%-6s %-5s %7s %9s %11s %10s %8s %7s %7s %16s %10s %12s %13s %s\n' "$place" "${k}x" "$frames" "$vertices" "$moved" \
+      "$first_ms" "$second_ms" "$ratio" "$min_ratio" \
       "$(awk -v t="$first_ms" -v f="$frames" -v v="$vertices" 'BEGIN { printf "%.1f", t * 1e6 / (f * v) }')" \
       "$peak" "($bound)" "$count" "$per"
   done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # glTF in: a real model exported to GLB (1, 2 and 5 times its frames) and
 # imported back into an MD2 file. For each: the import's time against
-# copying the bytes it reads and writes (hyperfine, side by side, on a
-# tmpfs and on the disk the build folder is on), its machine instructions
+# copying the bytes it reads and writes (hyperfine, side by side on one
+# core, on a tmpfs and on the disk the build folder is on: the ratio of
+# the median times, and of the fastest runs), its machine instructions
 # per frame x vertex (callgrind; the cost must grow with frames x vertices,
 # no faster), its peak resident memory against 3 x (input + output) +
 # 32 MiB, and the SHA-256 of each output, to compare a change's outputs
@@ -12,7 +13,8 @@
 #
 # Defaults: build, and Assimp's faerie.md2 (package assimp-testmodels).
 # ROUNDS (default 5) hyperfine calls of RUNS runs (default 20), as
-# bench/exchange.sh. Needs hyperfine, valgrind and GNU time (/usr/bin/time).
+# bench/exchange.sh; CORE the core to run on (default the last one free).
+# Needs hyperfine, valgrind and GNU time (/usr/bin/time).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -43,7 +45,7 @@ size() { wc -c <"$1"; }
 
 echo "model: $model, ${#scripts[@]} frames of $vertices vertices"
 echo
-echo "place  frames  GLB bytes  MD2 bytes  import ms  copy ms  ratio  instructions  per frame x vertex  peak KiB  bound KiB"
+echo "place  frames  GLB bytes  MD2 bytes  import ms  copy ms  ratio  fastest  instructions  per frame x vertex  peak KiB  bound KiB"
 hashes=()
 for times in 1 2 5; do
   list=()
@@ -68,8 +70,8 @@ for times in 1 2 5; do
     cp many.glb "$dir/many.glb"
     cat many.glb back.md2 >"$dir/copy.src"
     sideBySide "$dir" "$program --no-wait many.glb -o back.md2" "cp copy.src copy.dst"
-    printf "%-5s  %6d  %9d  %9d  %9s  %7s  %5s  %12d  %18s  %8d  %9d\n" "$place" "$frames" "$in" "$out" "$first_ms" \
-      "$second_ms" "$ratio" "$count" "$(ratio "$count" "$((frames * vertices))")" "$peak" "$bound"
+    printf "%-5s  %6d  %9d  %9d  %9s  %7s  %5s  %7s  %12d  %18s  %8d  %9d\n" "$place" "$frames" "$in" "$out" "$first_ms" \
+      "$second_ms" "$ratio" "$min_ratio" "$count" "$(ratio "$count" "$((frames * vertices))")" "$peak" "$bound"
   done
 done
 echo

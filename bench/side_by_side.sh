@@ -12,27 +12,41 @@ placeDir() {
   esac
 }
 
+# The core both commands of sideBySide run on (taskset, where the machine
+# has it), so that other work on a busy machine moves neither between
+# cores: CORE, else the last core this shell may use.
+pinned=()
+if command -v taskset >/dev/null; then
+  core="${CORE:-$(taskset -pc $$ 2>/dev/null | sed 's/.*: //; s/.*[,-]//')}"
+  [ -n "$core" ] && pinned=(taskset -c "$core")
+fi
+
 # sideBySide DIR FIRST SECOND: both commands timed in DIR by hyperfine in
-# `rounds` rounds of `runs` runs each; sets first_ms and second_ms (the
-# median of the rounds' medians) and ratio (the median of the rounds'
-# ratios of those medians).
+# `rounds` rounds of `runs` runs each, on one core; sets first_ms and
+# second_ms (the median of the rounds' medians), ratio (the median of the
+# rounds' ratios of those medians), and min_ratio (the fastest run of the
+# first over the fastest of the second, which a busy machine slows least).
 sideBySide() {
   local dir="$1" first="$2" second="$3" r
   local results=()
   for ((r = 0; r < rounds; ++r)); do
-    (cd "$dir" && hyperfine -N --warmup 3 --runs "$runs" --export-json "round$r.json" \
+    (cd "$dir" && "${pinned[@]}" hyperfine -N --warmup 3 --runs "$runs" --export-json "round$r.json" \
       -n first "$first" -n second "$second" >/dev/null 2>&1)
     results+=("$dir/round$r.json")
   done
-  read -r first_ms second_ms ratio < <(python3 - "${results[@]}" <<'PY'
+  read -r first_ms second_ms ratio min_ratio < <(python3 - "${results[@]}" <<'PY'
 import json, statistics, sys
-firsts, seconds, ratios = [], [], []
+firsts, seconds, ratios, fastest = [], [], [], {"first": [], "second": []}
 for name in sys.argv[1:]:
-    r = {x["command"]: x["median"] for x in json.load(open(name))["results"]}
+    results = json.load(open(name))["results"]
+    r = {x["command"]: x["median"] for x in results}
+    for x in results:
+        fastest[x["command"]].append(x["min"])
     firsts.append(r["first"] * 1000)
     seconds.append(r["second"] * 1000)
     ratios.append(r["first"] / r["second"])
-print("%.2f %.2f %.2f" % (statistics.median(firsts), statistics.median(seconds), statistics.median(ratios)))
+print("%.2f %.2f %.2f %.2f" % (statistics.median(firsts), statistics.median(seconds), statistics.median(ratios),
+                               min(fastest["first"]) / min(fastest["second"])))
 PY
 )
 }

@@ -18,9 +18,8 @@
 // tie, far off the box) encodeCoordinate itself.
 inline uint8_t gridCoordinate(float p, float boundsMin, float extent, double steps) {
   if (extent == 0) return 0;
-  const double value = (static_cast<double>(p) - static_cast<double>(boundsMin)) * steps;
-  if (value > -1000 && value < 1000) {
-    const double lifted = value + 1024.5;
+  const double lifted = (static_cast<double>(p) - static_cast<double>(boundsMin)) * steps + 1024.5;
+  if (lifted > 24.5 && lifted < 2024.5) {
     const int32_t whole = static_cast<int32_t>(lifted);
     const double part = lifted - whole;
     if (part > 1e-6 && part < 1 - 1e-6) return static_cast<uint8_t>((whole - 1024) & 0xFF);
@@ -33,17 +32,22 @@ inline uint8_t gridCoordinate(float p, float boundsMin, float extent, double ste
 // rounded to a float, translate boundsMin, each coordinate's byte by
 // gridCoordinate. encodeFrameRecord then writes the same record.
 inline void packOnGrid(Frame& frame) {
-  double steps[3] = {0, 0, 0};
+  const size_t count = frame.vertices.size();
+  frame.gridBytes.resize(3 * count);
   for (int a = 0; a < 3; ++a) {
-    if (frame.extent[a] != 0) steps[a] = 255.0 / static_cast<double>(frame.extent[a]);
-    frame.scale[a] = static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0);
-    frame.translate[a] = frame.boundsMin[a];
-  }
-  frame.gridBytes.resize(3 * frame.vertices.size());
-  uint8_t* out = frame.gridBytes.data();
-  for (const ModelVertex& v : frame.vertices) {
-    *out++ = gridCoordinate(v.x, frame.boundsMin[0], frame.extent[0], steps[0]);
-    *out++ = gridCoordinate(v.y, frame.boundsMin[1], frame.extent[1], steps[1]);
-    *out++ = gridCoordinate(v.z, frame.boundsMin[2], frame.extent[2], steps[2]);
+    const float boundsMin = frame.boundsMin[a], extent = frame.extent[a];
+    frame.scale[a] = static_cast<float>(static_cast<double>(extent) / 255.0);
+    frame.translate[a] = boundsMin;
+    uint8_t* out = frame.gridBytes.data() + a;
+    if (extent == 0) {
+      for (size_t v = 0; v < count; ++v) out[3 * v] = 0;
+      continue;
+    }
+    const double steps = 255.0 / static_cast<double>(extent);
+    const ModelVertex* vertex = frame.vertices.data();
+    for (size_t v = 0; v < count; ++v) {
+      const float p = a == 0 ? vertex[v].x : a == 1 ? vertex[v].y : vertex[v].z;
+      out[3 * v] = gridCoordinate(p, boundsMin, extent, steps);
+    }
   }
 }

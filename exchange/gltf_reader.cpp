@@ -1303,15 +1303,16 @@ Result readGltfBytes(const std::string& bytes, const std::string& baseDir, bool 
 
 Result readGltfFile(const std::string& fileName, const GltfImportOptions& options, SourceMesh& mesh,
                     SkinChoice& skin, std::vector<std::string>& warnings) {
-  std::vector<unsigned char> data;
-  const Result read = readInputBytes(fileName, data);
+  std::unique_ptr<unsigned char[]> data;
+  size_t size = 0;
+  const Result read = readInputBlock(fileName, data, size);
   if (!read) return read;
   const size_t slash = fileName.find_last_of("/\\");
   const std::string baseDir = slash == std::string::npos ? "" : fileName.substr(0, slash);
   tinygltf::Model gltf;
-  const Result parsed = parseGltf(data.data(), data.size(), baseDir, true, gltf);
+  const Result parsed = parseGltf(data.get(), size, baseDir, true, gltf);
   if (!parsed) return parsed;
   // tinygltf holds its own copy of the buffers.
-  std::vector<unsigned char>().swap(data);
+  data.reset();
   return readScene(gltf, options, mesh, skin, warnings);
 }

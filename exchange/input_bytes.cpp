@@ -5,7 +5,11 @@
 
 #include "platform/files.h"
 
-Result readInputBytes(const std::string& name, std::vector<unsigned char>& out) {
+namespace {
+
+// Reads `name` whole into the room `place(length)` gives for its length.
+template <typename Place>
+Result readWhole(const std::string& name, Place&& place) {
   std::FILE* file = nullptr;
   std::string reason;
   const int32_t opened = openInputFile(name, file, &reason);
@@ -18,12 +22,29 @@ Result readInputBytes(const std::string& name, std::vector<unsigned char>& out) 
     result = failure(kCorruptFile, std::to_string(length) + " bytes, more than the " +
                                        std::to_string(kMaxInputBytes >> 20) + " MiB read");
   } else {
-    out.resize(static_cast<size_t>(length));
+    unsigned char* room = place(static_cast<size_t>(length));
     std::string readReason;
-    if (length > 0 && !readFileAt(file, 0, out.size(), out.data(), &readReason)) {
+    if (length > 0 && !readFileAt(file, 0, static_cast<size_t>(length), room, &readReason)) {
       result = failure(kCannotOpen, readReason.empty() ? "read error" : readReason);
     }
   }
   std::fclose(file);
   return result;
+}
+
+}  // namespace
+
+Result readInputBytes(const std::string& name, std::vector<unsigned char>& out) {
+  return readWhole(name, [&](size_t length) {
+    out.resize(length);
+    return out.data();
+  });
+}
+
+Result readInputBlock(const std::string& name, std::unique_ptr<unsigned char[]>& out, size_t& size) {
+  return readWhole(name, [&](size_t length) {
+    out.reset(new unsigned char[length > 0 ? length : 1]);
+    size = length;
+    return out.get();
+  });
 }

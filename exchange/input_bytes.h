@@ -2,6 +2,7 @@
 // buffers and material files, its images.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,3 +16,7 @@ constexpr size_t kMaxInputBytes = size_t{1} << 30;
 // of openInputFile with its reason, kCannotOpen for a read error, or
 // kCorruptFile for a file beyond kMaxInputBytes.
 Result readInputBytes(const std::string& name, std::vector<unsigned char>& out);
+
+// The same into a block of `size` bytes that is not cleared before the
+// read (a model file read whole, then parsed, is large).
+Result readInputBlock(const std::string& name, std::unique_ptr<unsigned char[]>& out, size_t& size);
