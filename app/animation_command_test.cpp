@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +75,7 @@ ModelFixture threeFrames() {
 
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -122,7 +124,7 @@ TEST(AllFrames, WritesEveryFrameAsItsOwnConversionWould) {
     const ProgramResult r = runProgram({"--no-wait", "--all-frames", "--force", "-o", "out", model}, dir.path());
     ASSERT_EQ(0, r.exitStatus) << r.err;
     EXPECT_EQ("", r.out);
-    EXPECT_EQ("md2script: 3 scripts written to out\n" + looseGrids(model), r.err);
+    EXPECT_EQ(systemLines("md2script: 3 scripts written to out\n" + looseGrids(model)), r.err);
     ASSERT_EQ(expected, filesIn(dir.file("out")));
     for (int frame = 0; frame < 3; ++frame) {
       ASSERT_EQ(0, runProgram({"--no-wait", model, std::to_string(frame)}, dir.path()).exitStatus);
@@ -131,7 +133,7 @@ TEST(AllFrames, WritesEveryFrameAsItsOwnConversionWould) {
     // Without -o the current directory.
     const ProgramResult here = runProgram({"--no-wait", "--all-frames", model}, dir.path());
     EXPECT_EQ(0, here.exitStatus);
-    EXPECT_EQ("md2script: 3 scripts written\n" + looseGrids(model), here.err);
+    EXPECT_EQ(systemLines("md2script: 3 scripts written\n" + looseGrids(model)), here.err);
     EXPECT_EQ(readFile(dir.file("out/" + expected[2])), readFile(dir.file(expected[2])));
   }
 }
@@ -182,13 +184,13 @@ TEST(AllFrames, ChecksEveryScriptBeforeTheFirst) {
     const ProgramResult r = runProgram(args, dir.path());
     if (c.err.empty()) {
       EXPECT_EQ(0, r.exitStatus);
-      EXPECT_EQ("md2script: 3 scripts written to out\n" + looseGrids("m.md2"), r.err);
+      EXPECT_EQ(systemLines("md2script: 3 scripts written to out\n" + looseGrids("m.md2")), r.err);
       for (const char* name : {"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"}) {
         EXPECT_EQ(0u, readFile(dir.file(std::string("out/") + name)).find("//\r\n// Converted")) << name;
       }
     } else {
       EXPECT_EQ(1, r.exitStatus);
-      EXPECT_EQ(c.err, r.err);
+      EXPECT_EQ(systemLines(c.err), r.err);
       EXPECT_EQ(before, filesIn(dir.file("out")));
       for (const std::string& name : c.before) {
         if (name.back() != '/' && name.back() != '=') {
@@ -202,7 +204,7 @@ TEST(AllFrames, ChecksEveryScriptBeforeTheFirst) {
   writeFile(dir.file("m.md2"), md2File(threeFrames()));
   const ProgramResult r = runProgram({"--no-wait", "--all-frames", "-o", "new/deeper", "m.md2"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
-  EXPECT_EQ("md2script: 3 scripts written to new/deeper\n" + looseGrids("m.md2"), r.err);
+  EXPECT_EQ(systemLines("md2script: 3 scripts written to new/deeper\n" + looseGrids("m.md2")), r.err);
   EXPECT_EQ((std::vector<std::string>{"000_stand01.txt", "001_walk_1.txt", "002_walk_2.txt"}),
             filesIn(dir.file("new/deeper")));
 }
@@ -232,7 +234,7 @@ TEST(AllFrames, RefusesBeforeWritingAnything) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ProgramResult r = runProgram(arguments, dir.path());
     EXPECT_EQ(1, r.exitStatus);
-    EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(0u, r.err.find(systemLines(c.message))) << r.err;
     EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
     EXPECT_EQ((std::vector<std::string>{"damaged.md2", "good.md2", "notes.ply"}), filesIn(dir.path()));
   }
@@ -383,8 +385,8 @@ TEST(AnimatedCompile, EveryCompileWarnsOfClampedTexturePoints) {
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
     const ProgramResult r = runProgram(arguments, dir.path());
     ASSERT_EQ(0, r.exitStatus) << r.err;
-    EXPECT_EQ(0u, r.err.find(warning)) << r.err;
-    EXPECT_EQ(r.err.find(warning), r.err.rfind(warning)) << r.err;
+    EXPECT_EQ(0u, r.err.find(systemLines(warning))) << r.err;
+    EXPECT_EQ(r.err.find(systemLines(warning)), r.err.rfind(systemLines(warning))) << r.err;
   }
 }
 
@@ -422,7 +424,7 @@ TEST(AnimatedCompile, CutsLongFrameNamesWithOneWarningEach) {
   arguments.insert(arguments.end(), scripts.begin(), scripts.end());
   ProgramResult r = runProgram(arguments, dir.path());
   ASSERT_EQ(0, r.exitStatus) << r.err;
-  EXPECT_EQ(warningFor("s3.txt") + warningFor("s4.txt"), r.err);
+  EXPECT_EQ(systemLines(warningFor("s3.txt") + warningFor("s4.txt")), r.err);
   const std::string all = readFile(dir.file("all.md2"));
   for (size_t i = 0; i < std::size(cases); ++i) expectNameField(all, static_cast<int32_t>(i), cases[i]);
   // One script, on the plain path and on the pose assembly's.
@@ -433,10 +435,10 @@ TEST(AnimatedCompile, CutsLongFrameNamesWithOneWarningEach) {
       if (report) one.insert(one.begin() + 1, "--report");
       r = runProgram(one, dir.path());
       ASSERT_EQ(0, r.exitStatus) << r.err;
-      const size_t at = r.err.find(warningFor(scripts[i]));
+      const size_t at = r.err.find(systemLines(warningFor(scripts[i])));
       EXPECT_EQ(cases[i].cut, at != std::string::npos) << r.err;
       if (cases[i].cut) {
-        EXPECT_EQ(at, r.err.rfind(warningFor(scripts[i]))) << r.err;
+        EXPECT_EQ(at, r.err.rfind(systemLines(warningFor(scripts[i])))) << r.err;
       }
       expectNameField(readFile(dir.file("one.md2")), 0, cases[i]);
     }
@@ -493,11 +495,14 @@ TEST(AnimatedCompile, RefusesScriptsThatDisagreeWithoutTouchingAFile) {
     const ProgramResult r = runProgram({"--no-wait", "a.txt", c.second}, dir.path());
     EXPECT_EQ(1, r.exitStatus);
     EXPECT_EQ("", r.out);
-    EXPECT_EQ(c.message, r.err);
+    EXPECT_EQ(systemLines(c.message), r.err);
     EXPECT_EQ("an older file", readFile(dir.file("tris.md2")));
   }
 }
 
+#ifndef _WIN32
+// (A Windows command line holds at most 32,767 characters: so many
+// arguments never reach a program there.)
 TEST(AnimatedCompile, RefusesMoreFramesThanAModelHolds) {
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), pose("one", fan(1)));
@@ -505,9 +510,10 @@ TEST(AnimatedCompile, RefusesMoreFramesThanAModelHolds) {
   arguments.insert(arguments.end(), 65536, "a.txt");
   const ProgramResult r = runProgram(arguments, dir.path());
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_EQ("md2script: 65536 scripts: a model holds at most 65535 frames\n", r.err);
+  EXPECT_EQ(systemLines("md2script: 65536 scripts: a model holds at most 65535 frames\n"), r.err);
   EXPECT_FALSE(std::filesystem::exists(dir.file("tris.md2")));
 }
+#endif
 
 // Per frame one line with each axis's error in units and steps (at most
 // half a step) and the normals' largest angle; with --shared-box also what
@@ -579,7 +585,7 @@ TEST(Into, AnUnchangedScriptKeepsEveryOtherByteOfARealModel) {
   ASSERT_EQ(0, runProgram({"--no-wait", "faerie.md2", "61"}, dir.path()).exitStatus);
   const ProgramResult r = runProgram({"--no-wait", "--into", "faerie.md2", "outscript.txt", "61"}, dir.path());
   ASSERT_EQ(0, r.exitStatus) << r.err;
-  EXPECT_EQ("md2script: frame 61 of faerie.md2 replaced\n", r.err);
+  EXPECT_EQ(systemLines("md2script: frame 61 of faerie.md2 replaced\n"), r.err);
   const std::string after = readFile(dir.file("faerie.md2"));
   expectOnlyFrameChanged(original, after, 61);
   float scale[3];
@@ -658,7 +664,7 @@ TEST(AnimatedCompile, SaysWhereAVertexSplitsAndCountsTheSplits) {
     arguments.insert(arguments.end(), scripts.begin(), scripts.end());
     const ProgramResult r = runProgram(arguments, dir.path());
     ASSERT_EQ(0, r.exitStatus) << r.err;
-    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ(systemLines(c.err), r.err);
     const std::string out = readFile(dir.file("out.md2"));
     EXPECT_EQ(4, ByteReader(bytesOf(out), out.size()).i32(24));  // numVertices
   }
@@ -673,9 +679,9 @@ TEST(AnimatedCompile, SaysWhereAVertexSplitsAndCountsTheSplits) {
   const ProgramResult r = runProgram({"--no-wait", "a.txt", "b.txt"}, dir.path());
   ASSERT_EQ(0, r.exitStatus) << r.err;
   // Line 6 holds the vertex's first corner, line 10 the first that moves away.
-  EXPECT_EQ("md2script: b.txt line 10: the corner no longer meets the corner of line 6 as in a.txt, so vertex 0 "
+  EXPECT_EQ(systemLines("md2script: b.txt line 10: the corner no longer meets the corner of line 6 as in a.txt, so vertex 0 "
             "splits in three\n"
-                "md2script: 1 vertex split: the model has 6 vertices where a.txt alone has 4\n",
+                "md2script: 1 vertex split: the model has 6 vertices where a.txt alone has 4\n"),
             r.err);
 }
 
@@ -691,7 +697,7 @@ TEST(Into, ReplacesOnlyTheFrameNamedByNumberOrName) {
     ASSERT_EQ(0, r.exitStatus) << r.err;
     // The report of the one frame written, then what was done.
     EXPECT_EQ(0u, r.err.find("md2script: frame 1 walk:1: largest error x ")) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find(" degrees\nmd2script: frame 1 of m.md2 replaced\n")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(systemLines(" degrees\nmd2script: frame 1 of m.md2 replaced\n"))) << r.err;
     const std::string after = readFile(dir.file("m.md2"));
     expectOnlyFrameChanged(before, after, 1);
     float scale[3];
@@ -749,7 +755,7 @@ TEST(Into, TakesTheFrameTheScriptNamesAndWarnsOfAnother) {
     arguments.insert(arguments.end(), c.frame.begin(), c.frame.end());
     const ProgramResult r = runProgram(arguments, dir.path());
     EXPECT_EQ(c.exitStatus, r.exitStatus);
-    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ(systemLines(c.err), r.err);
     const std::string after = readFile(dir.file("m.md2"));
     if (c.replaced < 0) {
       EXPECT_EQ(model, after);
@@ -782,10 +788,10 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
   writeFile(dir.file("longer.txt"), longer);
   // Larger than any model an engine loads: refused before it is read.
   writeFile(dir.file("huge.md2"), model);
-  ASSERT_EQ(0, truncate(dir.file("huge.md2").c_str(), (off_t{64} << 20) + 1));
+  std::filesystem::resize_file(dir.file("huge.md2"), (std::uintmax_t{64} << 20) + 1);
   // A model of two names: a new file would leave the other name old.
   writeFile(dir.file("linked.md2"), model);
-  ASSERT_EQ(0, link(dir.file("linked.md2").c_str(), dir.file("other.md2").c_str()));
+  ASSERT_TRUE(makeHardLink(dir.file("linked.md2"), dir.file("other.md2")));
   struct Case {
     std::vector<std::string> arguments;  // after --into
     std::string message;
@@ -814,13 +820,14 @@ TEST(Into, RefusesWithoutTouchingTheModel) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ProgramResult r = runProgram(arguments, dir.path());
     EXPECT_EQ(1, r.exitStatus);
-    EXPECT_EQ(0u, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(0u, r.err.find(systemLines(c.message))) << r.err;
     EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
     EXPECT_EQ(model, readFile(dir.file("m.md2")));
     EXPECT_EQ(model, readFile(dir.file("linked.md2")));
   }
 }
 
+#ifndef _WIN32
 // A change made to the model while --into works on it is not lost: the
 // model is looked at again just before the new file takes its place. The
 // run is held at that moment (strace delays the call that names the new
@@ -857,5 +864,6 @@ TEST(Into, AModelChangedMeanwhileIsKept) {
   EXPECT_EQ(changed, readFile(dir.file("m.md2")));
   EXPECT_EQ((std::vector<std::string>{"err", "good.txt", "m.md2", "outscript.txt", "trace"}), filesIn(dir.path()));
 }
+#endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/lines.h"
 #include "tests/check_models.h"
 #include "tests/test_support.h"
 
@@ -35,7 +36,7 @@ TEST(CheckCommand, ChecksEveryFileAndFailsWhenOneHasAnError) {
       runProgram({"--check", "good.md2", "missing.md2", "bad.md2", "warned.md2", "good.mdx", "text.md2"},
                  f.dir.path());
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_EQ("good.md2: 0 errors, 0 warnings (quake2)\n"
+  EXPECT_EQ(systemLines("good.md2: 0 errors, 0 warnings (quake2)\n"
             "bad.md2:" + indexAt + ": error: GL command uses vertex -1 of 4 (quake2: its GL renderer reads outside its table of 2048 "
             "vertices, s_lerped) [gl-index]\n"
             "bad.md2: 1 error, 0 warnings (quake2)\n"
@@ -43,9 +44,9 @@ TEST(CheckCommand, ChecksEveryFileAndFailsWhenOneHasAnError) {
             "warned.md2: 0 errors, 1 warning (quake2)\n"
             "good.mdx: 0 errors, 0 warnings (mdx)\n"
             "text.md2:0: error: not an MD2 or MDX file: it does not start with \"IDP2\" or \"IDPX\" [ident]\n"
-            "text.md2: 1 error, 0 warnings (quake2)\n",
+            "text.md2: 1 error, 0 warnings (quake2)\n"),
             r.out);
-  EXPECT_EQ("md2script: missing.md2: no such file, or not a regular file\n", r.err);
+  EXPECT_EQ(systemLines("md2script: missing.md2: no such file, or not a regular file\n"), r.err);
 }
 
 // A file that fails to read is one line naming the system's reason, even
@@ -92,19 +93,19 @@ TEST(CheckCommand, WritesOneJsonObjectPerFile) {
   Files f;
   const ProgramResult r = runProgram({"--check", "--json", "good.md2", "missing.md2", "bad.md2"}, f.dir.path());
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_EQ("{\"file\":\"good.md2\",\"profile\":\"quake2\",\"verdict\":\"loads\",\"errors\":0,\"warnings\":0,"
+  EXPECT_EQ(systemLines("{\"file\":\"good.md2\",\"profile\":\"quake2\",\"verdict\":\"loads\",\"errors\":0,\"warnings\":0,"
             "\"findings\":[]}\n"
             "{\"file\":\"missing.md2\",\"error\":\"no such file, or not a regular file\"}\n"
             "{\"file\":\"bad.md2\",\"profile\":\"quake2\",\"verdict\":\"crashes\",\"errors\":1,\"warnings\":0,"
             "\"findings\":[{\"offset\":" +
                 std::to_string(f.layout.ofsGlCmds + 12) +
                 ",\"severity\":\"error\",\"effect\":\"crashes\",\"message\":\"GL command uses vertex -1 of 4 (quake2: "
-                "its GL renderer reads outside its table of 2048 vertices, s_lerped)\",\"rule\":\"gl-index\"}]}\n",
+                "its GL renderer reads outside its table of 2048 vertices, s_lerped)\",\"rule\":\"gl-index\"}]}\n"),
             r.out);
   const ProgramResult info = runProgram({"--info", "--json", "good.mdx", "text.md2"}, f.dir.path());
   EXPECT_EQ(1, info.exitStatus);
   EXPECT_EQ(0u, info.out.find("{\"file\":\"good.mdx\",\"format\":\"MDX\",")) << info.out;
-  EXPECT_NE(std::string::npos, info.out.find("}\n{\"file\":\"text.md2\",\"problem\":\"not an MD2 or MDX file\"}\n"))
+  EXPECT_NE(std::string::npos, info.out.find(systemLines("}\n{\"file\":\"text.md2\",\"problem\":\"not an MD2 or MDX file\"}\n")))
       << info.out;
 }
 
@@ -137,7 +138,7 @@ TEST(CheckCommand, RefusesOptionsThatDoNotGoTogether) {
     const ProgramResult r = runProgram(c.arguments, f.dir.path());
     EXPECT_EQ(2, r.exitStatus);
     EXPECT_EQ("", r.out);
-    EXPECT_EQ(0u, r.err.find(c.err)) << r.err;
+    EXPECT_EQ(0u, r.err.find(systemLines(c.err))) << r.err;
     EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;  // one line
   }
 }
@@ -153,7 +154,7 @@ TEST(CheckCommand, ProfileAllSaysWhatEachEngineDoes) {
   const ProgramResult r = runProgram({"--check", "--profile", "all", "bad.md2", "tall.md2", "good.mdx"}, f.dir.path());
   EXPECT_EQ(1, r.exitStatus);
   std::vector<std::string> summaries;
-  for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+  for (size_t at = 0, end; (end = r.out.find(kSystemLineEnd, at)) != std::string::npos; at = end + kSystemLineEnd.size()) {
     const std::string line = r.out.substr(at, end - at);
     if (line.find(" errors") != std::string::npos || line.find(" error,") != std::string::npos) {
       summaries.push_back(line.substr(line.find(": ") + 2));
@@ -210,7 +211,7 @@ TEST(CheckCommand, IgnoresRulesAndListsAsManyFindingsAsAsked) {
   const ProgramResult ignored =
       runProgram({"--check", "--ignore", "normal-index", "--ignore=frame-name-duplicate", "m.md2"}, dir.path());
   EXPECT_EQ(0, ignored.exitStatus) << ignored.out;
-  EXPECT_EQ("m.md2: 0 errors, 0 warnings (quake2)\n", ignored.out);
+  EXPECT_EQ(systemLines("m.md2: 0 errors, 0 warnings (quake2)\n"), ignored.out);
 }
 
 // A real model: 198 frames, each a row of the table, named as the file
@@ -221,19 +222,19 @@ TEST(CheckCommand, ShowsTheFramesOfARealModel) {
   ScopedTempDir dir;
   const ProgramResult info = runProgram({"--info", faerie}, dir.path());
   ASSERT_EQ(0, info.exitStatus) << info.err;
-  EXPECT_NE(std::string::npos, info.out.find("\nGL list: 166 fans, 30 strips, 1046 corners; ends with its 0 word\n"));
-  EXPECT_NE(std::string::npos, info.out.find("\nframes: 198\n"));
-  EXPECT_NE(std::string::npos, info.out.find("\n  0      \"stand01\" ")) << info.out;
-  EXPECT_NE(std::string::npos, info.out.find("\n  197    \"death308\" ")) << info.out;
+  EXPECT_NE(std::string::npos, info.out.find(systemLines("\nGL list: 166 fans, 30 strips, 1046 corners; ends with its 0 word\n")));
+  EXPECT_NE(std::string::npos, info.out.find(systemLines("\nframes: 198\n")));
+  EXPECT_NE(std::string::npos, info.out.find(systemLines("\n  0      \"stand01\" "))) << info.out;
+  EXPECT_NE(std::string::npos, info.out.find(systemLines("\n  197    \"death308\" "))) << info.out;
   // The table is the end of the output: one line per frame after its head.
-  const size_t head = info.out.find("\n  frame  name");
+  const size_t head = info.out.find(systemLines("\n  frame  name"));
   ASSERT_NE(std::string::npos, head);
   size_t rows = 0;
-  for (size_t at = info.out.find('\n', head + 1); at + 1 < info.out.size(); at = info.out.find('\n', at + 1)) ++rows;
+  for (size_t at = info.out.find('\n', head + kSystemLineEnd.size()); at + 1 < info.out.size(); at = info.out.find('\n', at + 1)) ++rows;
   EXPECT_EQ(198u, rows);
   const ProgramResult check = runProgram({"--check", faerie, faerie}, dir.path());
   EXPECT_EQ(0, check.exitStatus) << check.out;
-  EXPECT_EQ(faerie + ": 0 errors, 0 warnings (quake2)\n" + faerie + ": 0 errors, 0 warnings (quake2)\n", check.out);
+  EXPECT_EQ(systemLines(faerie + ": 0 errors, 0 warnings (quake2)\n" + faerie + ": 0 errors, 0 warnings (quake2)\n"), check.out);
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 // the built program.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <sstream>
 
 #include "tests/model_files.h"
@@ -52,7 +49,7 @@ TEST(Driver, HelpAndVersionWinOverAConversion) {
 
 TEST(Driver, ChoosesTheConversionByTheWholeUpperCasedExtension) {
   ScopedTempDir dir;
-  mkdir(dir.file("dir.old").c_str(), 0755);
+  ASSERT_TRUE(makeFolder(dir.file("dir.old")));
   struct Case { const char* name; bool compiles; };
   const Case cases[] = {
       {"a.txt", true}, {"b.TXT", true}, {"c.Txt", true}, {"txt", true},
@@ -77,19 +74,26 @@ TEST(Driver, ChoosesTheConversionByTheWholeUpperCasedExtension) {
 
 TEST(Driver, InputProblemsAreReportedOnStandardError) {
   ScopedTempDir dir;
-  mkdir(dir.file("folder.txt").c_str(), 0755);
-  symlink("nowhere.txt", dir.file("dangling.txt").c_str());
-  for (const char* name : {"missing.txt", "folder.txt", "dangling.txt", "/dev/null/x.txt"}) {
+  ASSERT_TRUE(makeFolder(dir.file("folder.txt")));
+  std::vector<std::string> names = {"missing.txt", "folder.txt", std::string(kNullDevice) + "/x.txt"};
+  if (makeSymbolicLink("nowhere.txt", dir.file("dangling.txt"))) names.push_back("dangling.txt");
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     ProgramResult result = runProgram({name, "--no-wait"}, dir.path());
     EXPECT_EQ(1, result.exitStatus);
     EXPECT_EQ("", result.out);
-    EXPECT_EQ("md2script: " + std::string(name) + ": no such file, or not a regular file\n", result.err);
+    EXPECT_EQ(systemLines("md2script: " + name + ": no such file, or not a regular file\n"), result.err);
   }
   // A name that holds a line end is shown escaped, on one line.
   ProgramResult result = runProgram({"two\nlines.txt", "--no-wait"}, dir.path());
   EXPECT_EQ(1, result.exitStatus);
+#ifdef _WIN32
+  EXPECT_EQ("md2script: two\\nlines.txt: the name holds a character Windows does not allow in file names (< > : \" | ? "
+            "* or a control character)\r\n",
+            result.err);
+#else
   EXPECT_EQ("md2script: two\\nlines.txt: no such file, or not a regular file\n", result.err);
+#endif
 }
 
 // Each argument case with its exit status, its standard error line and the
@@ -145,7 +149,7 @@ TEST(Driver, ArgumentCases) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramResult result = runProgram(args, dir.path());
     EXPECT_EQ(c.exitStatus, result.exitStatus);
-    EXPECT_EQ(c.err, result.err);
+    EXPECT_EQ(systemLines(c.err), result.err);
     if (c.exitStatus == 2) {
       EXPECT_EQ("", result.out);
     }
@@ -199,12 +203,12 @@ TEST(Driver, FrameByNumberOrName) {
   writeFile(dir.file("m.mdx"), mdxFile(model));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    unlink(dir.file("outscript.txt").c_str());
+    removeFile(dir.file("outscript.txt"));
     std::vector<std::string> args = {"--no-wait"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramResult result = runProgram(args, dir.path());
     EXPECT_EQ(c.exitStatus, result.exitStatus);
-    EXPECT_EQ(c.err, result.err);
+    EXPECT_EQ(systemLines(c.err), result.err);
     const std::string script = readFile(dir.file("outscript.txt"));
     EXPECT_EQ(c.exitStatus == 0, !script.empty());
     if (c.frameName) {
@@ -226,8 +230,8 @@ TEST(Driver, LossyWritesAreTold) {
   writeFile(dir.file("tiny.md2"), md2File(tiny));
   ProgramResult result = runProgram({"--no-wait", "tiny.md2"}, dir.path());
   EXPECT_EQ(0, result.exitStatus);
-  EXPECT_EQ("md2script: outscript.txt: 4 vertices at different positions are written as the same text "
-            "(5 decimals), so compiled back they merge into 1; --exact keeps them apart\n",
+  EXPECT_EQ(systemLines("md2script: outscript.txt: 4 vertices at different positions are written as the same text "
+            "(5 decimals), so compiled back they merge into 1; --exact keeps them apart\n"),
             result.err);
   result = runProgram({"--no-wait", "outscript.txt"}, dir.path());
   EXPECT_EQ(0, result.exitStatus);
@@ -237,8 +241,8 @@ TEST(Driver, LossyWritesAreTold) {
                                   "1 0 0 32767.5 0\n0 1 0 0 -40000\n}\n");
   result = runProgram({"--no-wait", "wide.txt"}, dir.path());
   EXPECT_EQ(0, result.exitStatus);
-  EXPECT_EQ("md2script: tris.md2: 2 texture points lie outside the MD2 range of -32768 to 32767 pixels; they are "
-            "clamped to it\n",
+  EXPECT_EQ(systemLines("md2script: tris.md2: 2 texture points lie outside the MD2 range of -32768 to 32767 pixels; they are "
+            "clamped to it\n"),
             result.err);
   EXPECT_EQ(0u, readFile(dir.file("tris.md2")).find("IDP2"));
 }
@@ -251,7 +255,10 @@ TEST(Driver, StandardOutputFailuresFailTheRun) {
     std::string err;
   };
   const Case outputs[] = {
+#ifndef _WIN32
+      // A device that takes no byte: Windows has none.
       {"/dev/full", "md2script: cannot write standard output: No space left on device\n"},
+#endif
       {"", "md2script: cannot write standard output: Bad file descriptor\n"},
   };
   for (const Case& c : outputs) {
@@ -263,13 +270,13 @@ TEST(Driver, StandardOutputFailuresFailTheRun) {
       writeFile(dir.file("m.md2"), md2File(workedExample()));
       const ProgramResult result = runProgram(args, dir.path(), 0, false, c.output);
       EXPECT_EQ(1, result.exitStatus);
-      EXPECT_EQ((args.front() == "m.md2" ? looseGrid("outscript.txt") : "") + c.err, result.err);
+      EXPECT_EQ(systemLines((args.front() == "m.md2" ? looseGrid("outscript.txt") : "") + c.err), result.err);
     }
   }
   // Output that fits stays a success.
   ScopedTempDir dir;
   writeFile(dir.file("a.txt"), kScript);
-  EXPECT_EQ(0, runProgram({"a.txt"}, dir.path(), 0, false, "/dev/null").exitStatus);
+  EXPECT_EQ(0, runProgram({"a.txt"}, dir.path(), 0, false, kNullDevice).exitStatus);
   EXPECT_EQ(0u, readFile(dir.file("tris.md2")).find("IDP2"));
 }
 

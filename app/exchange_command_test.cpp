@@ -48,8 +48,8 @@ TEST_F(Export, GlbOfAModelSaysWhatItWroteAndWarnsOnceWithoutASkin) {
   const ProgramResult r = run({kRealModels + "/faerie.md2", "-o", "faerie.glb"});
   ASSERT_EQ(0, r.exitStatus) << r.err;
   EXPECT_EQ("", r.out);
-  EXPECT_EQ("md2script: warning: the model names no skin (give one with --skin FILE); the material is plain\n"
-            "md2script: faerie.glb: 198 frames, 16 animations written\n",
+  EXPECT_EQ(systemLines("md2script: warning: the model names no skin (give one with --skin FILE); the material is plain\n"
+            "md2script: faerie.glb: 198 frames, 16 animations written\n"),
             r.err);
   EXPECT_EQ("glTF", readFile(dir.file("faerie.glb")).substr(0, 4));
 }
@@ -64,7 +64,7 @@ TEST_F(Export, ScriptsAreFramesAndTheirSkinIsEmbedded) {
   writeFile(dir.file("b.txt"), raised);
   const ProgramResult r = run({"a.txt", "b.txt", "-o", "sq.gltf", "--fps", "24"});
   ASSERT_EQ(0, r.exitStatus) << r.err;
-  EXPECT_EQ("md2script: sq.gltf: 2 frames, 1 animation written\n", r.err);
+  EXPECT_EQ(systemLines("md2script: sq.gltf: 2 frames, 1 animation written\n"), r.err);
   const std::string json = readFile(dir.file("sq.gltf"));
   EXPECT_NE(std::string::npos, json.find("\"targetNames\": [\n     \"idle1\",\n     \"idle2\"\n    ]")) << json;
   EXPECT_NE(std::string::npos, json.find("\"name\": \"idle\"")) << json;
@@ -88,11 +88,11 @@ TEST_F(Export, ScriptsSayWhereAVertexSplits) {
   writeFile(dir.file("b.txt"), withCorner("0 0 1"));
   const ProgramResult r = run({"a.txt", "b.txt", "-o", "split.glb"});
   ASSERT_EQ(0, r.exitStatus) << r.err;
-  EXPECT_EQ("md2script: b.txt line 9: the corner no longer meets the corner of line 5 as in a.txt, so vertex 0 "
+  EXPECT_EQ(systemLines("md2script: b.txt line 9: the corner no longer meets the corner of line 5 as in a.txt, so vertex 0 "
             "splits in two\n"
             "md2script: 1 vertex split: the model has 4 vertices where a.txt alone has 3\n"
             "md2script: warning: the model names no skin (give one with --skin FILE); the material is plain\n"
-            "md2script: split.glb: 2 frames, 1 animation written\n",
+            "md2script: split.glb: 2 frames, 1 animation written\n"),
             r.err);
 }
 
@@ -115,8 +115,8 @@ TEST_F(Export, EveryFrameAsObjFilesSharingOneMaterial) {
   // The folder is made; the files are named like the frames' scripts.
   ProgramResult r = run({kRealModels + "/faerie.md2", "--all-frames", "--obj", "-o", "out/frames"});
   ASSERT_EQ(0, r.exitStatus) << r.err;
-  EXPECT_EQ("md2script: warning: the model names no skin (give one with --skin FILE); the material is plain\n"
-            "md2script: 198 OBJ files written to out/frames\n",
+  EXPECT_EQ(systemLines("md2script: warning: the model names no skin (give one with --skin FILE); the material is plain\n"
+            "md2script: 198 OBJ files written to out/frames\n"),
             r.err);
   EXPECT_TRUE(fileExists(dir.file("out/frames/000_stand01.obj")));
   EXPECT_TRUE(fileExists(dir.file("out/frames/197_death308.obj")));
@@ -185,7 +185,7 @@ TEST_F(Export, NoOutputReplacesAnInputOrAModel) {
   writeFile(dir.file("m.txt"), kSquare);
   r = run({"m.txt", "-o", "m.gltf", "--skin", "m.bin"});
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_EQ("md2script: cannot write m.bin: it is the input m.bin itself; name another output with -o\n", r.err);
+  EXPECT_EQ(systemLines("md2script: cannot write m.bin: it is the input m.bin itself; name another output with -o\n"), r.err);
   EXPECT_FALSE(fileExists(dir.file("m.gltf")));
   EXPECT_EQ("not an image", readFile(dir.file("m.bin")));
 
@@ -194,8 +194,8 @@ TEST_F(Export, NoOutputReplacesAnInputOrAModel) {
   writeFile(dir.file("old.glb"), model);
   r = run({"a.txt", "-o", "old.glb"});
   EXPECT_EQ(1, r.exitStatus);
-  EXPECT_EQ("md2script: cannot write old.glb: it is an MD2 or MDX model (or cannot be read to tell); replace it "
-            "with --force\n",
+  EXPECT_EQ(systemLines("md2script: cannot write old.glb: it is an MD2 or MDX model (or cannot be read to tell); replace it "
+            "with --force\n"),
             r.err);
   EXPECT_EQ(model, readFile(dir.file("old.glb")));
   EXPECT_EQ(0, run({"a.txt", "-o", "old.glb", "--force"}).exitStatus);
@@ -211,8 +211,8 @@ TEST_F(Export, AModelThatCannotBeExportedWritesNothing) {
     SCOPED_TRACE(out);
     const ProgramResult r = run({"flat.md2", "-o", out});
     EXPECT_EQ(1, r.exitStatus);
-    EXPECT_EQ("md2script: warning: no skin found beside flat.md2 (looked for skin.pcx); the material is plain\n"
-              "md2script: flat.md2: the model has no triangle\n",
+    EXPECT_EQ(systemLines("md2script: warning: no skin found beside flat.md2 (looked for skin.pcx); the material is plain\n"
+              "md2script: flat.md2: the model has no triangle\n"),
               r.err);
     EXPECT_FALSE(fileExists(dir.file(out)));
     EXPECT_FALSE(fileExists(dir.file("flat.mtl")));

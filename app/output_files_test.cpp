@@ -259,65 +259,11 @@ TEST(OutputFiles, EachSituationIsReplacedOrRefusedAsCpWould) {
       continue;
     }
     EXPECT_EQ(c.exitStatus, result.exitStatus);
-    EXPECT_EQ(c.err, result.err);
+    EXPECT_EQ(systemLines(c.err), result.err);
     if (c.check) c.check(dir);
     std::set<std::string> expected = c.after;
     expected.insert({"a.txt", "m.md2", "m3.md2"});
     EXPECT_EQ(expected, entries(dir.path()));
-  }
-}
-
-// A script names its own output only inside the current folder, and only an
-// MD2 name: anything else is refused, with nothing written, unless -o names
-// the output or --output-anywhere is given. The same holds for a compile of
-// several scripts.
-TEST(OutputFiles, AScriptWritesOnlyInsideTheCurrentFolder) {
-  const std::string tail = "; name the output with -o FILE, or write where the script says with --output-anywhere\n";
-  struct Case {
-    std::string metaOutput;
-    std::vector<std::string> options;
-    std::string err;         // empty: written
-    std::string written;     // the file written, relative to run/
-  };
-  const Case cases[] = {
-      {"ABSOLUTE/victim.conf", {}, " is an absolute name", ""},
-      {"../victim.md2", {}, " climbs out of the current folder", ""},
-      {"models/../../victim.md2", {}, " climbs out of the current folder", ""},
-      {"victim.conf", {}, " does not end in .md2", ""},
-      {"models/tank/tris.md2", {}, "", "models/tank/tris.md2"},
-      {"./models/../tris.MD2", {}, "", "tris.MD2"},
-      {"../victim.md2", {"-o", "mine.md2"}, "", "mine.md2"},
-      {"../victim.md2", {"--output-anywhere"}, "", "../victim.md2"},
-      {"victim.conf", {"--output-anywhere"}, "", "victim.conf"},
-  };
-  for (const bool animated : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.metaOutput + (animated ? ", two scripts" : ""));
-      ScopedTempDir dir;
-      mkdir(dir.file("run").c_str(), 0755);
-      mkdir(dir.file("run/models").c_str(), 0755);
-      mkdir(dir.file("run/models/tank").c_str(), 0755);
-      std::string name = c.metaOutput;
-      if (name.compare(0, 8, "ABSOLUTE") == 0) name = dir.file(name.substr(9));
-      writeFile(dir.file("run/a.txt"), "MetaOutput " + name + "\n" + kScript);
-      std::vector<std::string> args = {"--no-wait", "a.txt"};
-      if (animated) args.push_back("a.txt");
-      args.insert(args.end(), c.options.begin(), c.options.end());
-      const ProgramResult r = runProgram(args, dir.file("run"));
-      std::set<std::string> expected = {"run"};
-      if (c.err.empty()) {
-        EXPECT_EQ(0, r.exitStatus) << r.err;
-        EXPECT_TRUE(isMd2(readFile(dir.file("run/" + c.written))));
-        if (c.written.compare(0, 3, "../") == 0) expected.insert(c.written.substr(3));
-      } else {
-        EXPECT_EQ(1, r.exitStatus);
-        EXPECT_EQ("md2script: a.txt: MetaOutput \"" + name + "\"" + c.err + tail, r.err);
-        EXPECT_EQ("", r.out);
-        EXPECT_EQ((std::set<std::string>{"a.txt", "models"}), entries(dir.file("run")));
-        EXPECT_EQ(std::set<std::string>{}, entries(dir.file("run/models/tank")));
-      }
-      EXPECT_EQ(expected, entries(dir.path()));
-    }
   }
 }
 

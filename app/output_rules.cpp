@@ -37,7 +37,7 @@ std::string scriptOutputProblem(const std::string& scriptName, const Model& mode
   const char* problem = nullptr;
   if (anywhere || outputName.size() >= kLongestPath) {
     return "";
-  } else if (!outputName.empty() && outputName.front() == '/') {
+  } else if (isAbsoluteName(outputName)) {
     problem = " is an absolute name";
   } else if (!staysInCurrentFolder(outputName)) {
     problem = " climbs out of the current folder";

@@ -2,8 +2,9 @@
 // warned about, outputs that cannot be written, options that do not fit.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <map>
@@ -232,17 +233,25 @@ TEST_F(Pictures, TextureCoordinatesOffTheSkinAreCountedAndTheFirstListed) {
     EXPECT_EQ(0, r.exitStatus);
     // The warning's line, after the one that says there is no skin.
     const size_t line = r.err.rfind("md2script: ", std::min(r.err.find(" lies outside"), r.err.find(" lie outside")));
-    EXPECT_EQ(c.warning, r.err.substr(line == std::string::npos ? 0 : line)) << r.err;
+    EXPECT_EQ(systemLines(c.warning), r.err.substr(line == std::string::npos ? 0 : line)) << r.err;
   }
 }
 
 TEST_F(Pictures, AnOutputThatCannotBeWrittenFailsAndKeepsTheOldFile) {
-  ASSERT_EQ(0, mkdir(dir.file("locked").c_str(), 0755));
+  ASSERT_TRUE(makeFolder(dir.file("locked")));
   writeFile(dir.file("locked/p.png"), "old picture");
+#ifdef _WIN32
+  // The read-only attribute of a folder does not stop writes in it; the
+  // file's own does.
+  ASSERT_TRUE(makeReadOnly(dir.file("locked/p.png")));
+  const bool honourPermissions = false;
+#else
   ASSERT_EQ(0, chmod(dir.file("locked").c_str(), 0555));
+  const bool honourPermissions = true;
+#endif
   for (const char* option : {"--preview", "--uv"}) {
     SCOPED_TRACE(option);
-    ProgramResult r = run({option, "locked/p.png", "tri.txt"}, true);
+    ProgramResult r = run({option, "locked/p.png", "tri.txt"}, honourPermissions);
     if (r.exitStatus == kCannotHonourPermissions) GTEST_SKIP() << "cannot drop root's power over permissions";
     EXPECT_EQ(1, r.exitStatus);
     EXPECT_NE(std::string::npos, r.err.find("md2script: cannot write locked/p.png: ")) << r.err;
@@ -276,7 +285,7 @@ TEST_F(Pictures, InputsThatCannotBeDrawn) {
     const ProgramResult r = run(c.arguments);
     EXPECT_EQ(c.status, r.exitStatus);
     EXPECT_EQ(0u, r.out.find(c.out)) << r.out;
-    EXPECT_EQ(0u, r.err.find(c.err)) << r.err;
+    EXPECT_EQ(0u, r.err.find(systemLines(c.err))) << r.err;
     EXPECT_EQ("", readFile(dir.file("p.png")));
   }
 }
@@ -354,7 +363,7 @@ TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
   std::string png;
   ASSERT_TRUE(encodePng(Image(64, 32, {250, 20, 20, 255}), png));
   writeFile(dir.file("skin.png"), png);  // the skin found for tri.txt, by the stem of its name
-  ASSERT_EQ(0, link(dir.file("skin.png").c_str(), dir.file("skin-link.png").c_str()));
+  ASSERT_TRUE(makeHardLink(dir.file("skin.png"), dir.file("skin-link.png")));
   writeFile(dir.file("bad.png"), "not a picture");
   writeFile(dir.file("m.md2"), md2File(workedExample()));
   writeFile(dir.file("model.png"), md2File(workedExample()));  // a model by another name
@@ -386,7 +395,7 @@ TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
   }
   // A picture that has another name (a hard link) is replaced only with --force.
   writeFile(dir.file("old.png"), "old picture");
-  ASSERT_EQ(0, link(dir.file("old.png").c_str(), dir.file("old-link.png").c_str()));
+  ASSERT_TRUE(makeHardLink(dir.file("old.png"), dir.file("old-link.png")));
   ProgramResult r = run({"--preview", "old.png", "tri.txt"});
   EXPECT_EQ(1, r.exitStatus);
   EXPECT_NE(std::string::npos, r.err.find("cannot write old.png: it has 1 other name (a hard link)")) << r.err;
@@ -404,8 +413,8 @@ TEST_F(Pictures, OnlyPngNamesAreWritten) {
       SCOPED_TRACE(std::string(option) + " " + name);
       const ProgramResult r = run({option, name, "tri.txt"});
       EXPECT_EQ(2, r.exitStatus);
-      EXPECT_EQ("md2script: cannot write " + std::string(name) +
-                    ": pictures are written as PNG, and only to a name that ends in .png\n",
+      EXPECT_EQ(systemLines("md2script: cannot write " + std::string(name) +
+                    ": pictures are written as PNG, and only to a name that ends in .png\n"),
                 r.err);
       EXPECT_EQ(std::string(name) == "tri.txt" ? script : "", readFile(dir.file(name)));
     }

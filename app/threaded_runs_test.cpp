@@ -128,8 +128,17 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const RunOutcome one = runWithJobs("1", c.arguments, inputs.path(), c.fileSizeLimit);
+    // Windows has no file-size limit: such a run is not made there.
+    if (one.result.exitStatus == kCannotHonourPermissions) continue;
     ASSERT_NE(-1, one.result.exitStatus);
-    for (const std::string jobs : {"2", "8"}) {
+#ifdef _WIN32
+    // Under Wine each run's fresh copy of the inputs (some 400 files) is
+    // the test's cost: one thread is compared with eight alone.
+    const char* const jobCounts[] = {"8"};
+#else
+    const char* const jobCounts[] = {"2", "8"};
+#endif
+    for (const std::string jobs : jobCounts) {
       SCOPED_TRACE("-j " + jobs);
       const RunOutcome many = runWithJobs(jobs, c.arguments, inputs.path(), c.fileSizeLimit);
       EXPECT_EQ(one.result.exitStatus, many.result.exitStatus);

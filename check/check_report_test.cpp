@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "tests/check_models.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -65,21 +66,21 @@ TEST(CheckReport, PrintsOneLinePerFindingThenASummary) {
   const CheckResult r = checkBytes(bytes);
   const std::string normalAt = std::to_string(l.ofsFrames + l.frameSize + 40 + 8 + 3);
   const std::string nameAt = std::to_string(l.ofsFrames + 24);
-  EXPECT_EQ("dir/a\\nb.md2:" + nameAt + ": warning: frame 0 has an empty name [frame-name-empty]\n" +
+  EXPECT_EQ(systemLines("dir/a\\nb.md2:" + nameAt + ": warning: frame 0 has an empty name [frame-name-empty]\n" +
                 "dir/a\\nb.md2:" + normalAt +
                 ": error: frame 1 vertex 2 has normal index 162, past the table of 162 (quake2: reads past "
                 "r_avertexnormals, its normal table of 162) [normal-index]\n"
-                "dir/a\\nb.md2: 1 error, 1 warning (quake2)\n",
+                "dir/a\\nb.md2: 1 error, 1 warning (quake2)\n"),
             checkText("dir/a\nb.md2", r));
-  EXPECT_EQ("{\"file\":\"dir/a\\nb.md2\",\"profile\":\"quake2\",\"verdict\":\"crashes\",\"errors\":1,"
+  EXPECT_EQ(systemLines("{\"file\":\"dir/a\\nb.md2\",\"profile\":\"quake2\",\"verdict\":\"crashes\",\"errors\":1,"
             "\"warnings\":1,\"findings\":["
             "{\"offset\":" + nameAt + ",\"severity\":\"warning\",\"effect\":\"note\",\"message\":\"frame 0 has an "
             "empty name\",\"rule\":\"frame-name-empty\"},"
             "{\"offset\":" + normalAt + ",\"severity\":\"error\",\"effect\":\"crashes\",\"message\":\"frame 1 vertex "
             "2 has normal index 162, past the table of 162 (quake2: reads past r_avertexnormals, its normal table of "
-            "162)\",\"rule\":\"normal-index\"}]}\n",
+            "162)\",\"rule\":\"normal-index\"}]}\n"),
             checkJson("dir/a\nb.md2", r));
-  EXPECT_EQ("clean.md2: 0 errors, 0 warnings (q2pro)\n",
+  EXPECT_EQ(systemLines("clean.md2: 0 errors, 0 warnings (q2pro)\n"),
             checkText("clean.md2", checkBytes(buildModel(squareModel(), ModelFormat::kMd2), "q2pro")));
 }
 
@@ -91,7 +92,7 @@ TEST(CheckReport, SummarisesAModel) {
   const std::string bytes = buildModel(parts, ModelFormat::kMd2);
   const ModelInfo info = describeBytes(bytes);
   ASSERT_TRUE(info.known);
-  EXPECT_EQ("square.md2: MD2 file of 340 bytes\n"
+  EXPECT_EQ(systemLines("square.md2: MD2 file of 340 bytes\n"
             "header:\n"
             "  ident          \"IDP2\"\n"
             "  version        8\n"
@@ -119,9 +120,9 @@ TEST(CheckReport, SummarisesAModel) {
             "  0      \"stand01\"           1 1 1                            0 0 0                            "
             "0 0 0 to 255 255 10\n"
             "  1      \"run\\x01\"           0.5 1 1                          0 0 -8                           "
-            "0 0 -8 to 127.5 255 2\n",
+            "0 0 -8 to 127.5 255 2\n"),
             infoText("square.md2", info));
-  EXPECT_EQ("{\"file\":\"square.md2\",\"format\":\"MD2\",\"size\":340,\"header\":{\"ident\":\"IDP2\",\"version\":8,"
+  EXPECT_EQ(systemLines("{\"file\":\"square.md2\",\"format\":\"MD2\",\"size\":340,\"header\":{\"ident\":\"IDP2\",\"version\":8,"
             "\"skinWidth\":64,\"skinHeight\":64,\"frameSize\":56,\"numSkins\":1,\"numVertices\":4,\"numSt\":4,"
             "\"numTris\":2,\"numGlCmds\":14,\"numFrames\":2,\"ofsSkins\":68,\"ofsSt\":132,\"ofsTris\":148,"
             "\"ofsFrames\":172,\"ofsGlCmds\":284,\"ofsEnd\":340},\"skinWidth\":64,\"skinHeight\":64,"
@@ -130,7 +131,7 @@ TEST(CheckReport, SummarisesAModel) {
             "{\"number\":0,\"offset\":172,\"name\":\"stand01\",\"scale\":[1,1,1],\"translate\":[0,0,0],"
             "\"boundsMin\":[0,0,0],\"boundsMax\":[255,255,10]},"
             "{\"number\":1,\"offset\":228,\"name\":\"run\\u0001\",\"scale\":[0.5,1,1],\"translate\":[0,0,-8],"
-            "\"boundsMin\":[0,0,-8],\"boundsMax\":[127.5,255,2]}]}\n",
+            "\"boundsMin\":[0,0,-8],\"boundsMax\":[127.5,255,2]}]}\n"),
             infoJson("square.md2", info));
 }
 
@@ -174,7 +175,7 @@ TEST(CheckReport, SummarisesWhatADamagedFileHolds) {
   EXPECT_EQ(ModelFormat::kMdx, cut.header.format);
   EXPECT_EQ(1u, cut.frames.size());
   EXPECT_FALSE(cut.glListInside);
-  EXPECT_NE(std::string::npos, infoText("m.mdx", cut).find("GL list: 0 fans, 0 strips, 0 corners; runs past the end of the file\n"));
+  EXPECT_NE(std::string::npos, infoText("m.mdx", cut).find(systemLines("GL list: 0 fans, 0 strips, 0 corners; runs past the end of the file\n")));
 
   const ModelInfo mdx = describeBytes(whole);
   EXPECT_EQ(1, mdx.fans);
@@ -192,8 +193,8 @@ TEST(CheckReport, SummarisesWhatADamagedFileHolds) {
     const ModelInfo info = describeBytes(c.bytes);
     EXPECT_FALSE(info.known);
     EXPECT_EQ(c.problem, info.problem);
-    EXPECT_EQ(std::string("x.md2: ") + c.problem + "\n", infoText("x.md2", info));
-    EXPECT_EQ(std::string("{\"file\":\"x.md2\",\"problem\":\"") + c.problem + "\"}\n", infoJson("x.md2", info));
+    EXPECT_EQ(systemLines(std::string("x.md2: ") + c.problem + "\n"), infoText("x.md2", info));
+    EXPECT_EQ(systemLines(std::string("{\"file\":\"x.md2\",\"problem\":\"") + c.problem + "\"}\n"), infoJson("x.md2", info));
   }
 }
 

@@ -147,6 +147,7 @@ TEST(ScriptErrors, PrintOneLineAndFail) {
   }
 }
 
+#ifndef _WIN32
 // A script that cannot be read to its end writes nothing: one line on
 // standard error names it and the system's reason. The failing reads are a
 // file that refuses every read, and the third read of a large script made
@@ -162,7 +163,7 @@ TEST(ScriptReadErrors, FailTheRunAndWriteNothing) {
   ProgramResult mem = runProgram({"--no-wait", "mem.txt"}, dir.path());
   EXPECT_EQ(1, mem.exitStatus);
   EXPECT_EQ("", mem.out);
-  EXPECT_EQ("md2script: mem.txt: read error: Input/output error\n", mem.err);
+  EXPECT_EQ(systemLines("md2script: mem.txt: read error: Input/output error\n"), mem.err);
   EXPECT_FALSE(fileExists(dir.file("tris.md2")));
 
   const std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -o /dev/null -P '" + dir.file("big.txt") + "' -e trace=read " +
@@ -199,5 +200,6 @@ TEST(ScriptMemory, RunningOutEndsTheRunWithOneLine) {
   EXPECT_EQ("md2script: out of memory\n", readFile(dir.file("err.txt")));
   EXPECT_FALSE(fileExists(dir.file("tris.md2")));
 }
+#endif
 
 }  // namespace

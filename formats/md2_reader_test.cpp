@@ -3,7 +3,6 @@
 #include "formats/readers.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -171,8 +170,8 @@ TEST(Md2Reader, ReadsThroughAFile) {
   ScopedTempDir dir;
   const ModelFixture f = workedExample();
   writeFile(dir.file("model.md2"), md2File(f));
-  chmod(dir.file("model.md2").c_str(), 0444);
-  mkdir(dir.file("dir.md2").c_str(), 0755);
+  ASSERT_TRUE(makeReadOnly(dir.file("model.md2")));
+  ASSERT_TRUE(makeFolder(dir.file("dir.md2")));
   Model m;
   ASSERT_EQ(kOk, readMd2Frame(dir.file("model.md2"), 0, m).status);
   EXPECT_EQ("stand01", *m.frames[0].name);

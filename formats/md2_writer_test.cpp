@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -72,7 +71,7 @@ TEST(Md2Output, ReportsTheHeaderOfAStripModel) {
   writeFile(dir.file("strip.txt"),
             "MetaSkinSize 64 32\nMetaSkinFile skin.pcx\nMetaOutput out/strip.md2\n"
             "mdlSub a\n{\nglMethod strip\n0 0 0 0 0\n1 0 0 64 0\n0 1 0 0 32\n1 1 0 64 32\n}\n");
-  mkdir(dir.file("out").c_str(), 0755);
+  ASSERT_TRUE(makeFolder(dir.file("out")));
   ProgramResult result = runProgram({"--no-wait", "strip.txt"}, dir.path());
   ASSERT_EQ(0, result.exitStatus) << result.err;
   EXPECT_EQ(expectedReport({8, 64, 32, 56, 1, 4, 4, 2, 14, 1, 68, 132, 148, 172, 228, 284}), result.out);
@@ -115,11 +114,15 @@ TEST(Md2Output, AFailedWriteKeepsTheOldFile) {
   writeFile(dir.file("big.txt"), big);
   writeFile(dir.file("old.md2"), "old bytes");
 
+  // A write cut short by a file-size limit (Windows has none; the run is
+  // not made there).
   ProgramResult limited = runProgram({"--no-wait", "big.txt"}, dir.path(), 4096);
-  EXPECT_EQ(1, limited.exitStatus);
-  EXPECT_EQ(0u, limited.out.find("         ID: IDP2\r\n"));
-  EXPECT_EQ(0u, limited.err.find("md2script: cannot write old.md2: ")) << limited.err;
-  EXPECT_EQ("old bytes", readFile(dir.file("old.md2")));
+  if (limited.exitStatus != kCannotHonourPermissions) {
+    EXPECT_EQ(1, limited.exitStatus);
+    EXPECT_EQ(0u, limited.out.find("         ID: IDP2\r\n"));
+    EXPECT_EQ(0u, limited.err.find("md2script: cannot write old.md2: ")) << limited.err;
+    EXPECT_EQ("old bytes", readFile(dir.file("old.md2")));
+  }
 
   ProgramResult full = runProgram({"--no-wait", "big.txt"}, dir.path());
   EXPECT_EQ(0, full.exitStatus) << full.err;
@@ -127,14 +130,13 @@ TEST(Md2Output, AFailedWriteKeepsTheOldFile) {
 
   for (const char* output : {"adir", "missing/x.md2", "adir/"}) {
     SCOPED_TRACE(output);
-    mkdir(dir.file("adir").c_str(), 0755);
+    makeFolder(dir.file("adir"));
     writeFile(dir.file("o.txt"), "MetaSkinSize 8 8\nMetaOutput " + std::string(output) +
                                      "\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 0 0\n0 1 0 0 0\n}\n");
     ProgramResult result = runProgram({"--no-wait", "--output-anywhere", "o.txt"}, dir.path());
     EXPECT_EQ(1, result.exitStatus);
     EXPECT_EQ(0u, result.err.find("md2script: cannot write " + std::string(output) + ": ")) << result.err;
-    struct stat info;
-    EXPECT_TRUE(stat(dir.file("adir").c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    EXPECT_TRUE(isFolder(dir.file("adir")));
   }
   // No temporary file is left behind.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {

@@ -104,8 +104,10 @@ int64_t otherNamesOf(const std::string& path) {
   return static_cast<int64_t>(info.st_nlink) - 1;
 }
 
+bool isAbsoluteName(std::string_view name) { return !name.empty() && name.front() == '/'; }
+
 bool staysInCurrentFolder(std::string_view name) {
-  if (name.empty() || name.front() == '/') return false;
+  if (name.empty() || isAbsoluteName(name)) return false;
   int64_t depth = 0;
   while (!name.empty()) {
     const size_t slash = name.find('/');

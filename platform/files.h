@@ -139,6 +139,10 @@ class FileBatch {
 // `path` leads to has: 0 when it has none, or is no regular file.
 int64_t otherNamesOf(const std::string& path);
 
+// True when `name` is absolute on this system: from "/" on POSIX systems;
+// on Windows from a drive ("C:", "C:\\") or a root or share ("\\", "/").
+bool isAbsoluteName(std::string_view name);
+
 // True when the relative name `name` stays inside the current folder as
 // written: it is not absolute, and no ".." climbs above where it starts.
 bool staysInCurrentFolder(std::string_view name);

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/status.h"
 #include "tests/test_support.h"
@@ -20,10 +24,24 @@ TEST(FileExists, TrueOnlyForRegularFiles) {
   ScopedTempDir dir;
   writeFile(dir.file("plain"), "x");
   writeFile(dir.file("empty"), "");
-  symlink("plain", dir.file("link").c_str());
-  symlink("missing", dir.file("dangling").c_str());
-  mkdir(dir.file("folder").c_str(), 0755);
-  symlink("folder", dir.file("folderlink").c_str());
+  writeFile(dir.file("readonly"), "x");
+  ASSERT_TRUE(makeReadOnly(dir.file("readonly")));
+  ASSERT_TRUE(makeFolder(dir.file("folder")));
+  struct Case { std::string name; bool exists; };
+  std::vector<Case> cases = {
+      {dir.file("plain"), true},     {dir.file("empty"), true}, {dir.file("readonly"), true},
+      {dir.file("folder"), false},   {kNullDevice, false},      {dir.file("missing"), false},
+      {"", false},                   {dir.file("plain/x"), false},
+  };
+#ifndef _WIN32
+  // Links to a file, to nothing and to a folder.
+  if (makeSymbolicLink("plain", dir.file("link"))) {
+    ASSERT_TRUE(makeSymbolicLink("missing", dir.file("dangling")));
+    ASSERT_TRUE(makeSymbolicLink("folder", dir.file("folderlink")));
+    cases.push_back({dir.file("link"), true});
+    cases.push_back({dir.file("dangling"), false});
+    cases.push_back({dir.file("folderlink"), false});
+  }
   mkfifo(dir.file("fifo").c_str(), 0644);
   int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
@@ -32,22 +50,16 @@ TEST(FileExists, TrueOnlyForRegularFiles) {
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   socketPath.copy(address.sun_path, socketPath.size());
   ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
-  writeFile(dir.file("readonly"), "x");
-  chmod(dir.file("readonly").c_str(), 0444);
-
-  struct Case { std::string name; bool exists; };
-  const Case cases[] = {
-      {dir.file("plain"), true},       {dir.file("empty"), true},     {dir.file("link"), true},
-      {dir.file("readonly"), true},    {dir.file("dangling"), false}, {dir.file("folder"), false},
-      {dir.file("folderlink"), false}, {dir.file("fifo"), false},     {dir.file("sock"), false},
-      {"/dev/null", false},            {dir.file("missing"), false},  {"", false},
-      {dir.file("plain/x"), false},
-  };
+  cases.push_back({dir.file("fifo"), false});
+  cases.push_back({dir.file("sock"), false});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.exists, fileExists(c.name));
   }
+#ifndef _WIN32
   close(sock);
+#endif
 }
 
 TEST(WriteFileAtomically, ReplacesWholeOrNotAtAll) {
@@ -56,13 +68,16 @@ TEST(WriteFileAtomically, ReplacesWholeOrNotAtAll) {
   writeFile(target, "an older and longer content");
   ASSERT_TRUE(writeFileAtomically(target, std::string("new\0bytes", 9)));
   EXPECT_EQ(std::string("new\0bytes", 9), readFile(target));
+#ifndef _WIN32
+  // A new file's mode is what the umask leaves of 0666.
   struct stat info;
   ASSERT_EQ(0, stat(target.c_str(), &info));
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(0666 & ~mask, info.st_mode & 0777);
+#endif
 
-  mkdir(dir.file("folder").c_str(), 0755);
+  ASSERT_TRUE(makeFolder(dir.file("folder")));
   const Result folder = writeFileAtomically(dir.file("folder"), "x");
   EXPECT_EQ(kCannotCreate, folder.status);
   EXPECT_EQ("it is a directory", folder.reason);
@@ -79,7 +94,7 @@ namespace {
 
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -90,7 +105,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 TEST(FileBatch, NamesPreparedFilesOnlyWhenAsked) {
   ScopedTempDir dir;
   const std::string folder = dir.file("out");
-  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_TRUE(makeFolder(folder));
   writeFile(folder + "/old.txt", "old");
   FileBatch batch;
   PreparedFile a, b, old, dropped;
@@ -109,19 +124,25 @@ TEST(FileBatch, NamesPreparedFilesOnlyWhenAsked) {
   EXPECT_EQ("first", readFile(folder + "/a.txt"));
   EXPECT_EQ("second", readFile(folder + "/b.txt"));
   EXPECT_EQ("new", readFile(folder + "/old.txt"));
+#ifndef _WIN32
   struct stat info;
   ASSERT_EQ(0, stat((folder + "/a.txt").c_str(), &info));
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(0666u & ~mask, info.st_mode & 07777u);
+#endif
 
-  // A name that appeared after it was prepared is not replaced.
+#ifndef _WIN32
+  // A name that appeared after it was prepared is not replaced. (Windows
+  // writes a batch's file only when it is named, replacing what is there
+  // as writeFileAtomically does.)
   PreparedFile late;
   ASSERT_TRUE(batch.prepare(folder + "/late.txt", "mine", late));
   writeFile(folder + "/late.txt", "theirs");
   const Result taken = batch.name(late);
   EXPECT_EQ(kWriteFailed, taken.status);
   EXPECT_EQ("theirs", readFile(folder + "/late.txt"));
+#endif
 
   // The refusals of writeFileAtomically, with its statuses and reasons.
   for (const std::string& name : {dir.file("missing/x.txt"), folder, folder + "/"}) {

@@ -184,12 +184,14 @@ int64_t otherNamesOf(const std::string& path) {
   return static_cast<int64_t>(info.nNumberOfLinks) - 1;
 }
 
+bool isAbsoluteName(std::string_view name) {
+  // From a drive's root or a share ("\\", "/"), or on a drive ("C:",
+  // "C:\"), which may be another drive's current folder.
+  return !name.empty() && (name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':'));
+}
+
 bool staysInCurrentFolder(std::string_view name) {
-  // Absolute: from a drive's root or a share ("\\", "/"), or on a drive
-  // ("C:", "C:\"), which may be another drive's current folder.
-  if (name.empty() || name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':')) {
-    return false;
-  }
+  if (name.empty() || isAbsoluteName(name)) return false;
   int64_t depth = 0;
   while (!name.empty()) {
     const size_t cut = name.find_first_of("/\\");

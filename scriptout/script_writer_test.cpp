@@ -3,7 +3,6 @@
 #include "scriptout/script_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 
@@ -64,7 +63,7 @@ TEST(ScriptOutput, WritesTheWorkedExampleFromAnMd2File) {
   ProgramResult r = runProgram({"--no-wait", "model.md2"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
   EXPECT_EQ("Writing script file...\r\n", r.out);
-  EXPECT_EQ(kLooseGrid, r.err);
+  EXPECT_EQ(systemLines(kLooseGrid), r.err);
   EXPECT_EQ(crlf(workedExampleLines(true)), readFile(dir.file("outscript.txt")));
 }
 
@@ -74,7 +73,7 @@ TEST(ScriptOutput, WritesAnMdxFileWithoutAFrameName) {
   ProgramResult r = runProgram({"--no-wait", "model.MDX"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
   EXPECT_EQ("Writing script file...\r\n", r.out);
-  EXPECT_EQ(kLooseGrid, r.err);
+  EXPECT_EQ(systemLines(kLooseGrid), r.err);
   EXPECT_EQ(crlf(workedExampleLines(false)), readFile(dir.file("outscript.txt")));
 }
 
@@ -115,7 +114,7 @@ TEST(ScriptOutput, ReportsFailedReads) {
   writeFile(dir.file("model.md2"), md2File(f));
   writeFile(dir.file("text.md2"), "hello");
   writeFile(dir.file("model.mdx"), md2File(f));
-  mkdir(dir.file("dir.md2").c_str(), 0755);
+  ASSERT_TRUE(makeFolder(dir.file("dir.md2")));
   writeFile(dir.file("outscript.txt"), "old");
   struct Case {
     std::vector<std::string> arguments;
@@ -138,7 +137,7 @@ TEST(ScriptOutput, ReportsFailedReads) {
     ProgramResult r = runProgram(arguments, dir.path());
     EXPECT_EQ(1, r.exitStatus);
     EXPECT_EQ("", r.out);
-    EXPECT_EQ(c.err, r.err);
+    EXPECT_EQ(systemLines(c.err), r.err);
   }
   EXPECT_EQ("old", readFile(dir.file("outscript.txt")));
 }
@@ -147,7 +146,7 @@ TEST(ScriptOutput, ReportsAScriptThatCannotBeWritten) {
   ScopedTempDir dir;
   writeFile(dir.file("model.md2"), md2File(workedExample()));
   // A directory in the way: the new file cannot replace it.
-  mkdir(dir.file("outscript.txt").c_str(), 0755);
+  ASSERT_TRUE(makeFolder(dir.file("outscript.txt")));
   writeFile(dir.file("outscript.txt/keep"), "kept");
   ProgramResult r = runProgram({"--no-wait", "model.md2"}, dir.path());
   EXPECT_EQ(1, r.exitStatus);
@@ -416,8 +415,8 @@ TEST(ScriptOutput, PrintsWarningsOnStandardError) {
   ProgramResult r = runProgram({"--no-wait", "model.md2"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
   EXPECT_EQ("Writing script file...\r\n", r.out);
-  EXPECT_EQ("md2script: outscript.txt: frame name \"bad name\" is not one word in a script; its "
-            "MetaFrameName line is commented out\n" + kLooseGrid,
+  EXPECT_EQ(systemLines("md2script: outscript.txt: frame name \"bad name\" is not one word in a script; its "
+            "MetaFrameName line is commented out\n" + kLooseGrid),
             r.err);
   EXPECT_NE(std::string::npos, readFile(dir.file("outscript.txt")).find("\r\n// MetaFrameName bad name\r\n"));
 
@@ -428,8 +427,8 @@ TEST(ScriptOutput, PrintsWarningsOnStandardError) {
   writeFile(dir.file("model.md2"), md2File(f));
   r = runProgram({"--no-wait", "model.md2"}, dir.path());
   EXPECT_EQ(0, r.exitStatus);
-  EXPECT_EQ("md2script: outscript.txt: skin 0 name \"a\\nb.pcx\" is not one word in a script; its "
-            "MetaSkinFile line is commented out\n" + kLooseGrid,
+  EXPECT_EQ(systemLines("md2script: outscript.txt: skin 0 name \"a\\nb.pcx\" is not one word in a script; its "
+            "MetaSkinFile line is commented out\n" + kLooseGrid),
             r.err);
   EXPECT_NE(std::string::npos, readFile(dir.file("outscript.txt")).find("\r\n// MetaSkinFile a?b.pcx\r\n"));
 }

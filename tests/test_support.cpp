@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,3 +147,23 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+bool makeFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+bool makeHardLink(const std::string& existing, const std::string& link) {
+  return ::link(existing.c_str(), link.c_str()) == 0;
+}
+
+bool makeSymbolicLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool makeReadOnly(const std::string& file) { return chmod(file.c_str(), 0444) == 0; }
+
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+const char* const kNullDevice = "/dev/null";

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/lines.h"
+
 // A new directory under the system's temporary directory, removed with its
 // contents when the object goes.
 class ScopedTempDir {
@@ -75,6 +77,34 @@ void writeFile(const std::string& path, const std::string& bytes);
 // that the program's command-line splitter gives it back as it is.
 std::wstring windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
 #endif
+
+// `text` with each LF turned into the system's line end (a CR LF stays as
+// it is): what a diagnostic or a report written here with LF ends its lines
+// with on this system.
+inline std::string systemLines(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += kSystemLineEnd;
+    else out += text[i];
+  }
+  return out;
+}
+
+// File steps of the tests, one form for both systems; each returns whether
+// it was done.
+bool makeFolder(const std::string& path);
+bool makeHardLink(const std::string& existing, const std::string& link);
+// Windows grants a symbolic link only with a privilege, so a test that
+// needs one skips where this returns false.
+bool makeSymbolicLink(const std::string& target, const std::string& link);
+// The file can be read but not written: its mode 0444, or on Windows its
+// read-only attribute.
+bool makeReadOnly(const std::string& file);
+bool removeFile(const std::string& path);
+bool isFolder(const std::string& path);
+
+// The device that reads as empty and takes every write: /dev/null, NUL.
+extern const char* const kNullDevice;
 
 // A script from lines joined with LF.
 std::string joinLines(const std::vector<std::string>& lines);

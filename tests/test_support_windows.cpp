@@ -207,3 +207,28 @@ std::string joinLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }
+
+bool makeFolder(const std::string& path) { return CreateDirectoryW(wide(path).c_str(), nullptr); }
+
+bool makeHardLink(const std::string& existing, const std::string& link) {
+  return CreateHardLinkW(wide(link).c_str(), wide(existing).c_str(), nullptr);
+}
+
+bool makeSymbolicLink(const std::string& target, const std::string& link) {
+  std::wstring to = wide(target);
+  for (wchar_t& c : to) {
+    if (c == L'/') c = L'\\';
+  }
+  return CreateSymbolicLinkW(wide(link).c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+}
+
+bool makeReadOnly(const std::string& file) { return SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_READONLY); }
+
+bool removeFile(const std::string& path) { return DeleteFileW(wide(path).c_str()); }
+
+bool isFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const char* const kNullDevice = "NUL";
