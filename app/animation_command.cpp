@@ -26,6 +26,7 @@
 #include "compiler/frame_assembly.h"
 #include "compiler/frame_replacement.h"
 #include "compiler/interpreter.h"
+#include "formats/frame_loading.h"
 #include "formats/frame_record.h"
 #include "formats/frame_selection.h"
 #include "formats/md2_layout.h"
@@ -210,16 +211,7 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
     return success();
   }
   // The frames quantised and given their normals on the workers too.
-  const EachFrame onWorkers = [threads](size_t count, const std::function<void(size_t)>& work) {
-    runInOrder<char>(
-        count, threads,
-        [&](size_t f) {
-          work(f);
-          return char{0};
-        },
-        [](size_t, char) { return true; });
-  };
-  const Result built = assembler.finish(sharedBox, model, fidelity, onWorkers);
+  const Result built = assembler.finish(sharedBox, model, fidelity, onWorkers(threads));
   if (!built) return failure(built.status, scripts[0] + ": " + built.message());
   return success();
 }
@@ -302,15 +294,17 @@ int runAnimatedCompile(const Options& options) {
   return 0;
 }
 
-Result readEveryFrame(const std::string& name, const std::string& extension, Model& model) {
-  // A file of up to 256 MiB in one read rather than one read per frame;
-  // a larger one, or one that cannot be read so, through the reader's own
-  // reads, which also say why.
+Result readEveryFrame(const std::string& name, const std::string& extension, unsigned threads, Model& model) {
+  // A file of up to 256 MiB in one read rather than one read per frame,
+  // its frames decoded on the workers; a larger one, or one that cannot
+  // be read so, through the reader's own reads, which also say why.
   std::string bytes;
   if (readWholeFile(name, bytes, size_t{256} << 20)) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    return extension == "MD2" ? readMd2FramesBytes(data, bytes.size(), model)
-                              : readMdxFramesBytes(data, bytes.size(), model);
+    const EachIndex spread = onWorkers(threads);
+    FrameChoice every = FrameChoice::every();
+    if (threads > 1) every.spread = &spread;
+    return parseModel(extension == "MD2" ? kMd2Format : kMdxFormat, data, bytes.size(), every, model);
   }
   return extension == "MD2" ? readMd2Frames(name, model) : readMdxFrames(name, model);
 }
@@ -342,7 +336,10 @@ int runAllFrames(const Options& options) {
   }
   // Every frame is read, and checked, before anything is written.
   Model model;
-  const Result read = options.exact ? readExactFrames(modelName, model) : readEveryFrame(modelName, extension, model);
+  // A -j the run refuses is told when the scripts are written, as before;
+  // the read takes one thread then.
+  const Result read = options.exact ? readExactFrames(modelName, model)
+                                    : readEveryFrame(modelName, extension, workerCountOrOne(options), model);
   if (!read) return fail(modelName + ": " + read.message());
   const int status = writeFrameScripts(options, model);
   // What compiling the scripts back will change, once they are there.

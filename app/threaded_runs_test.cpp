@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <map>
 
@@ -69,6 +72,21 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
   std::vector<std::string> exactScripts;
   for (const auto& [name, bytes] : filesIn(inputs.file("exact"))) exactScripts.push_back("exact/" + name);
   std::sort(exactScripts.begin(), exactScripts.end());
+  // faerie with the scale of frames 40 and 100 not a number: decoded on
+  // the workers, frame 40 must be the one told.
+  {
+    std::string damagedFrames = faerie;
+    const auto word = [&](size_t at) {
+      uint32_t value;
+      std::memcpy(&value, &faerie[at], 4);
+      return size_t{value};
+    };
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    for (size_t frame : {40, 100}) {
+      std::memcpy(&damagedFrames[word(56) + frame * word(16)], &notANumber, 4);
+    }
+    writeFile(inputs.file("frames_damaged.md2"), damagedFrames);
+  }
   writeFile(inputs.file("broken_a.txt"), readFile(inputs.file(scripts[3])) + "glMethod\r\n");
   writeFile(inputs.file("broken_b.txt"), "MetaSkinSize 8\r\n");
   // Damaged files for --check and --info, with a missing one among them.
@@ -114,6 +132,7 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
       {"--all-frames of sydney into the current folder", {"--all-frames", "sydney.md2"}, 0},
       {"--all-frames whose first write fails", {"--all-frames", "-o", "out", "faerie.md2"}, 1000},
       {"--all-frames whose write of a later frame fails", {"--all-frames", "-o", "out", "faerie.md2"}, limit},
+      {"--all-frames of a model with damaged frames", {"--all-frames", "-o", "out", "frames_damaged.md2"}, 0},
       {"--all-frames over files that exist", {"--all-frames", "-o", "frames", "faerie.md2"}, 0},
       {"--all-frames replacing them", {"--all-frames", "--force", "-o", "frames", "faerie.md2"}, 0},
       {"a compile of 198 scripts", with({"-o", "back.md2", "--report"}, scripts), 0},
@@ -145,6 +164,9 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
       EXPECT_EQ(one.result.out, many.result.out);
       EXPECT_EQ(one.result.err, many.result.err);
       EXPECT_TRUE(one.files == many.files) << one.files.size() << " files against " << many.files.size();
+      if (c.arguments.back() == "frames_damaged.md2") {
+        EXPECT_NE(std::string::npos, many.result.err.find("frames_damaged.md2: frame 40 ")) << many.result.err;
+      }
       if (c.fileSizeLimit == limit) {
         EXPECT_NE(std::string::npos, many.result.err.find("(" + std::to_string(failing) + " of 198 scripts written)"))
             << many.result.err;

@@ -12,11 +12,20 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/each_index.h"
 
 // The worker threads -j N (--jobs N) asks for, by default the cores the
 // process may use; false, after saying so on standard error, for a count
 // that is not a whole number from 1 on.
 bool workerCount(const Options& options, unsigned& threads);
+
+// The count workerCount gives, or 1 for one it refuses, saying nothing:
+// for work done before the run would refuse it.
+unsigned workerCountOrOne(const Options& options);
+
+// An EachIndex that spreads its work over `threads` threads by runInOrder,
+// in runs of neighbouring indices.
+EachIndex onWorkers(unsigned threads);
 
 // Calls make(i) for every i in [0, count) on up to `threads` threads, and
 // take(i, result) on the calling thread for i = 0, 1, ... in turn, each as

@@ -12,6 +12,7 @@
 #include "compiler/exact_script.h"
 #include "compiler/script_source.h"
 #include "model/model.h"
+#include "platform/each_index.h"
 #include "platform/status.h"
 
 // One script compiled up to assembly (CompileCapture): what its meta
@@ -98,9 +99,8 @@ struct VertexSplit {
   uint32_t pieces = 2;    // how many vertices it becomes
 };
 
-// Calls work(f) once for every f in [0, count), in any order and on any
-// threads, and returns when every call has returned.
-using EachFrame = std::function<void(size_t count, const std::function<void(size_t)>& work)>;
+// The frames' loop spread as EachIndex spreads it.
+using EachFrame = EachIndex;
 
 // Collects poses one at a time (each checked with comparePoses against
 // the first beforehand), keeping of each only its corner positions.

@@ -206,14 +206,11 @@ Result readSkins(ByteSource& source, const FrameLayout& layout, Model& model) {
 
 // Frame `number` by the frame record codec (its name for MD2 only).
 // `record` is a buffer kept between frames.
-Result readFrame(ByteSource& source, const FrameLayout& layout, GlListForm form, int32_t number,
-                 std::vector<unsigned char>& record, bool keepBytes, Frame& frame) {
-  const int64_t offset = int64_t{layout.ofsFrames} + int64_t{number} * layout.frameSize;
+// Frame `number` from its record as read.
+Result decodeFrame(const unsigned char* record, const FrameLayout& layout, GlListForm form, int32_t number,
+                   bool keepBytes, Frame& frame) {
   const size_t numVertices = static_cast<size_t>(layout.numVertices);
-  record.resize(static_cast<size_t>(frameRecordSize(numVertices)));
-  Result read = source.read(offset, record.size(), record.data());
-  if (!read) return read;
-  Result decoded = decodeFrameRecord(record.data(), numVertices, form == GlListForm::kMd2, frame);
+  Result decoded = decodeFrameRecord(record, numVertices, form == GlListForm::kMd2, frame);
   if (!decoded) decoded.reason = "frame " + std::to_string(number) + " " + decoded.reason;
   if (decoded && keepBytes) {
     frame.gridBytes.resize(3 * numVertices);
@@ -222,6 +219,43 @@ Result readFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
     }
   }
   return decoded;
+}
+
+Result readFrame(ByteSource& source, const FrameLayout& layout, GlListForm form, int32_t number,
+                 std::vector<unsigned char>& record, bool keepBytes, Frame& frame) {
+  const int64_t offset = int64_t{layout.ofsFrames} + int64_t{number} * layout.frameSize;
+  record.resize(static_cast<size_t>(frameRecordSize(static_cast<size_t>(layout.numVertices))));
+  Result read = source.read(offset, record.size(), record.data());
+  if (!read) return read;
+  return decodeFrame(record.data(), layout, form, number, keepBytes, frame);
+}
+
+// Frames `first` to `first + count` as readFrame reads them in turn, their
+// records read here and decoded through `spread`; the failure is the one
+// the loop of readFrame would meet first.
+Result readFramesSpread(ByteSource& source, const FrameLayout& layout, GlListForm form, int32_t first, int32_t count,
+                        bool keepBytes, const EachIndex& spread, std::vector<Frame>& frames) {
+  const size_t recordSize = static_cast<size_t>(frameRecordSize(static_cast<size_t>(layout.numVertices)));
+  std::vector<unsigned char> records(recordSize * static_cast<size_t>(count));
+  int32_t readable = count;  // the frames before the first read error
+  Result readFailure = success();
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t offset = int64_t{layout.ofsFrames} + int64_t{first + i} * layout.frameSize;
+    readFailure = source.read(offset, recordSize, records.data() + recordSize * static_cast<size_t>(i));
+    if (!readFailure) {
+      readable = i;
+      break;
+    }
+  }
+  std::vector<Result> decoded(static_cast<size_t>(readable));
+  spread(static_cast<size_t>(readable), [&](size_t i) {
+    decoded[i] = decodeFrame(records.data() + recordSize * i, layout, form, first + static_cast<int32_t>(i), keepBytes,
+                             frames[i]);
+  });
+  for (const Result& frame : decoded) {
+    if (!frame) return frame;
+  }
+  return readFailure;
 }
 
 // The st and triangle blocks of an MD2 file, as stored: st records as
@@ -297,9 +331,13 @@ Result loadFrames(ByteSource& source, const FrameLayout& layout, GlListForm form
   const int32_t first = frames.all ? 0 : frames.number;
   const int32_t count = frames.all ? layout.numFrames : 1;
   loaded.frames.resize(static_cast<size_t>(count));
-  std::vector<unsigned char> record;
-  for (int32_t i = 0; i < count && status; ++i) {
-    status = readFrame(source, layout, form, first + i, record, frames.exact, loaded.frames[static_cast<size_t>(i)]);
+  if (status && frames.spread && *frames.spread && count > 1) {
+    status = readFramesSpread(source, layout, form, first, count, frames.exact, *frames.spread, loaded.frames);
+  } else {
+    std::vector<unsigned char> record;
+    for (int32_t i = 0; i < count && status; ++i) {
+      status = readFrame(source, layout, form, first + i, record, frames.exact, loaded.frames[static_cast<size_t>(i)]);
+    }
   }
   if (status) status = readGlList(source, layout, form, loaded);
   if (status && frames.exact && form == GlListForm::kMd2) status = readTables(source, layout, loaded);

@@ -10,6 +10,7 @@
 
 #include "formats/md2_layout.h"
 #include "model/model.h"
+#include "platform/each_index.h"
 #include "platform/status.h"
 
 // Bytes by position. Bytes before offset 0 or past the end read as zero.
@@ -63,6 +64,10 @@ struct FrameChoice {
   bool all = false;
   int32_t number = 0;  // when not `all`
   bool exact = false;
+  // Where set, the frames' records are read in turn and decoded through
+  // it (on several threads, say), the failure the one a frame-by-frame
+  // read would meet first.
+  const EachIndex* spread = nullptr;
   static FrameChoice one(int32_t number) { return {false, number, false}; }
   static FrameChoice every() { return {true, 0, false}; }
 };
