@@ -1,11 +1,13 @@
 // Worker threads: runInOrder's order, its stop, and what it makes and
-// destroys.
+// destroys; onWorkers' runs of indices.
 #include "app/workers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,21 @@ TEST(RunInOrder, TakesInOrderAndStopsWhereATakeSaysSo) {
     for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(i, taken[i]);
     EXPECT_LE(made.load(), std::min(c.count, expectedTakes + 4 * size_t{c.threads}));
     EXPECT_EQ(0u, alive.load());
+  }
+}
+
+// onWorkers' runs of indices cover every index once, however the count
+// divides among the threads, and the call returns only when all are done.
+TEST(OnWorkers, CallsTheWorkOnceForEveryIndex) {
+  for (const size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{16}, size_t{17}, size_t{1981}}) {
+    for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+      SCOPED_TRACE(std::to_string(count) + " indices, " + std::to_string(threads) + " threads");
+      std::vector<std::atomic<int>> calls(count);
+      onWorkers(threads)(count, [&](size_t i) { ++calls[i]; });
+      size_t wrong = 0;
+      for (const std::atomic<int>& c : calls) wrong += c.load() != 1;
+      EXPECT_EQ(0u, wrong);
+    }
   }
 }
 
