@@ -62,7 +62,7 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
   // The calling thread, once it has taken every item made, sleeps until
   // the next few are made (`readyBatch`, or all that are left), so that it
   // is not woken, and does not take a worker's core, for each one.
-  const size_t readyBatch = std::min<size_t>(threads, 4);
+  const size_t readyBatch = std::min<size_t>(threads, 16);
   bool waiting = false;  // the calling thread sleeps
   auto runReady = [&] {
     const size_t run = std::min(readyBatch, count - taken);
