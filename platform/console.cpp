@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/stream_write.h"
 #include "platform/text.h"
 
 namespace {
@@ -20,7 +21,7 @@ void noteConsoleError() {
 
 void consoleWrite(std::string_view text) {
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) noteConsoleError();
+  if (writeToStream(stdout, text) != text.size()) noteConsoleError();
   errno = 0;
   if (std::fflush(stdout) != 0) noteConsoleError();
 }
@@ -48,6 +49,6 @@ void printDiagnostic(std::string_view message) {
   std::string line = "md2script: ";
   line.append(escapeMessageText(message));
   line.append(kSystemLineEnd);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  writeToStream(stderr, line);
   std::fflush(stderr);
 }

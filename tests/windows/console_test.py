@@ -131,6 +131,23 @@ def main():
         if os.path.exists(left_behind):
             os.remove(left_behind)
         run.close()
+
+        # A dropped file the program refuses, in a folder named in French
+        # and Chinese: the window names it as Explorer shows it.
+        folder = os.path.join(work, "modèle 模型")
+        os.mkdir(folder)
+        with open(os.path.join(folder, "vide.md2"), "w") as f:
+            f.write("not a model")
+        run = TerminalRun([wine_run, program, windows_path(os.path.join(folder, "vide.md2"))], program_folder)
+        deadline = time.time() + 20
+        while PROMPT not in run.text() and run.process.poll() is None and time.time() < deadline:
+            run.read_for(0.2)
+        run.type(b"\r")
+        code = run.wait_exit(20)
+        check("dropped file refused: status 1", code == 1, str(code))
+        check("dropped file refused: its name shown as it is", "\\modèle 模型\\vide.md2: " in run.text(),
+              repr(run.text()[-300:]))
+        run.close()
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
