@@ -4,7 +4,10 @@
 # with a hand formatter and plain writes. Checks that both write the same
 # bytes for every frame, then prints callgrind's instructions of each and
 # their ratio (target: at most 2), and strace's system calls of the whole
-# run per script written (target: at most 8).
+# run per script written (target: at most 8), all with one worker thread
+# (-j 1), as the floor runs; the last column counts the calls again with the
+# default worker count (the cores the process may use), where starting the
+# threads and handing work between them (futex) come on top.
 #
 #   bench/all_frames.sh [BUILD_DIR] [MODEL.md2 ...]
 #
@@ -35,13 +38,21 @@ instructions() {
   awk '/^summary:/ { print $2 }' callgrind.out
 }
 
-printf '%-12s %7s %14s %14s %6s %14s\n' model scripts md2script floor ratio "calls/script"
+# system_calls [OPTIONS...]: the system calls of one --all-frames run of
+# model.md2 into a new folder, every thread counted.
+system_calls() {
+  rm -rf calls
+  strace -c -f -o strace.txt "$program" --no-wait "$@" --all-frames -o calls model.md2 >/dev/null 2>&1 </dev/null
+  awk '$NF == "total" { print $4 }' strace.txt
+}
+
+printf '%-12s %7s %14s %14s %6s %14s %16s\n' model scripts md2script floor ratio "calls/script" "with $(nproc) cores"
 status=0
 for model in "${models[@]}"; do
   [ -f "$model" ] || { echo "bench: $model is missing (apt-get install assimp-testmodels)" >&2; exit 2; }
   cp "$model" model.md2
   rm -rf ours floor calls && mkdir floor
-  "$program" --no-wait --all-frames -o ours model.md2 2>/dev/null </dev/null
+  "$program" --no-wait -j 1 --all-frames -o ours model.md2 2>/dev/null </dev/null
   "$floor" model.md2 floor
   if ! diff -r ours floor >/dev/null; then
     echo "bench: $model: the floor's scripts differ from md2script's" >&2
@@ -50,13 +61,13 @@ for model in "${models[@]}"; do
   fi
   scripts=$(ls ours | wc -l)
   rm -rf ours floor && mkdir floor
-  ours=$(instructions "$program" --no-wait --all-frames -o ours model.md2)
+  ours=$(instructions "$program" --no-wait -j 1 --all-frames -o ours model.md2)
   theirs=$(instructions "$floor" model.md2 floor)
-  rm -rf calls
-  strace -c -f -o strace.txt "$program" --no-wait --all-frames -o calls model.md2 >/dev/null 2>&1 </dev/null
-  calls=$(awk '$NF == "total" { print $4 }' strace.txt)
-  printf '%-12s %7d %14d %14d %6.2f %14.2f\n' "$(basename "$model")" "$scripts" "$ours" "$theirs" \
+  calls=$(system_calls -j 1)
+  threaded=$(system_calls)
+  printf '%-12s %7d %14d %14d %6.2f %14.2f %16.2f\n' "$(basename "$model")" "$scripts" "$ours" "$theirs" \
     "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')" \
-    "$(awk -v a="$calls" -v b="$scripts" 'BEGIN { print a / b }')"
+    "$(awk -v a="$calls" -v b="$scripts" 'BEGIN { print a / b }')" \
+    "$(awk -v a="$threaded" -v b="$scripts" 'BEGIN { print a / b }')"
 done
 exit $status
