@@ -4,10 +4,12 @@
 #include "compiler/nearest_normal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "formats/normal_table.h"
@@ -133,7 +135,7 @@ constexpr double kSlack = 1e-6;  // many float steps of a distance of up to 2
 // A cell's candidates are kept nearest to its centre first, with their
 // table components and their distances from the centre.
 struct Cell {
-  bool ready;
+  std::atomic<bool> ready{false};  // set, with release order, once the rest is filled in
   uint8_t count;
   double center[3];
   double radiusSquared;
@@ -144,11 +146,20 @@ struct Cell {
   double* fromCenter;
 };
 
-// The cells of one thread, prepared when first asked for.
+// The cells, each prepared when first asked for, by one thread at a time,
+// and then only read. One map serves every thread: a map per thread would
+// be a thread_local object with a destructor, which some C++ runtimes
+// (MinGW's) destroy after the thread's own storage has gone.
 struct CubeMap {
   Cell cells[kCells];
-  std::vector<std::unique_ptr<double[]>> storage;
+  std::mutex preparing;
+  std::vector<std::unique_ptr<double[]>> storage;  // written under `preparing`
 };
+
+CubeMap& cubeMap() {
+  static CubeMap map;
+  return map;
+}
 
 // The point of face `face` (axis face / 2, negative when odd) at cell
 // coordinates (u, v) in -1..1, on the sphere.
@@ -167,7 +178,10 @@ double distanceBetween(const double a[3], const double b[3]) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-void prepareCell(Cell& cell, int index, std::vector<std::unique_ptr<double[]>>& storage) {
+void prepareCell(Cell& cell, int index, CubeMap& map) {
+  std::lock_guard<std::mutex> hold(map.preparing);
+  if (cell.ready.load(std::memory_order_relaxed)) return;  // another thread was first
+  std::vector<std::unique_ptr<double[]>>& storage = map.storage;
   const int face = index / (kGrid * kGrid), iu = index / kGrid % kGrid, iv = index % kGrid;
   const double step = 2.0 / kGrid;
   const double u0 = -1 + iu * step, v0 = -1 + iv * step;
@@ -208,7 +222,7 @@ void prepareCell(Cell& cell, int index, std::vector<std::unique_ptr<double[]>>& 
     cell.z[i] = table.z[k];
     cell.fromCenter[i] = std::sqrt(squares[k]);
   }
-  cell.ready = true;
+  cell.ready.store(true, std::memory_order_release);
 }
 
 // The cell whose face the direction crosses, and where; -1 for a zero or
@@ -254,9 +268,9 @@ int nearestNormalIndex(const float normal[3]) {
   const double n[3] = {normal[0], normal[1], normal[2]};
   const int cellIndex = cellOf(n);
   if (cellIndex < 0) return fullScan(n);
-  thread_local CubeMap map;
+  CubeMap& map = cubeMap();
   Cell& cell = map.cells[cellIndex];
-  if (!cell.ready) prepareCell(cell, cellIndex, map.storage);
+  if (!cell.ready.load(std::memory_order_acquire)) prepareCell(cell, cellIndex, map);
   const double dx = n[0] - cell.center[0], dy = n[1] - cell.center[1], dz = n[2] - cell.center[2];
   const double offCenterSquared = dx * dx + dy * dy + dz * dz;
   if (!(offCenterSquared <= cell.radiusSquared)) return fullScan(n);
