@@ -9,7 +9,6 @@
 #include "app/run.h"
 #include "check/check_report.h"
 #include "check/model_check.h"
-#include "exchange/frame_grid.h"
 #include "exchange/model_import.h"
 #include "formats/frame_selection.h"
 #include "formats/md2_writer.h"
@@ -92,16 +91,13 @@ bool importInputs(const Options& options, Model& model, int& status) {
 }
 
 // The MD2 file of `model`: its header report on standard output, the
-// checker's findings in its bytes on standard error, then the file. Its
-// frames are packed on their grids first (exchange/frame_grid.h: the
-// writer's bytes at less cost).
-int writeModel(const Options& options, const std::string& outputName, Model& model) {
+// checker's findings in its bytes on standard error, then the file.
+int writeModel(const Options& options, const std::string& outputName, const Model& model) {
   std::string reason;
   if (!outputMayReplace(outputName, options.inputs, static_cast<int64_t>(model.frames.size()), options.force,
                         reason)) {
     return fail(reason);
   }
-  for (Frame& frame : model.frames) packOnGrid(frame);
   const Md2Header header = makeMd2Header(model);
   std::vector<std::string> warnings;
   const std::string bytes = encodeMd2(model, header, &warnings);

@@ -1043,15 +1043,9 @@ void SceneReader::placePrimitive(const Instance& instance, const Primitive& prim
   const std::array<double, 9> rigidNormal = normalMatrix(rigid);
   float* placed = out.positions.data() + 3 * primitive.firstVertex;
   float* turned = hasNormals_ ? out.normals.data() + 3 * primitive.firstVertex : nullptr;
-  const auto store = [&](size_t v, const double q[3], const double r[3]) {
-    float x = static_cast<float>(q[0]), y = static_cast<float>(q[1]), z = static_cast<float>(q[2]);
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-      fail("a vertex is placed beyond the range of a float at " + std::to_string(time) + " s");
-    }
-    modelAxes(x, y, z);
-    float* to = placed + 3 * v;
-    to[0] = x, to[1] = y, to[2] = z;
-    if (!turned) return;
+  // Vertex v's turned normal r, made unit length (a zero or non-finite one
+  // stays zero), in the model's axes.
+  const auto storeNormal = [&](size_t v, const double r[3]) {
     const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
     float nx = 0, ny = 0, nz = 0;
     if (length > 0 && std::isfinite(length)) {
@@ -1060,6 +1054,16 @@ void SceneReader::placePrimitive(const Instance& instance, const Primitive& prim
     modelAxes(nx, ny, nz);
     float* normal = turned + 3 * v;
     normal[0] = nx, normal[1] = ny, normal[2] = nz;
+  };
+  const auto store = [&](size_t v, const double q[3], const double r[3]) {
+    float x = static_cast<float>(q[0]), y = static_cast<float>(q[1]), z = static_cast<float>(q[2]);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+      fail("a vertex is placed beyond the range of a float at " + std::to_string(time) + " s");
+    }
+    modelAxes(x, y, z);
+    float* to = placed + 3 * v;
+    to[0] = x, to[1] = y, to[2] = z;
+    if (turned) storeNormal(v, r);
   };
   static const Mat4 kIdentity = identity();
   if (!skinned && std::memcmp(rigid.data(), kIdentity.data(), sizeof kIdentity) == 0) {
@@ -1084,14 +1088,7 @@ void SceneReader::placePrimitive(const Instance& instance, const Primitive& prim
     for (size_t v = 0; v < n; ++v) {
       const double* m = normals + 3 * v;
       const double r[3] = {m[0] + 0.0 * m[1] + 0.0 * m[2], 0.0 * m[0] + m[1] + 0.0 * m[2], 0.0 * m[0] + 0.0 * m[1] + m[2]};
-      const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-      float nx = 0, ny = 0, nz = 0;
-      if (length > 0 && std::isfinite(length)) {
-        nx = static_cast<float>(r[0] / length), ny = static_cast<float>(r[1] / length), nz = static_cast<float>(r[2] / length);
-      }
-      modelAxes(nx, ny, nz);
-      float* normal = turned + 3 * v;
-      normal[0] = nx, normal[1] = ny, normal[2] = nz;
+      storeNormal(v, r);
     }
     return;
   }

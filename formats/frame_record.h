@@ -33,6 +33,25 @@ inline float decodeCoordinate(uint8_t byte, float scale, float translate) {
 // is 0.
 uint8_t encodeCoordinate(float p, float boundsMin, float extent);
 
+// encodeCoordinate(p, boundsMin, extent), with `steps` 255 / extent in
+// double: the same byte at less cost, as the writer packs a frame's
+// hundreds of coordinates. Where |(p - boundsMin) * steps| < 1000 the
+// double product lies within 1e-12 of the exact value, and the long double
+// one of encodeCoordinate within 1e-15: unless the value lies within 1e-6
+// of halfway between two whole numbers, both round to the same one, the
+// double value's found by truncating it plus 1024.5. Elsewhere (near a
+// tie, far off the box) encodeCoordinate itself.
+inline uint8_t gridCoordinate(float p, float boundsMin, float extent, double steps) {
+  if (extent == 0) return 0;
+  const double lifted = (static_cast<double>(p) - static_cast<double>(boundsMin)) * steps + 1024.5;
+  if (lifted > 24.5 && lifted < 2024.5) {
+    const int32_t whole = static_cast<int32_t>(lifted);
+    const double part = lifted - whole;
+    if (part > 1e-6 && part < 1 - 1e-6) return static_cast<uint8_t>((whole - 1024) & 0xFF);
+  }
+  return encodeCoordinate(p, boundsMin, extent);
+}
+
 // Decodes the record of `vertexCount` vertices at `record` (frameRecordSize
 // bytes) into `frame`: its grid (`scale`, `translate`), with `named` its
 // name (the field's bytes up to the first zero), each position by
@@ -45,7 +64,7 @@ Result decodeFrameRecord(const unsigned char* record, size_t vertexCount, bool n
 // Writes the record of `frame` into out[0, frameRecordSize(vertices)):
 // the grid that spans the frame's box (boundsMin, extent) in 255 steps, the
 // name cut or padded with zero bytes to its field, each position by
-// encodeCoordinate with its normal index. A frame that keeps its bytes
+// gridCoordinate (encodeCoordinate's byte) with its normal index. A frame that keeps its bytes
 // (gridBytes, three per vertex) is written on its own scale and translate
 // with those bytes.
 void encodeFrameRecord(const Frame& frame, unsigned char* out);

@@ -1,5 +1,6 @@
-// The grid bytes of imported frames against the MD2 writer's own.
-#include "exchange/frame_grid.h"
+// The frame record's packing of positions: the writer's fast byte against
+// the long double rule it stands for.
+#include "formats/frame_record.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ uint8_t viaGrid(float p, float boundsMin, float extent) {
   return gridCoordinate(p, boundsMin, extent, extent == 0 ? 0 : 255.0 / static_cast<double>(extent));
 }
 
-TEST(FrameGrid, EachCoordinateTakesTheWritersByte) {
+TEST(FrameRecord, TheFastByteOfEachCoordinateIsEncodeCoordinates) {
   struct Case {
     const char* what;
     float p, boundsMin, extent;
@@ -50,17 +51,20 @@ TEST(FrameGrid, EachCoordinateTakesTheWritersByte) {
   }
 }
 
-TEST(FrameGrid, APackedFrameIsWrittenAsTheWriterPacksIt) {
+TEST(FrameRecord, AFrameIsWrittenOnItsBoxByEncodeCoordinate) {
   Frame frame;
   frame.name = "stand01";
   frame.vertices = {{-1.5f, 2, 0.25f, 7}, {4, -3, 0.25f, 161}, {0.5f, 0, 0.25f, 0}, {1e-3f, 1.75f, 0.25f, 3}};
   setBounds(frame);
-  std::vector<unsigned char> want(frameRecordSize(frame.vertices.size())), got(want.size());
-  encodeFrameRecord(frame, want.data());
-  packOnGrid(frame);
-  encodeFrameRecord(frame, got.data());
-  EXPECT_EQ(got, want);
-  EXPECT_EQ(frame.gridBytes.size(), 12u);
+  std::vector<unsigned char> record(frameRecordSize(frame.vertices.size()));
+  encodeFrameRecord(frame, record.data());
+  const unsigned char* packed = record.data() + kMd2FrameHeaderSize;
+  for (const ModelVertex& v : frame.vertices) {
+    const float p[3] = {v.x, v.y, v.z};
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(encodeCoordinate(p[a], frame.boundsMin[a], frame.extent[a]), packed[a]);
+    EXPECT_EQ(v.normalIndex, packed[3]);
+    packed += kMd2VertexRecordSize;
+  }
 }
 
 }  // namespace
