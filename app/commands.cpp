@@ -37,7 +37,7 @@ const char* const kEveryCommand = "--wait --no-wait";
 // lists the rows' usage lines and descriptions in this order too.
 const Command kCommands[] = {
     {"writing glTF", nullptr, "MD2 MDX", "GLB GLTF", 1, 1, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force --fps --skin", "md2script [options] MODEL.md2|MODEL.mdx -o OUT.glb|OUT.gltf\n",
+     "--output --force --fps --skin --jobs", "md2script [options] MODEL.md2|MODEL.mdx -o OUT.glb|OUT.gltf\n",
      "-o OUT.glb, -o OUT.gltf",
      "write the whole model as glTF 2.0 (.gltf with its\n"
      ".bin): a morph target per frame, an animation per\n"
@@ -45,7 +45,7 @@ const Command kCommands[] = {
      "skin as its texture",
      runGltfExport, true},
     {"writing glTF", nullptr, "TXT", "GLB GLTF", 1, kAny, Arguments::kInputAndFrame, FrameArgument::kNone,
-     "--output --force --fps --skin --shared-box", "md2script [options] SCRIPT.txt... -o OUT.glb|OUT.gltf\n",
+     "--output --force --fps --skin --shared-box --jobs", "md2script [options] SCRIPT.txt... -o OUT.glb|OUT.gltf\n",
      nullptr, nullptr, runGltfExport, true},
     {"writing OBJ", nullptr, "MD2 MDX", "OBJ", 1, 1, Arguments::kInputAndFrame, FrameArgument::kOptional,
      "--output --force --skin", "md2script [options] MODEL.md2|MODEL.mdx [FRAME] -o OUT.obj\n", "-o OUT.obj",
@@ -106,7 +106,7 @@ const Command kCommands[] = {
      "--wire --skin --scale --force", "md2script --preview OUT.png|--uv OUT.png [options] INPUT [FRAME]\n",
      nullptr, nullptr, runPictures, true},
     {"converting a glTF or OBJ model", nullptr, "GLB GLTF OBJ", nullptr, 1, kAny, Arguments::kInputAndFrame,
-     FrameArgument::kOptional, "--output --force --shared-box --fps --mesh --skin-size --skin",
+     FrameArgument::kOptional, "--output --force --shared-box --fps --mesh --skin-size --skin --jobs",
      "md2script [options] MODEL.glb|MODEL.gltf [-o OUT.md2]\n"
      "md2script [options] MODEL.obj... [-o OUT.md2]\n"
      "md2script [options] MODEL.glb|MODEL.gltf|MODEL.obj... [FRAME] -o OUT.txt\n",

@@ -10,10 +10,12 @@
 #include "app/commands.h"
 #include "app/output_rules.h"
 #include "app/run.h"
+#include "app/workers.h"
 #include "exchange/exchange.h"
 #include "exchange/export_mesh.h"
 #include "exchange/gltf_writer.h"
 #include "exchange/obj_writer.h"
+#include "formats/frame_loading.h"
 #include "formats/readers.h"
 #include "model/model.h"
 #include "platform/console.h"
@@ -50,9 +52,25 @@ std::string withExtension(const std::string& path, const char* extension) {
          extension;
 }
 
-// Every frame of the model, or the scripts as one frame each. Prints what
-// went wrong.
-bool loadEveryFrame(const Options& options, Model& model) {
+// Every frame of an MD2 or MDX model: a file of up to 256 MiB in one read
+// rather than one read per frame, its frames decoded through `spread`; a
+// larger one, or one that cannot be read so, through the reader's own
+// reads, which also say why.
+Result readModelFrames(const std::string& input, const EachIndex* spread, Model& model) {
+  const bool mdx = extensionOf(input) == "MDX";
+  std::string bytes;
+  if (readWholeFile(input, bytes, size_t{256} << 20)) {
+    FrameChoice every = FrameChoice::every();
+    every.spread = spread;
+    return parseModel(mdx ? kMdxFormat : kMd2Format, reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), every, model);
+  }
+  return mdx ? readMdxFrames(input, model) : readMd2Frames(input, model);
+}
+
+// Every frame of the model, or the scripts as one frame each, the frames
+// decoded through `spread` where it is given. Prints what went wrong.
+bool loadEveryFrame(const Options& options, const EachIndex* spread, Model& model) {
   const std::string& input = options.inputs.front();
   Result read;
   if (isScriptName(input)) {
@@ -61,7 +79,7 @@ bool loadEveryFrame(const Options& options, Model& model) {
     if (!read) return fail(read.reason) == 0;
     warnOfVertexSplits(model, splits, options.inputs);
   } else {
-    read = extensionOf(input) == "MDX" ? readMdxFrames(input, model) : readMd2Frames(input, model);
+    read = readModelFrames(input, spread, model);
     if (!read) return fail(input + ": " + read.message()) == 0;
   }
   return true;
@@ -119,9 +137,12 @@ int runGltfExport(const Options& options) {
     fps = isNumberText(options.fpsText) ? textToNumber(options.fpsText) : 0;
     if (!(fps > 0 && fps <= 1000)) return usageError("--fps takes a number of frames a second above 0, at most 1000", "writing glTF");
   }
+  unsigned threads = 1;
+  if (!workerCount(options, threads)) return 2;
   if (!exchangeBuiltIn()) return fail(exchangeOffReason());
+  const EachIndex spread = threads > 1 ? onWorkers(threads) : EachIndex();
   Model model;
-  if (!loadEveryFrame(options, model)) return 1;
+  if (!loadEveryFrame(options, spread ? &spread : nullptr, model)) return 1;
   const std::string& input = options.inputs.front();
   const std::string& out = options.outputName;
   const Skin skin = findSkin(options, model);
@@ -134,6 +155,7 @@ int runGltfExport(const Options& options) {
   gltf.name = stemOf(isScriptName(input) ? out : input);
   gltf.framesPerSecond = fps;
   gltf.skinPng = skin.png;
+  gltf.spread = spread;
   const Result written = writeGltfFile(out, model, gltf);
   if (!written) return exportFailed(input, written);
   const size_t frames = model.frames.size(), groups = frameGroups(model).size();
@@ -177,7 +199,7 @@ int runObjFrames(const Options& options) {
     return fail(directory + ": not a directory");
   }
   Model model;
-  if (!loadEveryFrame(options, model)) return 1;
+  if (!loadEveryFrame(options, nullptr, model)) return 1;
   const Skin skin = findSkin(options, model);
   const std::string prefix = directory.empty() ? "" : (directory.back() == '/' ? directory : directory + "/");
   const size_t frames = model.frames.size();

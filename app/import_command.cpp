@@ -7,6 +7,7 @@
 #include "app/animation_command.h"
 #include "app/commands.h"
 #include "app/run.h"
+#include "app/workers.h"
 #include "check/check_report.h"
 #include "check/model_check.h"
 #include "exchange/model_import.h"
@@ -73,6 +74,9 @@ bool importOptions(const Options& options, ImportOptions& out, int& status) {
   out.meshName = options.meshName;
   out.skinName = options.skinName;
   out.sharedBox = options.sharedBox;
+  unsigned threads = 1;
+  if (!workerCount(options, threads)) return false;
+  if (threads > 1) out.spread = onWorkers(threads);
   return true;
 }
 

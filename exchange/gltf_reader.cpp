@@ -453,15 +453,30 @@ class SceneReader {
   void readPrimitive(Instance& instance, const tinygltf::Primitive& source, size_t primitiveIndex, SourceMesh& mesh);
   void readSkin(SkinChoice& skin);
   void readAnimations();
-  void pose(double time, const Animation* animation, SourceMesh::Pose& out);
+  // What the making of one pose works in, reused from pose to pose by
+  // the thread that makes them.
+  struct PoseWork {
+    std::vector<Trs> local;
+    std::vector<std::vector<double>> weights;
+    std::vector<char> animated;
+    std::vector<Mat4> world;
+    std::vector<Mat4> joints;
+    std::vector<size_t> moving;
+    std::vector<double> morphedPositions, morphedNormals;
+  };
+  // The pose at `time` into `out`; throws a Fault where it cannot be made.
+  // Reads only what the reading of the file set up, so that poses can be
+  // made on several threads at once, each with its own `work`.
+  void pose(double time, const Animation* animation, SourceMesh::Pose& out, PoseWork& work) const;
   const double* morphed(const std::vector<double>& base, const std::vector<std::vector<float>>& targets,
                         size_t targetCount, const std::vector<double>& weights, bool normals,
-                        std::vector<double>& sum) const;
+                        const std::vector<size_t>& moving, std::vector<double>& sum) const;
   void placePrimitive(const Instance& instance, const Primitive& primitive, const std::vector<double>& weights,
-                      double time, SourceMesh::Pose& out);
-  // The name of the one morph target the pose shows alone (the rest at
-  // weight 0), where the mesh names its targets; "" otherwise.
-  std::string targetAlone() const;
+                      double time, SourceMesh::Pose& out, PoseWork& work) const;
+  // The name of the one morph target the pose just made in `work` shows
+  // alone (the rest at weight 0), where the mesh names its targets; ""
+  // otherwise.
+  std::string targetAlone(const PoseWork& work) const;
   std::string frameName(const Animation& animation, size_t index, size_t count) const;
 
   tinygltf::Model& gltf_;  // its buffers are released once every accessor is read
@@ -484,14 +499,6 @@ class SceneReader {
   bool differentImagesWarned_ = false;
   uint32_t vertexCount_ = 0;
 
-  // Per pose, reused.
-  std::vector<Trs> local_;
-  std::vector<std::vector<double>> weights_;
-  std::vector<char> animated_;
-  std::vector<Mat4> world_;
-  std::vector<Mat4> joints_;
-  std::vector<size_t> moving_;
-  std::vector<double> morphedPositions_, morphedNormals_;
 };
 
 void checkFinite(const std::vector<double>& values, const std::string& what) {
@@ -956,47 +963,47 @@ void sample(const Channel& channel, double time, double* out) {
   }
 }
 
-void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose& out) {
-  local_ = rest_;
-  weights_ = restWeights_;
-  animated_.assign(gltf_.nodes.size(), 0);
+void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose& out, PoseWork& work) const {
+  work.local = rest_;
+  work.weights = restWeights_;
+  work.animated.assign(gltf_.nodes.size(), 0);
   if (animation) {
     for (const Channel& channel : animation->channels) {
       const size_t node = static_cast<size_t>(channel.node);
-      Trs& trs = local_[node];
+      Trs& trs = work.local[node];
       switch (channel.path) {
         case Channel::kTranslation: sample(channel, time, trs.t); break;
         case Channel::kRotation: sample(channel, time, trs.r); break;
         case Channel::kScale: sample(channel, time, trs.s); break;
-        case Channel::kWeights: sample(channel, time, weights_[node].data()); break;
+        case Channel::kWeights: sample(channel, time, work.weights[node].data()); break;
       }
-      if (channel.path != Channel::kWeights) animated_[node] = 1;
+      if (channel.path != Channel::kWeights) work.animated[node] = 1;
     }
   }
-  world_.resize(gltf_.nodes.size());
+  work.world.resize(gltf_.nodes.size());
   for (int node : order_) {
     const size_t i = static_cast<size_t>(node);
-    const Mat4 local = hasMatrix_[i] && !animated_[i] ? fixed_[i] : trsMatrix(local_[i]);
-    world_[i] = parent_[i] < 0 ? local : multiply(world_[static_cast<size_t>(parent_[i])], local);
+    const Mat4 local = hasMatrix_[i] && !work.animated[i] ? fixed_[i] : trsMatrix(work.local[i]);
+    work.world[i] = parent_[i] < 0 ? local : multiply(work.world[static_cast<size_t>(parent_[i])], local);
   }
 
   out.positions.resize(3 * size_t{vertexCount_});
   out.normals.resize(hasNormals_ ? 3 * size_t{vertexCount_} : 0);
   for (const Instance& instance : instances_) {
-    const std::vector<double>& weights = weights_[static_cast<size_t>(instance.node)];
+    const std::vector<double>& weights = work.weights[static_cast<size_t>(instance.node)];
     if (instance.skin >= 0) {
       const tinygltf::Skin& skin = gltf_.skins[static_cast<size_t>(instance.skin)];
-      joints_.resize(skin.joints.size());
+      work.joints.resize(skin.joints.size());
       for (size_t j = 0; j < skin.joints.size(); ++j) {
-        joints_[j] = multiply(world_[static_cast<size_t>(skin.joints[j])], inverseBind_[static_cast<size_t>(instance.skin)][j]);
+        work.joints[j] = multiply(work.world[static_cast<size_t>(skin.joints[j])], inverseBind_[static_cast<size_t>(instance.skin)][j]);
       }
     }
-    moving_.clear();  // the targets of non-zero weight
+    work.moving.clear();  // the targets of non-zero weight
     for (size_t t = 0; t < weights.size(); ++t) {
-      if (weights[t] != 0) moving_.push_back(t);
+      if (weights[t] != 0) work.moving.push_back(t);
     }
     for (const Primitive& primitive : instance.primitives) {
-      placePrimitive(instance, primitive, weights, time, out);
+      placePrimitive(instance, primitive, weights, time, out, work);
     }
   }
 }
@@ -1006,9 +1013,9 @@ void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose
 // target moves. `normals`: targets without normals are passed over.
 const double* SceneReader::morphed(const std::vector<double>& base, const std::vector<std::vector<float>>& targets,
                                    size_t targetCount, const std::vector<double>& weights, bool normals,
-                                   std::vector<double>& sum) const {
+                                   const std::vector<size_t>& moving, std::vector<double>& sum) const {
   bool copied = false;
-  for (size_t t : moving_) {
+  for (size_t t : moving) {
     if (t >= targetCount) break;
     const std::vector<float>& target = targets[t];
     if (normals && target.empty()) continue;
@@ -1029,17 +1036,18 @@ const double* SceneReader::morphed(const std::vector<double>& base, const std::v
 }
 
 void SceneReader::placePrimitive(const Instance& instance, const Primitive& primitive,
-                                 const std::vector<double>& weights, double time, SourceMesh::Pose& out) {
+                                 const std::vector<double>& weights, double time, SourceMesh::Pose& out,
+                                 PoseWork& work) const {
   const size_t n = primitive.vertexCount;
   const size_t targetCount = primitive.targetPositions.size();
   const double* positions = morphed(primitive.positions, primitive.targetPositions, targetCount, weights, false,
-                                    morphedPositions_);
+                                    work.moving, work.morphedPositions);
   // Every primitive has normals where the pose has them.
   const double* normals = hasNormals_ ? morphed(primitive.normals, primitive.targetNormals, targetCount, weights,
-                                                true, morphedNormals_)
+                                                true, work.moving, work.morphedNormals)
                                       : nullptr;
   const bool skinned = instance.skin >= 0 && primitive.jointSets > 0;
-  const Mat4& rigid = world_[static_cast<size_t>(instance.node)];
+  const Mat4& rigid = work.world[static_cast<size_t>(instance.node)];
   const std::array<double, 9> rigidNormal = normalMatrix(rigid);
   float* placed = out.positions.data() + 3 * primitive.firstVertex;
   float* turned = hasNormals_ ? out.normals.data() + 3 * primitive.firstVertex : nullptr;
@@ -1109,7 +1117,7 @@ void SceneReader::placePrimitive(const Instance& instance, const Primitive& prim
         for (size_t k = 0; k < slots; ++k) {
           const double w = primitive.weights[v * slots + k] / total;
           if (w == 0) continue;
-          const Mat4& joint = joints_[primitive.joints[v * slots + k]];
+          const Mat4& joint = work.joints[primitive.joints[v * slots + k]];
           for (int e = 0; e < 16; ++e) blend[e] += w * joint[e];
         }
         blendNormal = normalMatrix(blend);
@@ -1126,10 +1134,10 @@ void SceneReader::placePrimitive(const Instance& instance, const Primitive& prim
   }
 }
 
-std::string SceneReader::targetAlone() const {
+std::string SceneReader::targetAlone(const PoseWork& work) const {
   if (targetNamesMesh_ < 0 || instances_.size() != 1) return "";
   const tinygltf::Value& extras = gltf_.meshes[static_cast<size_t>(targetNamesMesh_)].extras;
-  const std::vector<double>& weights = weights_[static_cast<size_t>(instances_.front().node)];
+  const std::vector<double>& weights = work.weights[static_cast<size_t>(instances_.front().node)];
   if (!extras.IsObject() || !extras.Has("targetNames")) return "";
   const tinygltf::Value& names = extras.Get("targetNames");
   size_t ones = 0, one = 0;
@@ -1206,28 +1214,73 @@ void SceneReader::read(SourceMesh& mesh, SkinChoice& skin) {
   }
   if (animations_.empty()) {
     mesh.poses.emplace_back();
-    pose(0, nullptr, mesh.poses.back());
+    PoseWork work;
+    pose(0, nullptr, mesh.poses.back(), work);
     mesh.poses.back().name = "frame";
     return;
   }
-  mesh.poses.reserve(total);
+  // Every pose's animation and time, in order.
+  std::vector<const Animation*> animationOf;
+  std::vector<double> timeOf;
+  animationOf.reserve(total);
+  timeOf.reserve(total);
   for (const Animation& animation : animations_) {
     const size_t frames = static_cast<size_t>(std::floor((animation.last - animation.first) * options_.fps + 1e-6)) + 1;
-    const size_t first = mesh.poses.size();
-    std::vector<std::string> targets;
     for (size_t k = 0; k < frames; ++k) {
-      const double time = animation.first + static_cast<double>(k) / options_.fps;
-      mesh.poses.emplace_back();
-      pose(time, &animation, mesh.poses.back());
-      targets.push_back(targetAlone());
+      animationOf.push_back(&animation);
+      timeOf.push_back(animation.first + static_cast<double>(k) / options_.fps);
     }
-    // Poses that are each one morph target alone (as a model written with
-    // a target per frame plays) are named after their targets; any other
-    // animation by its name and the pose's number.
-    const bool byTarget = std::none_of(targets.begin(), targets.end(), [](const std::string& t) { return t.empty(); });
-    for (size_t k = 0; k < frames; ++k) {
-      mesh.poses[first + k].name = byTarget ? targets[k] : frameName(animation, k, frames);
+  }
+  mesh.poses.resize(total);
+  std::vector<std::string> targets(total);
+  if (!options_.spread || total < 2) {
+    PoseWork work;
+    for (size_t p = 0; p < total; ++p) {
+      pose(timeOf[p], animationOf[p], mesh.poses[p], work);
+      targets[p] = targetAlone(work);
     }
+  } else {
+    // The poses made through `spread`, in blocks of neighbouring poses that
+    // share their work; the fault of the first pose in order that has one
+    // is the reading's, as it is when they are made one by one.
+    std::vector<std::string> faults(total);
+    std::vector<char> failed(total, 0);
+    constexpr size_t kBlock = 8;
+    options_.spread((total + kBlock - 1) / kBlock, [&](size_t block) {
+      PoseWork work;
+      for (size_t p = block * kBlock; p < total && p < (block + 1) * kBlock; ++p) {
+        try {
+          pose(timeOf[p], animationOf[p], mesh.poses[p], work);
+          targets[p] = targetAlone(work);
+        } catch (const Fault& fault) {
+          faults[p] = fault.what;
+          failed[p] = 1;
+          return;
+        } catch (const std::bad_alloc&) {
+          failed[p] = 2;
+          return;
+        }
+      }
+    });
+    for (size_t p = 0; p < total; ++p) {
+      if (failed[p] == 1) throw Fault{faults[p]};
+      if (failed[p] == 2) throw std::bad_alloc();
+    }
+  }
+  // Poses that are each one morph target alone (as a model written with
+  // a target per frame plays) are named after their targets; any other
+  // animation by its name and the pose's number.
+  for (size_t first = 0; first < total;) {
+    const Animation& animation = *animationOf[first];
+    size_t end = first;
+    while (end < total && animationOf[end] == &animation) ++end;
+    const bool byTarget = std::none_of(targets.begin() + static_cast<std::ptrdiff_t>(first),
+                                       targets.begin() + static_cast<std::ptrdiff_t>(end),
+                                       [](const std::string& t) { return t.empty(); });
+    for (size_t k = first; k < end; ++k) {
+      mesh.poses[k].name = byTarget ? targets[k] : frameName(animation, k - first, end - first);
+    }
+    first = end;
   }
 }
 

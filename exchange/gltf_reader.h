@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/source_mesh.h"
+#include "platform/each_index.h"
 #include "platform/status.h"
 
 struct GltfImportOptions {
@@ -13,6 +14,7 @@ struct GltfImportOptions {
   double fps = 10;       // poses per second of animation
   uint16_t skinWidth = 0, skinHeight = 0;  // 0: the size of the texture's image
   std::string skinName;  // empty: the name of the texture's image
+  EachIndex spread;      // where set, the poses are made through it
 };
 
 // Reads `fileName` into `mesh` and `skin`:

@@ -2,10 +2,13 @@
 // frame groups as animations of its weights, written through tinygltf.
 #include "exchange/gltf_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,32 +44,64 @@ std::string uriOf(const std::string& name) {
   return uri;
 }
 
-// The one buffer of the file, built in `bytes` (tinygltf's own buffer stays
-// empty: its writer would copy it once more), and its views and accessors
-// as they are added.
+// The one buffer of the file, built in a block of its own that becomes
+// the file (tinygltf's own buffer stays empty: its writer would copy it
+// once more), and its views and accessors as they are added. The block is
+// taken at its full size at once and left unwritten: every byte of a view
+// is written by whoever fills it (on any thread), so that a page of it is
+// touched first where it is filled, and no byte twice. `front` bytes
+// before the buffer are left for what a GLB file puts in front of it.
 class BufferBuilder {
  public:
-  BufferBuilder(tinygltf::Model& gltf, std::string& bytes) : gltf_(gltf), bytes_(bytes) {
+  BufferBuilder(tinygltf::Model& gltf, size_t front, size_t room)
+      : gltf_(gltf), block_(new char[front + room]), front_(front), room_(room) {
     gltf_.buffers.resize(1);
   }
 
-  std::string& bytes() { return bytes_; }
-  unsigned char* at(size_t offset) { return reinterpret_cast<unsigned char*>(&bytes_[0]) + offset; }
+  size_t size() const { return size_; }
+  size_t front() const { return front_; }
+  char* block() { return block_.get(); }
+  unsigned char* at(size_t offset) { return reinterpret_cast<unsigned char*>(block_.get() + front_) + offset; }
 
   // A view of `size` bytes at the end of the buffer, which starts on a
   // four-byte boundary; returns its index and where its bytes start.
   int addView(size_t size, int target, unsigned char*& start) {
-    bytes_.resize((bytes_.size() + 3) / 4 * 4, '\0');
+    const size_t offset = (size_ + 3) / 4 * 4;
+    grow(offset + size);
+    std::memset(at(size_), 0, offset - size_);
+    size_ = offset + size;
     tinygltf::BufferView view;
     view.buffer = 0;
-    view.byteOffset = bytes_.size();
+    view.byteOffset = offset;
     view.byteLength = size;
     view.target = target;
-    bytes_.resize(bytes_.size() + size);
-    start = at(view.byteOffset);
+    start = at(offset);
     gltf_.bufferViews.push_back(view);
     return int(gltf_.bufferViews.size() - 1);
   }
+
+  // Zeros up to a four-byte boundary, as a GLB file's BIN chunk ends.
+  void padToFour() {
+    const size_t padded = (size_ + 3) / 4 * 4;
+    grow(padded);
+    std::memset(at(size_), 0, padded - size_);
+    size_ = padded;
+  }
+
+  // Room for `head` bytes in front of the buffer: the block itself where
+  // its front holds them, else a new block with the buffer moved into it.
+  // Returns where the head starts.
+  char* head(size_t head) {
+    if (head > front_) {
+      std::unique_ptr<char[]> moved(new char[head + room_]);
+      std::memcpy(moved.get() + head, at(0), size_);
+      block_ = std::move(moved);
+      front_ = head;
+    }
+    return block_.get() + front_ - head;
+  }
+
+  std::unique_ptr<char[]> release() { return std::move(block_); }
 
   int addAccessor(int view, size_t offset, int componentType, int type, size_t count) {
     tinygltf::Accessor accessor;
@@ -79,26 +114,42 @@ class BufferBuilder {
     return int(gltf_.accessors.size() - 1);
   }
 
-  // min and max of each of the three components of `values` (count * 3).
-  void setBounds(int accessor, const float* values, size_t count) {
-    float low[3], high[3];
-    for (int k = 0; k < 3; ++k) low[k] = high[k] = count > 0 ? values[k] : 0.0f;
-    for (size_t i = 1; i < count; ++i) {
-      for (int k = 0; k < 3; ++k) {
-        const float v = values[i * 3 + size_t(k)];
-        if (v < low[k]) low[k] = v;
-        if (v > high[k]) high[k] = v;
-      }
-    }
+  // min and max of each of the three components, as bounds() finds them.
+  void setBounds(int accessor, const float low[3], const float high[3]) {
     tinygltf::Accessor& a = gltf_.accessors[size_t(accessor)];
     a.minValues.assign(low, low + 3);
     a.maxValues.assign(high, high + 3);
   }
 
  private:
+  // Views are never moved: the room is reserved for all of them at the
+  // start; a caller that reserved too little gets a larger block.
+  void grow(size_t size) {
+    if (size <= room_) return;
+    const size_t room = std::max(size, 2 * room_);
+    std::unique_ptr<char[]> moved(new char[front_ + room]);
+    std::memcpy(moved.get() + front_, at(0), size_);
+    block_ = std::move(moved);
+    room_ = room;
+  }
+
   tinygltf::Model& gltf_;
-  std::string& bytes_;
+  std::unique_ptr<char[]> block_;
+  size_t front_ = 0, room_ = 0, size_ = 0;
 };
+
+// min and max of each of the three components of `values` (count * 3),
+// in order (so that of 0 and -0 the first met stays).
+void bounds(const float* values, size_t count, float low[3], float high[3]) {
+  for (int k = 0; k < 3; ++k) low[k] = high[k] = count > 0 ? values[k] : 0.0f;
+  for (size_t i = 1; i < count; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const float v = values[i * 3 + size_t(k)];
+      if (v < low[k]) low[k] = v;
+      if (v > high[k]) high[k] = v;
+    }
+  }
+}
 
 void putU32(std::string& out, uint32_t value) {
   for (int k = 0; k < 4; ++k) out += char((value >> (8 * k)) & 0xFF);
@@ -147,11 +198,12 @@ Result replaceBuffers(std::string& text, const std::string& entry) {
   return failure(kWriteFailed, "glTF not made: the buffer list does not end");
 }
 
-// A GLB file of `json` and `bin`, which holds the buffer and becomes the
-// file: the container (the binary glTF header, a JSON chunk padded with
-// blanks, a BIN chunk padded with zeros) put around it in place.
-void frameGlb(const std::string& json, std::string& bin) {
-  const size_t binLength = bin.size();
+// A GLB file of `json` and the buffer, which becomes the file: the
+// container (the binary glTF header, a JSON chunk padded with blanks, a BIN
+// chunk padded with zeros) put around it in place. Returns where the file
+// starts in the buffer's block; the file ends where the padded buffer does.
+char* frameGlb(const std::string& json, BufferBuilder& buffer) {
+  const size_t binLength = buffer.size();
   const size_t jsonPadded = (json.size() + 3) / 4 * 4;
   const size_t binPadded = (binLength + 3) / 4 * 4;
   std::string head;
@@ -167,8 +219,10 @@ void frameGlb(const std::string& json, std::string& bin) {
     putU32(head, uint32_t(binPadded));
     putU32(head, 0x004E4942);  // "BIN"
   }
-  bin.insert(0, head);
-  bin.append(binPadded - binLength, '\0');
+  buffer.padToFour();
+  char* start = buffer.head(head.size());
+  std::memcpy(start, head.data(), head.size());
+  return start;
 }
 
 void putFloats(unsigned char* at, const float* values, size_t count) {
@@ -340,9 +394,37 @@ std::vector<FrameGroup> frameGroups(const Model& model) {
 
 namespace {
 
-// makeGltf's work; the buffer is built in `file` or `bin` as it goes.
-Result buildGltf(const Model& model, const GltfExport& options, const std::string& binUri, std::string& file,
-                 std::string& bin) {
+// What buildGltf makes: the block the buffer was built in, and the files
+// in it (a GLB file), or the JSON text of a .gltf file and its buffer.
+struct GltfFiles {
+  std::unique_ptr<char[]> block;
+  std::string text;
+  std::string_view file, bin;
+};
+
+// The morph target of one frame: the differences of its positions and
+// normals from frame 0's, into `positions` and `normals`, and their
+// bounds; false where a position's difference is not finite.
+bool frameTarget(const Frame& frame, const SplitVertices& split, const std::vector<float>& base,
+                 const std::vector<float>& baseNormals, float* positions, float* normals, float low[3],
+                 float high[3]) {
+  framePositions(frame, split, positions);
+  const size_t values = base.size();
+  uint32_t infinite = 0;
+  for (size_t i = 0; i < values; ++i) {
+    positions[i] -= base[i];
+    infinite |= static_cast<uint32_t>(!std::isfinite(positions[i]));
+  }
+  if (infinite) return false;
+  bounds(positions, values / 3, low, high);
+  frameNormals(frame, split, normals);
+  for (size_t i = 0; i < values; ++i) normals[i] -= baseNormals[i];
+  return true;
+}
+
+// makeGltf's work: the buffer built in a block of its own, the frames'
+// morph targets through `spread` where it is given.
+Result buildGltf(const Model& model, const GltfExport& options, const std::string& binUri, GltfFiles& out) {
   if (model.frames.empty()) return failure(kCorruptFile, "the model has no frame");
   if (Result finite = checkFinitePositions(model); !finite) return finite;
   std::vector<ExportCorner> corners;
@@ -356,29 +438,31 @@ Result buildGltf(const Model& model, const GltfExport& options, const std::strin
   tinygltf::Model gltf;
   gltf.asset.version = "2.0";
   gltf.asset.generator = "md2script";
-  // A GLB file is built around its buffer: the buffer first, in the string
-  // that becomes the file, with room for the JSON text (some hundred bytes
-  // a view or accessor) put before it at the end.
-  const bool glb = binUri.empty();
-  BufferBuilder buffer(gltf, glb ? file : bin);
   // Room for every view at once (each padded to four bytes), so the buffer
-  // is not moved as it grows.
+  // is not moved as it grows; a GLB file's buffer with room in front of it
+  // for the JSON text (some hundred bytes a view or accessor), put there
+  // at the end.
+  const bool glb = binUri.empty();
   const size_t bufferRoom = vertices * 32 + split.indices.size() * 4 + frames * vertices * 24 + frames * 16 +
                             options.skinPng.size() + 64 * (model.frames.size() + 4);
-  buffer.bytes().reserve(bufferRoom + (glb ? 64 + 1024 * (2 * frames + 64) : 0));
+  BufferBuilder buffer(gltf, glb ? 64 + 1024 * (2 * frames + 64) : 0, bufferRoom);
   unsigned char* at = nullptr;
 
   tinygltf::Primitive primitive;
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
   primitive.material = 0;
 
-  std::vector<float> base(vertices * 3), values(vertices * 3);
+  std::vector<float> base(vertices * 3);
   framePositions(model.frames[0], split, base.data());
   int view = buffer.addView(vertices * 12, kArrayBuffer, at);
   putFloats(at, base.data(), base.size());
   primitive.attributes["POSITION"] = buffer.addAccessor(view, 0, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
                                                         vertices);
-  buffer.setBounds(primitive.attributes["POSITION"], base.data(), vertices);
+  {
+    float low[3], high[3];
+    bounds(base.data(), vertices, low, high);
+    buffer.setBounds(primitive.attributes["POSITION"], low, high);
+  }
 
   std::vector<float> baseNormals(vertices * 3);
   frameNormals(model.frames[0], split, baseNormals.data());
@@ -410,34 +494,39 @@ Result buildGltf(const Model& model, const GltfExport& options, const std::strin
                                          TINYGLTF_TYPE_SCALAR, split.indices.size());
 
   // The morph targets: every frame's differences from frame 0, positions in
-  // one view and normals in another. Frame 0's are zero exactly.
+  // one view and normals in another, each frame made where `spread` puts
+  // it, straight into the buffer. Frame 0's are zero exactly.
   const size_t targetBytes = vertices * 12;
   unsigned char* positionsAt = nullptr;
   unsigned char* normalsAt = nullptr;
   const int positionView = buffer.addView(targetBytes * frames, kArrayBuffer, positionsAt);
-  const size_t positionStart = size_t(positionsAt - buffer.at(0));
   const int normalView = buffer.addView(targetBytes * frames, kArrayBuffer, normalsAt);
-  const size_t normalStart = size_t(normalsAt - buffer.at(0));
+  positionsAt = buffer.at(gltf.bufferViews[size_t(positionView)].byteOffset);
   // A view that several accessors read must say its stride.
   gltf.bufferViews[size_t(positionView)].byteStride = 12;
   gltf.bufferViews[size_t(normalView)].byteStride = 12;
+  std::vector<float> targetBounds(frames * 6);
+  std::vector<char> targetMade(frames, 0);
+  const auto makeTarget = [&](size_t f) {
+    float* positions = reinterpret_cast<float*>(positionsAt + f * targetBytes);
+    float* normals = reinterpret_cast<float*>(normalsAt + f * targetBytes);
+    targetMade[f] = frameTarget(model.frames[f], split, base, baseNormals, positions, normals, &targetBounds[6 * f],
+                                &targetBounds[6 * f + 3]);
+  };
+  if (options.spread && frames > 1) {
+    options.spread(frames, makeTarget);
+  } else {
+    for (size_t f = 0; f < frames; ++f) makeTarget(f);
+  }
   tinygltf::Value::Array targetNames;
   for (size_t f = 0; f < frames; ++f) {
-    framePositions(model.frames[f], split, values.data());
-    for (size_t i = 0; i < values.size(); ++i) {
-      values[i] -= base[i];
-      if (!std::isfinite(values[i])) {
-        return failure(kCorruptFile, "frame " + std::to_string(f) + " (" + exportFrameName(model, f) +
-                                         ") lies too far from frame 0 for a 32-bit float difference");
-      }
+    if (!targetMade[f]) {
+      return failure(kCorruptFile, "frame " + std::to_string(f) + " (" + exportFrameName(model, f) +
+                                       ") lies too far from frame 0 for a 32-bit float difference");
     }
-    putFloats(buffer.at(positionStart) + f * targetBytes, values.data(), values.size());
     const int position = buffer.addAccessor(positionView, f * targetBytes, TINYGLTF_COMPONENT_TYPE_FLOAT,
                                             TINYGLTF_TYPE_VEC3, vertices);
-    buffer.setBounds(position, values.data(), vertices);
-    frameNormals(model.frames[f], split, values.data());
-    for (size_t i = 0; i < values.size(); ++i) values[i] -= baseNormals[i];
-    putFloats(buffer.at(normalStart) + f * targetBytes, values.data(), values.size());
+    buffer.setBounds(position, &targetBounds[6 * f], &targetBounds[6 * f + 3]);
     const int normal = buffer.addAccessor(normalView, f * targetBytes, TINYGLTF_COMPONENT_TYPE_FLOAT,
                                           TINYGLTF_TYPE_VEC3, vertices);
     primitive.targets.push_back({{"POSITION", position}, {"NORMAL", normal}});
@@ -469,17 +558,23 @@ Result buildGltf(const Model& model, const GltfExport& options, const std::strin
   std::string json;
   if (Result made = tinygltfJson(gltf, json); !made) return made;
   if (glb) {
-    const nlohmann::json entry = {{"byteLength", file.size()}};
+    const nlohmann::json entry = {{"byteLength", buffer.size()}};
     if (Result replaced = replaceBuffers(json, entry.dump()); !replaced) return replaced;
-    frameGlb(json, file);
+    const char* start = frameGlb(json, buffer);
+    const char* end = reinterpret_cast<const char*>(buffer.at(buffer.size()));
+    out.block = buffer.release();
+    out.file = std::string_view(start, size_t(end - start));
     return success();
   }
   // A .gltf file names its buffer's file, and is written with indents.
   nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
   if (parsed.is_discarded() || !parsed.contains("buffers")) return failure(kWriteFailed, "glTF not made");
-  parsed["buffers"][0] = {{"byteLength", bin.size()}, {"uri", binUri}};
-  file = parsed.dump(1);
-  file += '\n';
+  parsed["buffers"][0] = {{"byteLength", buffer.size()}, {"uri", binUri}};
+  out.text = parsed.dump(1);
+  out.text += '\n';
+  out.file = out.text;
+  out.bin = std::string_view(reinterpret_cast<const char*>(buffer.at(0)), buffer.size());
+  out.block = buffer.release();
   return success();
 }
 
@@ -487,14 +582,11 @@ Result buildGltf(const Model& model, const GltfExport& options, const std::strin
 
 Result makeGltf(const Model& model, const GltfExport& options, const std::string& binUri, std::string& file,
                 std::string& bin) {
-  file.clear();
-  bin.clear();
-  const Result made = buildGltf(model, options, binUri, file, bin);
-  if (!made) {
-    // Nothing of a file that cannot be made.
-    std::string().swap(file);
-    std::string().swap(bin);
-  }
+  GltfFiles files;
+  const Result made = buildGltf(model, options, binUri, files);
+  // Nothing of a file that cannot be made.
+  file = made ? std::string(files.file) : std::string();
+  bin = made ? std::string(files.bin) : std::string();
   return made;
 }
 
@@ -514,13 +606,13 @@ Result writeGltfFile(const std::string& path, const Model& model, const GltfExpo
     const size_t slash = binPath.find_last_of('/');
     binUri = uriOf(slash == std::string::npos ? binPath : binPath.substr(slash + 1));
   }
-  std::string file, bin;
-  if (Result made = makeGltf(model, options, binUri, file, bin); !made) return made;
+  GltfFiles files;
+  if (Result made = buildGltf(model, options, binUri, files); !made) return made;
   if (separate) {
-    const Result written = writeFileAtomically(binPath, bin);
+    const Result written = writeFileAtomically(binPath, files.bin);
     if (!written) return failure(written.status, "cannot write " + binPath + ": " + written.message());
   }
-  const Result written = writeFileAtomically(path, file);
+  const Result written = writeFileAtomically(path, files.file);
   if (!written) return failure(written.status, "cannot write " + path + ": " + written.message());
   return success();
 }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "model/model.h"
+#include "platform/each_index.h"
 #include "platform/status.h"
 
 struct GltfExport {
   std::string name;              // of the scene, node and mesh: the input's stem
   double framesPerSecond = 10;   // the animations' key rate, above 0
   std::string skinPng;           // the skin as a PNG file; empty: a plain material
+  EachIndex spread;              // where set, the frames' morph targets are made through it
 };
 
 // A run of consecutive frames that share a name apart from its trailing

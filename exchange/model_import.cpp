@@ -29,12 +29,13 @@ Result importModel(const std::vector<std::string>& inputs, const ImportOptions& 
     gltfOptions.skinWidth = options.skinWidth;
     gltfOptions.skinHeight = options.skinHeight;
     gltfOptions.skinName = options.skinName;
+    gltfOptions.spread = options.spread;
     std::vector<std::string> found;
     const Result read = readGltfFile(first, gltfOptions, mesh, skin, found);
     for (const std::string& line : found) warnings.push_back(first + ": " + line);
     if (!read) return failure(read.status, first + ": " + read.message());
   }
-  const Result built = buildModel(mesh, skin, options.sharedBox, model);
+  const Result built = buildModel(mesh, skin, options.sharedBox, model, options.spread);
   if (!built) return failure(built.status, first + ": " + built.message());
   return success();
 }

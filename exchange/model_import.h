@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "platform/each_index.h"
 #include "platform/status.h"
 
 struct ImportOptions {
@@ -13,6 +14,7 @@ struct ImportOptions {
   uint16_t skinWidth = 0, skinHeight = 0;   // 0: the texture image's size
   std::string skinName;                     // empty: the texture image's name
   bool sharedBox = false;                   // quantise every frame on one box
+  EachIndex spread;                         // where set, the frames are made through it
 };
 
 // The extension of `name` in lower case ("" for none): "glb", "gltf" and

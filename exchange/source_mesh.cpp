@@ -183,6 +183,15 @@ std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<u
   return group;
 }
 
+// work(begin, end) for blocks of neighbouring indices of [0, count),
+// sixteen to a block, through `spread`.
+template <typename Work>
+void spreadInBlocks(const EachIndex& spread, size_t count, Work&& work) {
+  constexpr size_t kBlock = 16;
+  spread((count + kBlock - 1) / kBlock,
+         [&](size_t block) { work(block * kBlock, std::min(count, (block + 1) * kBlock)); });
+}
+
 }  // namespace
 
 std::vector<std::string> frameNamesOf(const std::vector<std::string>& names) {
@@ -206,7 +215,7 @@ std::vector<std::string> frameNamesOf(const std::vector<std::string>& names) {
   return out;
 }
 
-Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model) {
+Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model, const EachIndex& spread) {
   const size_t triangles = mesh.corners.size() / 3;
   if (triangles == 0) return failure(kCorruptFile, "no triangles");
   if (triangles > kMaxTriangles) return tooLarge(beyond(triangles, kMaxTriangles, "triangle", "triangles"));
@@ -334,7 +343,12 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
   const bool sourceNormals = std::all_of(mesh.poses.begin(), mesh.poses.end(),
                                          [&](const SourceMesh::Pose& p) { return !p.normals.empty(); });
   model.frames.resize(mesh.poses.size());
-  for (size_t f = 0; f < mesh.poses.size(); ++f) {
+  const size_t frameCount = mesh.poses.size();
+  // Each frame on its own, through `spread` where it is given (in blocks of
+  // neighbouring frames); the failure of the first frame in order that
+  // fails is the model's, as it is when they are made one by one.
+  std::vector<Result> made(frameCount);
+  const auto makeFrame = [&](size_t f) {
     Frame& frame = model.frames[f];
     frame.name = names[f];
     frame.vertices.resize(firstSource.size());
@@ -345,12 +359,25 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
     }
     // With the source's normals, the box alone: their indices come below.
     if (sourceNormals) {
-      if (!setFiniteBounds(frame)) return tooLarge("Final model too large");
+      if (!setFiniteBounds(frame)) made[f] = tooLarge("Final model too large");
     } else {
-      const Result made = finishFrame(model.triangles, frame);
-      if (!made) return tooLarge(made.message());
+      const Result finished = finishFrame(model.triangles, frame);
+      if (!finished) made[f] = tooLarge(finished.message());
     }
     std::vector<float>().swap(mesh.poses[f].positions);
+  };
+  if (!spread || frameCount < 2) {
+    for (size_t f = 0; f < frameCount; ++f) {
+      makeFrame(f);
+      if (!made[f]) return made[f];
+    }
+  } else {
+    spreadInBlocks(spread, frameCount, [&](size_t begin, size_t end) {
+      for (size_t f = begin; f < end; ++f) makeFrame(f);
+    });
+    for (const Result& result : made) {
+      if (!result) return result;
+    }
   }
   if (sharedBox) {
     const Result shared = shareBox(model.frames);
@@ -380,43 +407,53 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
       sources[i] = pairs[i].second;
     }
     for (size_t v = 0; v < vertices; ++v) first[v + 1] += first[v];
-    // A sum's index: the table entry nearest to it as a unit direction.
-    NormalMemo byUnit, bySource;
-    const auto indexOfSum = [&](const double sum[3]) {
-      const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-      if (!(length > 0) || !std::isfinite(length)) return kNoDirection;
-      float unit[3];
-      for (int a = 0; a < 3; ++a) unit[a] = static_cast<float>(sum[a] / length);
-      return byUnit.find(unit, [&] { return static_cast<uint8_t>(nearestNormalIndex(unit)); });
-    };
-    std::vector<uint8_t> indices(vertices);
-    for (size_t f = 0; f < model.frames.size(); ++f) {
-      const std::vector<float>& normals = mesh.poses[f].normals;
-      bool without = false;  // a vertex whose source normals cancel out
-      for (size_t v = 0; v < vertices; ++v) {
-        double sum[3] = {0, 0, 0};
-        if (first[v + 1] - first[v] == 1) {
-          // One source normal: its index is that of its three floats.
-          const float* normal = normals.data() + 3 * size_t{sources[first[v]]};
-          indices[v] = bySource.find(normal, [&] {
-            for (int a = 0; a < 3; ++a) sum[a] += normal[a];
-            return indexOfSum(sum);
-          });
-        } else {
-          for (uint32_t k = first[v]; k < first[v + 1]; ++k) {
-            for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{sources[k]} + a];
+    // Frame by frame, in blocks of neighbouring frames through `spread`
+    // where it is given, each block with memories of its own (what a
+    // memory holds never changes an index, only how soon it is found).
+    const auto normalsOf = [&](size_t begin, size_t end) {
+      NormalMemo byUnit, bySource;
+      // A sum's index: the table entry nearest to it as a unit direction.
+      const auto indexOfSum = [&](const double sum[3]) {
+        const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        if (!(length > 0) || !std::isfinite(length)) return kNoDirection;
+        float unit[3];
+        for (int a = 0; a < 3; ++a) unit[a] = static_cast<float>(sum[a] / length);
+        return byUnit.find(unit, [&] { return static_cast<uint8_t>(nearestNormalIndex(unit)); });
+      };
+      std::vector<uint8_t> indices(vertices);
+      for (size_t f = begin; f < end; ++f) {
+        const std::vector<float>& normals = mesh.poses[f].normals;
+        bool without = false;  // a vertex whose source normals cancel out
+        for (size_t v = 0; v < vertices; ++v) {
+          double sum[3] = {0, 0, 0};
+          if (first[v + 1] - first[v] == 1) {
+            // One source normal: its index is that of its three floats.
+            const float* normal = normals.data() + 3 * size_t{sources[first[v]]};
+            indices[v] = bySource.find(normal, [&] {
+              for (int a = 0; a < 3; ++a) sum[a] += normal[a];
+              return indexOfSum(sum);
+            });
+          } else {
+            for (uint32_t k = first[v]; k < first[v + 1]; ++k) {
+              for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{sources[k]} + a];
+            }
+            indices[v] = indexOfSum(sum);
           }
-          indices[v] = indexOfSum(sum);
+          without = without || indices[v] == kNoDirection;
         }
-        without = without || indices[v] == kNoDirection;
+        Frame& frame = model.frames[f];
+        // Those vertices take the compiler's normals of the frame.
+        if (without) normalsFromGlList(model.glCmds, frame);
+        frame.faces.clear();
+        for (size_t v = 0; v < vertices; ++v) {
+          if (indices[v] != kNoDirection) frame.vertices[v].normalIndex = indices[v];
+        }
       }
-      Frame& frame = model.frames[f];
-      // Those vertices take the compiler's normals of the frame.
-      if (without) normalsFromGlList(model.glCmds, frame);
-      frame.faces.clear();
-      for (size_t v = 0; v < vertices; ++v) {
-        if (indices[v] != kNoDirection) frame.vertices[v].normalIndex = indices[v];
-      }
+    };
+    if (!spread || model.frames.size() < 2) {
+      normalsOf(0, model.frames.size());
+    } else {
+      spreadInBlocks(spread, model.frames.size(), normalsOf);
     }
   }
   const Result fits = checkMd2Size(model);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "platform/each_index.h"
 #include "platform/status.h"
 
 // Vertices, triangles and texture points in the form modelling tools keep
@@ -63,5 +64,7 @@ std::vector<std::string> frameNamesOf(const std::vector<std::string>& names);
 // model beyond what an MD2 file holds: triangles, vertices, texture
 // coordinates, frames, texture points outside the 16-bit pixel range,
 // GL command words, or a file beyond 2 GiB. The poses' positions are
-// released as the assembly takes them in.
-Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model);
+// released as the assembly takes them in. Where `spread` is given, the
+// frames are made through it, the result the same.
+Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model,
+                  const EachIndex& spread = EachIndex());
