@@ -11,6 +11,7 @@
 #include "check/check_report.h"
 #include "check/model_check.h"
 #include "exchange/model_import.h"
+#include "exchange/source_mesh.h"
 #include "formats/frame_selection.h"
 #include "formats/md2_writer.h"
 #include "platform/console.h"
@@ -96,13 +97,17 @@ bool importInputs(const Options& options, Model& model, int& status) {
 
 // The MD2 file of `model`: its header report on standard output, the
 // checker's findings in its bytes on standard error, then the file.
-int writeModel(const Options& options, const std::string& outputName, const Model& model) {
+int writeModel(const Options& options, const std::string& outputName, Model& model) {
   std::string reason;
   if (!outputMayReplace(outputName, options.inputs, static_cast<int64_t>(model.frames.size()), options.force,
                         reason)) {
     return fail(reason);
   }
   const Md2Header header = makeMd2Header(model);
+  // The frames packed on the workers first, where there are several.
+  if (const unsigned threads = workerCountOrOne(options); threads > 1 && model.frames.size() > 1) {
+    packFramesOnGrid(model, onWorkers(threads));
+  }
   std::vector<std::string> warnings;
   const std::string bytes = encodeMd2(model, header, &warnings);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);

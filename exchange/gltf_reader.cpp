@@ -361,17 +361,32 @@ AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::str
   return data;
 }
 
+// Floats of an accessor: its own copy, or those of the buffer itself
+// (which then outlives them).
+struct FloatValues {
+  std::vector<float> own;
+  const float* borrowed = nullptr;
+  size_t size = 0;
+  const float* data() const { return borrowed ? borrowed : own.data(); }
+  bool empty() const { return size == 0; }
+};
+
 // The values of an accessor of floats as floats, read as readAccessor
 // reads them and checked alike; other accessors through readAccessor.
-std::vector<float> readFloats(const tinygltf::Model& gltf, int index, const std::string& user,
-                              std::initializer_list<int> types, size_t& count) {
+// With `borrow`, tightly packed floats on a four-byte boundary of the
+// buffer are not copied: the values are those in the buffer.
+FloatValues readFloatValues(const tinygltf::Model& gltf, int index, const std::string& user,
+                            std::initializer_list<int> types, size_t& count, bool borrow) {
+  FloatValues out;
   const tinygltf::Accessor* accessor =
       index >= 0 && static_cast<size_t>(index) < gltf.accessors.size() ? &gltf.accessors[static_cast<size_t>(index)] : nullptr;
   if (!accessor || accessor->componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || accessor->sparse.isSparse ||
       accessor->bufferView < 0) {
     const AccessorData data = readAccessor(gltf, index, user, types);
     count = data.count;
-    return std::vector<float>(data.values.begin(), data.values.end());
+    out.own.assign(data.values.begin(), data.values.end());
+    out.size = out.own.size();
+    return out;
   }
   AccessorData shape;
   checkedAccessor(gltf, index, user, types, false, shape);
@@ -381,8 +396,8 @@ std::vector<float> readFloats(const tinygltf::Model& gltf, int index, const std:
   const unsigned char* bytes = viewBytes(gltf, accessor->bufferView, name, length, stride);
   const size_t size = 4 * shape.components;
   if (stride == 0) stride = size;
-  std::vector<float> values(shape.count * shape.components);
-  if (shape.count == 0) return values;
+  out.size = shape.count * shape.components;
+  if (shape.count == 0) return out;
   const size_t offset = accessor->byteOffset;
   if (stride < size || offset > length || (shape.count - 1) > (length - offset) / stride ||
       size > length - offset - (shape.count - 1) * stride) {
@@ -390,20 +405,27 @@ std::vector<float> readFloats(const tinygltf::Model& gltf, int index, const std:
          " from byte " + std::to_string(offset) + ") runs past the end of its buffer view (" +
          countText(length, "byte", "bytes") + ")");
   }
-  if (stride == size) {
-    std::memcpy(values.data(), bytes + offset, values.size() * sizeof(float));
+  const unsigned char* first = bytes + offset;
+  if (borrow && stride == size && reinterpret_cast<uintptr_t>(first) % alignof(float) == 0) {
+    out.borrowed = reinterpret_cast<const float*>(first);
   } else {
-    for (size_t e = 0; e < shape.count; ++e) std::memcpy(&values[e * shape.components], bytes + offset + e * stride, size);
+    out.own.resize(out.size);
+    if (stride == size) {
+      std::memcpy(out.own.data(), first, out.size * sizeof(float));
+    } else {
+      for (size_t e = 0; e < shape.count; ++e) std::memcpy(&out.own[e * shape.components], first + e * stride, size);
+    }
   }
   // A float is not finite where its exponent bits are all set.
+  const float* values = out.data();
   uint32_t infinite = 0;
-  for (float v : values) {
+  for (size_t i = 0; i < out.size; ++i) {
     uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
+    std::memcpy(&bits, values + i, sizeof bits);
     infinite |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
   }
   if (infinite) fail(name + " (" + user + ") holds a value that is not finite");
-  return values;
+  return out;
 }
 
 // ---- the scene ----
@@ -412,7 +434,10 @@ struct Primitive {
   size_t firstVertex = 0;   // in the merged mesh
   size_t vertexCount = 0;
   std::vector<double> positions, normals;          // 3 per vertex
-  std::vector<std::vector<float>> targetPositions, targetNormals;  // per target, 3 per vertex (normals may be empty)
+  // Per target, 3 per vertex (normals may be empty); the floats of the
+  // file's buffer where they lie there as they are used, which the buffer
+  // then outlives.
+  std::vector<FloatValues> targetPositions, targetNormals;
   std::vector<uint32_t> joints;                    // 4 per vertex per set
   std::vector<double> weights;                     // as joints
   size_t jointSets = 0;
@@ -468,7 +493,7 @@ class SceneReader {
   // Reads only what the reading of the file set up, so that poses can be
   // made on several threads at once, each with its own `work`.
   void pose(double time, const Animation* animation, SourceMesh::Pose& out, PoseWork& work) const;
-  const double* morphed(const std::vector<double>& base, const std::vector<std::vector<float>>& targets,
+  const double* morphed(const std::vector<double>& base, const std::vector<FloatValues>& targets,
                         size_t targetCount, const std::vector<double>& weights, bool normals,
                         const std::vector<size_t>& moving, std::vector<double>& sum) const;
   void placePrimitive(const Instance& instance, const Primitive& primitive, const std::vector<double>& weights,
@@ -479,7 +504,7 @@ class SceneReader {
   std::string targetAlone(const PoseWork& work) const;
   std::string frameName(const Animation& animation, size_t index, size_t count) const;
 
-  tinygltf::Model& gltf_;  // its buffers are released once every accessor is read
+  tinygltf::Model& gltf_;  // its buffers outlive the poses: morph targets are read in place
   const GltfImportOptions& options_;
   std::vector<std::string>& warnings_;
 
@@ -744,19 +769,20 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
   for (size_t t = 0; t < source.targets.size(); ++t) {
     const auto& target = source.targets[t];
     const std::string targetName = name + " target " + std::to_string(t);
-    std::vector<float> dp, dn;
+    FloatValues dp, dn;
     const auto p = target.find("POSITION");
     if (p != target.end()) {
       AccessorData shape;
-      dp = readFloats(gltf_, p->second, targetName + " POSITION", {TINYGLTF_TYPE_VEC3}, shape.count);
+      dp = readFloatValues(gltf_, p->second, targetName + " POSITION", {TINYGLTF_TYPE_VEC3}, shape.count, true);
       checkCount(shape, "target POSITION");
     } else {
-      dp.assign(3 * n, 0.0f);
+      dp.own.assign(3 * n, 0.0f);
+      dp.size = dp.own.size();
     }
     const auto q = target.find("NORMAL");
     if (q != target.end() && !primitive.normals.empty()) {
       AccessorData shape;
-      dn = readFloats(gltf_, q->second, targetName + " NORMAL", {TINYGLTF_TYPE_VEC3}, shape.count);
+      dn = readFloatValues(gltf_, q->second, targetName + " NORMAL", {TINYGLTF_TYPE_VEC3}, shape.count, true);
       checkCount(shape, "target NORMAL");
     }
     primitive.targetPositions.push_back(std::move(dp));
@@ -1011,13 +1037,13 @@ void SceneReader::pose(double time, const Animation* animation, SourceMesh::Pose
 // The sum of `base` and each moving target of `targets` times its weight,
 // added in the targets' order, element by element; `base` itself where no
 // target moves. `normals`: targets without normals are passed over.
-const double* SceneReader::morphed(const std::vector<double>& base, const std::vector<std::vector<float>>& targets,
+const double* SceneReader::morphed(const std::vector<double>& base, const std::vector<FloatValues>& targets,
                                    size_t targetCount, const std::vector<double>& weights, bool normals,
                                    const std::vector<size_t>& moving, std::vector<double>& sum) const {
   bool copied = false;
   for (size_t t : moving) {
     if (t >= targetCount) break;
-    const std::vector<float>& target = targets[t];
+    const FloatValues& target = targets[t];
     if (normals && target.empty()) continue;
     const double w = weights[t];
     const float* by = target.data();
@@ -1187,7 +1213,6 @@ void SceneReader::read(SourceMesh& mesh, SkinChoice& skin) {
     }
   }
   readAnimations();
-  for (tinygltf::Buffer& buffer : gltf_.buffers) std::vector<unsigned char>().swap(buffer.data);
 
   // Every pose's time, refused before any is made when they are too many.
   struct Planned {

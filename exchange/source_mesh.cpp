@@ -14,6 +14,7 @@
 #include "compiler/nearest_normal.h"
 #include "compiler/sub_model.h"
 #include "exchange/strips.h"
+#include "formats/frame_record.h"
 #include "formats/md2_writer.h"
 #include "model/gl_commands.h"
 
@@ -338,57 +339,15 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
   const Result tables = finishTables(model, firstSource.size());
   if (!tables) return tooLarge(tables.message());
 
-  // Each frame's positions, box and, without source normals, the
-  // compiler's normals from its faces.
+  // Each frame's positions, box and normals: without source normals the
+  // compiler's from its faces; with them, per vertex of the model the sum
+  // over the source vertices of its corners (a list per vertex, from
+  // first[v] to first[v + 1] in `sources`).
   const bool sourceNormals = std::all_of(mesh.poses.begin(), mesh.poses.end(),
                                          [&](const SourceMesh::Pose& p) { return !p.normals.empty(); });
-  model.frames.resize(mesh.poses.size());
-  const size_t frameCount = mesh.poses.size();
-  // Each frame on its own, through `spread` where it is given (in blocks of
-  // neighbouring frames); the failure of the first frame in order that
-  // fails is the model's, as it is when they are made one by one.
-  std::vector<Result> made(frameCount);
-  const auto makeFrame = [&](size_t f) {
-    Frame& frame = model.frames[f];
-    frame.name = names[f];
-    frame.vertices.resize(firstSource.size());
-    const float* positions = mesh.poses[f].positions.data();
-    for (size_t v = 0; v < firstSource.size(); ++v) {
-      const float* p = positions + 3 * size_t{firstSource[v]};
-      frame.vertices[v] = {p[0], p[1], p[2], 0};
-    }
-    // With the source's normals, the box alone: their indices come below.
-    if (sourceNormals) {
-      if (!setFiniteBounds(frame)) made[f] = tooLarge("Final model too large");
-    } else {
-      const Result finished = finishFrame(model.triangles, frame);
-      if (!finished) made[f] = tooLarge(finished.message());
-    }
-    std::vector<float>().swap(mesh.poses[f].positions);
-  };
-  if (!spread || frameCount < 2) {
-    for (size_t f = 0; f < frameCount; ++f) {
-      makeFrame(f);
-      if (!made[f]) return made[f];
-    }
-  } else {
-    spreadInBlocks(spread, frameCount, [&](size_t begin, size_t end) {
-      for (size_t f = begin; f < end; ++f) makeFrame(f);
-    });
-    for (const Result& result : made) {
-      if (!result) return result;
-    }
-  }
-  if (sharedBox) {
-    const Result shared = shareBox(model.frames);
-    if (!shared) return tooLarge(shared.message());
-  }
-
-  // The source's normals, where it has them: per vertex of the model the
-  // sum over the source vertices of its corners (a list per vertex, from
-  // first[v] to first[v + 1] in `sources`).
+  const size_t vertices = firstSource.size();
+  std::vector<uint32_t> first, sources;
   if (sourceNormals) {
-    const size_t vertices = model.vertexCount();
     std::vector<std::pair<uint32_t, uint32_t>> pairs;  // model vertex, source vertex
     pairs.reserve(glCorners);
     GlCommandWalker walk(model.glCmds);
@@ -401,62 +360,113 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    std::vector<uint32_t> first(vertices + 1, 0), sources(pairs.size());
+    first.assign(vertices + 1, 0);
+    sources.resize(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
       ++first[pairs[i].first + 1];
       sources[i] = pairs[i].second;
     }
     for (size_t v = 0; v < vertices; ++v) first[v + 1] += first[v];
-    // Frame by frame, in blocks of neighbouring frames through `spread`
-    // where it is given, each block with memories of its own (what a
-    // memory holds never changes an index, only how soon it is found).
-    const auto normalsOf = [&](size_t begin, size_t end) {
-      NormalMemo byUnit, bySource;
-      // A sum's index: the table entry nearest to it as a unit direction.
-      const auto indexOfSum = [&](const double sum[3]) {
-        const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-        if (!(length > 0) || !std::isfinite(length)) return kNoDirection;
-        float unit[3];
-        for (int a = 0; a < 3; ++a) unit[a] = static_cast<float>(sum[a] / length);
-        return byUnit.find(unit, [&] { return static_cast<uint8_t>(nearestNormalIndex(unit)); });
-      };
-      std::vector<uint8_t> indices(vertices);
-      for (size_t f = begin; f < end; ++f) {
-        const std::vector<float>& normals = mesh.poses[f].normals;
-        bool without = false;  // a vertex whose source normals cancel out
-        for (size_t v = 0; v < vertices; ++v) {
-          double sum[3] = {0, 0, 0};
-          if (first[v + 1] - first[v] == 1) {
-            // One source normal: its index is that of its three floats.
-            const float* normal = normals.data() + 3 * size_t{sources[first[v]]};
-            indices[v] = bySource.find(normal, [&] {
-              for (int a = 0; a < 3; ++a) sum[a] += normal[a];
-              return indexOfSum(sum);
-            });
-          } else {
-            for (uint32_t k = first[v]; k < first[v + 1]; ++k) {
-              for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{sources[k]} + a];
-            }
-            indices[v] = indexOfSum(sum);
-          }
-          without = without || indices[v] == kNoDirection;
-        }
-        Frame& frame = model.frames[f];
-        // Those vertices take the compiler's normals of the frame.
-        if (without) normalsFromGlList(model.glCmds, frame);
-        frame.faces.clear();
-        for (size_t v = 0; v < vertices; ++v) {
-          if (indices[v] != kNoDirection) frame.vertices[v].normalIndex = indices[v];
-        }
-      }
+  }
+  model.frames.resize(mesh.poses.size());
+  const size_t frameCount = mesh.poses.size();
+  // Frames in blocks of neighbouring ones, through `spread` where it is
+  // given, each block with memories of normals of its own (what a memory
+  // holds never changes an index, only how soon it is found); the failure
+  // of the first frame in order that fails is the model's, as it is when
+  // they are made one by one.
+  std::vector<Result> made(frameCount);
+  const auto makeFrames = [&](size_t begin, size_t end, bool stopAtFailure) {
+    NormalMemo byUnit, bySource;
+    // A sum's index: the table entry nearest to it as a unit direction.
+    const auto indexOfSum = [&](const double sum[3]) {
+      const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+      if (!(length > 0) || !std::isfinite(length)) return kNoDirection;
+      float unit[3];
+      for (int a = 0; a < 3; ++a) unit[a] = static_cast<float>(sum[a] / length);
+      return byUnit.find(unit, [&] { return static_cast<uint8_t>(nearestNormalIndex(unit)); });
     };
-    if (!spread || model.frames.size() < 2) {
-      normalsOf(0, model.frames.size());
-    } else {
-      spreadInBlocks(spread, model.frames.size(), normalsOf);
+    std::vector<uint8_t> indices(sourceNormals ? vertices : 0);
+    for (size_t f = begin; f < end && !(stopAtFailure && f > begin && !made[f - 1]); ++f) {
+      Frame& frame = model.frames[f];
+      frame.name = names[f];
+      frame.vertices.resize(vertices);
+      const float* positions = mesh.poses[f].positions.data();
+      for (size_t v = 0; v < vertices; ++v) {
+        const float* p = positions + 3 * size_t{firstSource[v]};
+        frame.vertices[v] = {p[0], p[1], p[2], 0};
+      }
+      std::vector<float>().swap(mesh.poses[f].positions);
+      if (!sourceNormals) {
+        const Result finished = finishFrame(model.triangles, frame);
+        if (!finished) made[f] = tooLarge(finished.message());
+        continue;
+      }
+      // With the source's normals, the box alone, then their indices.
+      if (!setFiniteBounds(frame)) {
+        made[f] = tooLarge("Final model too large");
+        continue;
+      }
+      const std::vector<float>& normals = mesh.poses[f].normals;
+      bool without = false;  // a vertex whose source normals cancel out
+      for (size_t v = 0; v < vertices; ++v) {
+        double sum[3] = {0, 0, 0};
+        if (first[v + 1] - first[v] == 1) {
+          // One source normal: its index is that of its three floats.
+          const float* normal = normals.data() + 3 * size_t{sources[first[v]]};
+          indices[v] = bySource.find(normal, [&] {
+            for (int a = 0; a < 3; ++a) sum[a] += normal[a];
+            return indexOfSum(sum);
+          });
+        } else {
+          for (uint32_t k = first[v]; k < first[v + 1]; ++k) {
+            for (int a = 0; a < 3; ++a) sum[a] += normals[3 * size_t{sources[k]} + a];
+          }
+          indices[v] = indexOfSum(sum);
+        }
+        without = without || indices[v] == kNoDirection;
+      }
+      // Those vertices take the compiler's normals of the frame.
+      if (without) normalsFromGlList(model.glCmds, frame);
+      frame.faces.clear();
+      for (size_t v = 0; v < vertices; ++v) {
+        if (indices[v] != kNoDirection) frame.vertices[v].normalIndex = indices[v];
+      }
     }
+  };
+  if (!spread || frameCount < 2) {
+    makeFrames(0, frameCount, true);
+  } else {
+    spreadInBlocks(spread, frameCount, [&](size_t begin, size_t end) { makeFrames(begin, end, false); });
+  }
+  for (const Result& result : made) {
+    if (!result) return result;
+  }
+  if (sharedBox) {
+    const Result shared = shareBox(model.frames);
+    if (!shared) return tooLarge(shared.message());
   }
   const Result fits = checkMd2Size(model);
   if (!fits) return tooLarge(fits.message());
   return success();
+}
+
+void packFramesOnGrid(Model& model, const EachIndex& spread) {
+  spreadInBlocks(spread, model.frames.size(), [&](size_t begin, size_t end) {
+    for (size_t f = begin; f < end; ++f) {
+      Frame& frame = model.frames[f];
+      double steps[3];
+      for (int a = 0; a < 3; ++a) {
+        frame.scale[a] = static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0);
+        frame.translate[a] = frame.boundsMin[a];
+        steps[a] = frame.extent[a] == 0 ? 0 : 255.0 / static_cast<double>(frame.extent[a]);
+      }
+      frame.gridBytes.resize(3 * frame.vertices.size());
+      uint8_t* packed = frame.gridBytes.data();
+      for (const ModelVertex& v : frame.vertices) {
+        const float p[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) *packed++ = gridCoordinate(p[a], frame.boundsMin[a], frame.extent[a], steps[a]);
+      }
+    }
+  });
 }

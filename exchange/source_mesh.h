@@ -68,3 +68,10 @@ std::vector<std::string> frameNamesOf(const std::vector<std::string>& names);
 // frames are made through it, the result the same.
 Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Model& model,
                   const EachIndex& spread = EachIndex());
+
+// Each frame of `model` given the bytes the MD2 writer packs its positions
+// into across its box, and the grid they are stored on (Frame::gridBytes,
+// scale, translate), through `spread`: the writer then copies them, the
+// file the same bytes, so that this part of its work is done on several
+// threads.
+void packFramesOnGrid(Model& model, const EachIndex& spread);

@@ -1,0 +1,146 @@
+// The glTF export and the glTF import on several worker threads: on the
+// real models and on inputs that fail at two frames, the files, standard
+// output, standard error and exit status of a one-thread run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+
+#include "exchange/gltf_fixture.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files of a folder and of its folder "out", and their bytes.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& sub : {std::string(), std::string("out")}) {
+    const fs::path path = fs::u8path(folder) / sub;
+    if (!fs::is_directory(path)) continue;
+    for (const auto& entry : fs::directory_iterator(path)) {
+      if (entry.is_regular_file()) files[(sub.empty() ? "" : sub + "/") + entry.path().filename().string()] = readFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+struct Outcome {
+  ProgramResult result;
+  std::map<std::string, std::string> files;
+};
+
+// `arguments` run with -j `jobs` in a fresh copy of the files of `inputs`.
+Outcome runWithJobs(const std::string& jobs, const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& inputs) {
+  ScopedTempDir dir;
+  for (const auto& [name, bytes] : inputs) writeFile(dir.file(name), bytes);
+  std::vector<std::string> all = {"--no-wait", "-j", jobs};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  Outcome run;
+  run.result = runProgram(all, dir.path());
+  run.files = filesIn(dir.path());
+  return run;
+}
+
+uint32_t wordAt(const std::string& bytes, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, &bytes[at], 4);
+  return value;
+}
+
+void putFloat(std::string& bytes, size_t at, float value) { std::memcpy(&bytes[at], &value, 4); }
+
+// A triangle whose node grows, by steps, to `scale` at 0.9 s and at 1.7 s
+// alone (the poses 9 and 17 of 26, made in different blocks of poses):
+// both poses fail, and the first must be the one told.
+std::string growingAtTwoPoses(const std::vector<float>& corners, float scale) {
+  GltfFixture f;
+  const int node = f.meshNode({{"attributes", {{"POSITION", f.floats(corners, "VEC3")}}}});
+  std::vector<float> values;
+  for (float s : {1.0f, scale, 1.0f, scale, 1.0f, 1.0f}) values.insert(values.end(), {s, s, s});
+  f.channel("grow", node, "scale", {0, 0.9f, 1.0f, 1.7f, 1.8f, 2.5f}, values, "VEC3", "STEP");
+  return f.glb();
+}
+
+TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
+  const std::string faerie = readFile(realModelPath("faerie.md2"));
+  if (faerie.empty()) GTEST_SKIP() << "no faerie.md2 (install assimp-testmodels)";
+  std::map<std::string, std::string> inputs;
+  inputs["faerie.md2"] = faerie;
+  inputs["sydney.md2"] = readFile(realModelPath("sydney.md2"));
+  {
+    // Frames 40 and 100 with a scale that is not a number: decoded on the
+    // workers, frame 40 must be the one told.
+    std::string damaged = faerie;
+    for (size_t frame : {40, 100}) {
+      putFloat(damaged, wordAt(faerie, 56) + frame * wordAt(faerie, 16), std::numeric_limits<float>::quiet_NaN());
+    }
+    inputs["decoded_damaged.md2"] = damaged;
+    // Frames 40 and 100 moved to the far end of the float range from
+    // frame 0, which lies at the other end: each a difference a 32-bit
+    // float cannot hold, made on the workers.
+    std::string far = faerie;
+    const size_t translateX = 12;
+    putFloat(far, wordAt(faerie, 56) + translateX, -3e38f);
+    for (size_t frame : {40, 100}) putFloat(far, wordAt(faerie, 56) + frame * wordAt(faerie, 16) + translateX, 3e38f);
+    inputs["far.md2"] = far;
+  }
+  {
+    // The GLB of faerie, as one thread writes it.
+    const Outcome made = runWithJobs("1", {"faerie.md2", "-o", "faerie.glb"}, inputs);
+    ASSERT_EQ(0, made.result.exitStatus) << made.result.err;
+    inputs["faerie.glb"] = made.files.at("faerie.glb");
+  }
+  // Placed beyond a float at both poses; a box wider than a float spans at
+  // both, without normals (so the compiler's are made) and with them.
+  inputs["beyond.glb"] = growingAtTwoPoses({0, 0, 0, 10, 0, 0, 0, 10, 0}, 3e38f);
+  inputs["wide.glb"] = growingAtTwoPoses({-1, 0, 0, 1, 0, 0, 0, 1, 0}, 3e38f);
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* told;  // in standard error of every run, where given
+  };
+  const Case cases[] = {
+      {"faerie to GLB", {"faerie.md2", "-o", "out.glb"}, nullptr},
+      {"sydney to .gltf and .bin", {"sydney.md2", "-o", "out.gltf", "--fps", "15"}, nullptr},
+      {"frames that cannot be decoded", {"decoded_damaged.md2", "-o", "out.glb"}, "decoded_damaged.md2: frame 40 "},
+      {"frames too far from frame 0", {"far.md2", "-o", "out.glb"}, "frame 40 ("},
+      {"a GLB to MD2", {"faerie.glb", "-o", "back.md2"}, nullptr},
+      {"a GLB to MD2 on one box", {"faerie.glb", "-o", "back.md2", "--shared-box"}, nullptr},
+      {"a GLB's frame as a script", {"faerie.glb", "17", "-o", "frame.txt"}, nullptr},
+      {"a GLB's frames as scripts", {"--all-frames", "faerie.glb", "-o", "out"}, nullptr},
+      {"poses beyond a float", {"beyond.glb", "-o", "back.md2"}, "beyond the range of a float at 0.9"},
+      {"frames wider than a float", {"wide.glb", "-o", "back.md2"}, "Final model too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome one = runWithJobs("1", c.arguments, inputs);
+    ASSERT_NE(-1, one.result.exitStatus);
+    if (c.told) {
+      EXPECT_EQ(1, one.result.exitStatus);
+      EXPECT_NE(std::string::npos, one.result.err.find(c.told)) << one.result.err;
+    } else {
+      EXPECT_EQ(0, one.result.exitStatus) << one.result.err;
+    }
+#ifdef _WIN32
+    const char* const jobCounts[] = {"8"};
+#else
+    const char* const jobCounts[] = {"2", "8"};
+#endif
+    for (const std::string jobs : jobCounts) {
+      SCOPED_TRACE("-j " + jobs);
+      const Outcome many = runWithJobs(jobs, c.arguments, inputs);
+      EXPECT_EQ(one.result.exitStatus, many.result.exitStatus);
+      EXPECT_EQ(one.result.out, many.result.out);
+      EXPECT_EQ(one.result.err, many.result.err);
+      EXPECT_TRUE(one.files == many.files) << one.files.size() << " files against " << many.files.size();
+    }
+  }
+}
+
+}  // namespace
