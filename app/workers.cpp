@@ -2,7 +2,10 @@
 #include "app/workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/process.h"
@@ -21,7 +24,124 @@ bool parsedCount(const std::string& text, unsigned& threads) {
   return true;
 }
 
+// The run's worker threads. Each sleeps until a share offers it a seat,
+// calls the share's work, and sleeps again; the pool grows to the most
+// helpers a share has asked for, and its destructor, at the program's
+// end, wakes and joins them all. A share's caller wakes one sleeper, and
+// each sleeper woken wakes the next while seats are left, so that the
+// caller spends one wake-up on the share, not one per thread.
+class Pool {
+ public:
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // Offers `helpers` seats on `work`; false when the pool is already at
+  // work or no thread could be started.
+  bool begin(const std::function<void()>& work, size_t helpers) {
+    size_t start;
+    bool wake;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (busy_ || stop_ || helpers == 0) return false;
+      busy_ = true;
+      work_ = &work;
+      seats_ = helpers;
+      start = helpers > threads_.size() ? helpers - threads_.size() : 0;
+      wake = idle_ > 0;
+    }
+    // Sleepers first, then the threads the pool lacks, started outside
+    // the lock so that they do not wait for it as they come up. Only this
+    // thread adds threads, and only while it holds the share.
+    if (wake) wake_.notify_one();
+    for (; start > 0; --start) {
+      try {
+        std::thread thread([this] { serve(); });
+        std::lock_guard<std::mutex> hold(lock_);
+        threads_.push_back(std::move(thread));
+      } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> hold(lock_);
+        seats_ = std::min(seats_, threads_.size());  // fewer helpers, then
+        break;
+      }
+    }
+    return true;
+  }
+
+  // Takes back the seats not taken and waits for the threads that took
+  // one to return from the work.
+  void end() {
+    std::unique_lock<std::mutex> hold(lock_);
+    seats_ = 0;
+    if (running_ > 0) {
+      ending_ = true;
+      done_.wait(hold, [&] { return running_ == 0; });
+      ending_ = false;
+    }
+    work_ = nullptr;
+    busy_ = false;
+  }
+
+  size_t started() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return threads_.size();
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      while (!stop_ && seats_ == 0) {
+        ++idle_;
+        wake_.wait(hold);
+        --idle_;
+      }
+      if (stop_) return;
+      --seats_;
+      ++running_;
+      const std::function<void()>* work = work_;
+      const bool more = seats_ > 0 && idle_ > 0;
+      hold.unlock();
+      if (more) wake_.notify_one();
+      (*work)();
+      hold.lock();
+      if (--running_ == 0 && ending_) done_.notify_one();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()>* work_ = nullptr;
+  size_t seats_ = 0;    // threads the current share still takes
+  size_t running_ = 0;  // threads in its work
+  size_t idle_ = 0;     // threads asleep
+  bool busy_ = false, ending_ = false, stop_ = false;
+};
+
+// Made at the first share, destroyed (its threads joined) with the other
+// objects of static storage when the program ends. An object of static
+// storage rather than of each thread: MinGW's runtime destroys objects of
+// thread storage after the thread's own storage is gone.
+Pool& pool() {
+  static Pool instance;
+  return instance;
+}
+
 }  // namespace
+
+WorkerShare::WorkerShare(const std::function<void()>& work, size_t helpers) : shared_(pool().begin(work, helpers)) {}
+
+WorkerShare::~WorkerShare() {
+  if (shared_) pool().end();
+}
+
+size_t workerThreadsStarted() { return pool().started(); }
 
 bool workerCount(const Options& options, unsigned& threads) {
   if (parsedCount(options.jobsText, threads)) return true;
@@ -37,14 +157,20 @@ unsigned workerCountOrOne(const Options& options) {
 EachIndex onWorkers(unsigned threads) {
   return [threads](size_t count, const std::function<void(size_t)>& work) {
     // Runs of indices, eight to a thread, so that small pieces of work do
-    // not each cost a hand-over.
+    // not each cost a hand-over; each thread claims the next run left.
     const size_t runs = std::min(count, size_t{8} * threads), length = runs ? (count + runs - 1) / runs : 0;
-    runInOrder<char>(
-        runs, threads,
-        [&](size_t run) {
-          for (size_t i = run * length; i < count && i < (run + 1) * length; ++i) work(i);
-          return char{0};
-        },
-        [](size_t, char) { return true; });
+    std::atomic<size_t> nextRun{0};
+    auto doRuns = [&] {
+      for (size_t run; (run = nextRun.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+        for (size_t i = run * length; i < count && i < (run + 1) * length; ++i) work(i);
+      }
+    };
+    if (threads <= 1 || runs <= 1) {
+      doRuns();
+      return;
+    }
+    const std::function<void()> help([&doRuns] { doRuns(); });
+    WorkerShare share(help, std::min<size_t>(threads - 1, runs - 1));
+    doRuns();
   };
 }

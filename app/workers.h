@@ -2,13 +2,17 @@
 // work of each item done on several threads, its results taken on the
 // calling thread in item order, so that every file, line and message comes
 // out as a one-thread run gives it.
+//
+// The threads are those of one pool for the whole run: started when work
+// first needs them, never more than that work asks for, reused by every
+// call after, and joined when the program ends.
 #pragma once
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/options.h"
@@ -23,18 +27,39 @@ bool workerCount(const Options& options, unsigned& threads);
 // for work done before the run would refuse it.
 unsigned workerCountOrOne(const Options& options);
 
-// An EachIndex that spreads its work over `threads` threads by runInOrder,
-// in runs of neighbouring indices.
+// An EachIndex that spreads its work over `threads` threads (the calling
+// one among them), in runs of neighbouring indices.
 EachIndex onWorkers(unsigned threads);
+
+// While it lives, up to `helpers` threads of the pool call `work` once
+// each, beside the calling thread: `work` takes its pieces from what the
+// caller shares out and returns when none is left. The destructor returns
+// once every thread that joined has returned from `work`. When the pool is
+// already at work (a share made from within another, or from a pool
+// thread), no thread joins and the caller does everything itself.
+class WorkerShare {
+ public:
+  WorkerShare(const std::function<void()>& work, size_t helpers);
+  ~WorkerShare();
+  WorkerShare(const WorkerShare&) = delete;
+  WorkerShare& operator=(const WorkerShare&) = delete;
+
+ private:
+  bool shared_ = false;
+};
+
+// The threads the pool has started so far (for the tests).
+size_t workerThreadsStarted();
 
 // Calls make(i) for every i in [0, count) on up to `threads` threads, and
 // take(i, result) on the calling thread for i = 0, 1, ... in turn, each as
 // soon as its result is made. A take that returns false ends the run: no
 // take after it, make called for at most a few items past it, and their
-// results destroyed unused. With one thread (or one item) everything runs
-// on the calling thread, make(i) then take(i). `make` may be called on
-// several threads at once and must not throw. Returns false when a take
-// did.
+// results destroyed unused. The calling thread makes items too whenever
+// the next one to take is not ready, so `threads` counts it: threads - 1
+// of the pool help. With one thread (or one item) everything runs on the
+// calling thread, make(i) then take(i). `make` may be called on several
+// threads at once and must not throw. Returns false when a take did.
 template <typename Made, typename Make, typename Take>
 bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
   if (threads > count) threads = static_cast<unsigned>(count);
@@ -46,22 +71,30 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
     return true;
   }
   // At most `window` items are made and not yet taken; item i waits in
-  // slot i % window. Workers that find no room sleep until the takes have
-  // made room for one item each (`batch`). The calling thread then wakes
-  // one, and each worker woken wakes the next while room is left, so that
-  // the calling thread, which bounds the run when the workers wait, spends
-  // one wake-up on several items rather than one on each.
+  // slot i % window. A helper that finds no room sleeps until the takes
+  // have made some. When the calling thread bounds the run (its takes are
+  // slower than the helpers' makes), fewer helpers are needed: a sleeper
+  // is woken, by the calling thread or by a helper that has just claimed
+  // an item, only while the free room exceeds `perHelper` items for each
+  // helper awake, so that each helper woken makes several items before it
+  // sleeps again rather than one, and the wake-ups stay few.
   const size_t window = 4 * size_t{threads};
-  const size_t batch = threads;
+  const size_t batch = threads, perHelper = 4;
   std::mutex lock;
   std::condition_variable ready, room;
   std::vector<std::optional<Made>> slots(window);
   size_t next = 0, taken = 0;
-  unsigned sleeping = 0;  // workers waiting for room
+  unsigned helping = 0;   // helpers in the work
+  unsigned sleeping = 0;  // helpers waiting for room
   bool stop = false;
-  // The calling thread, once it has taken every item made, sleeps until
-  // the next few are made (`readyBatch`, or all that are left), so that it
-  // is not woken, and does not take a worker's core, for each one.
+  // Whether a sleeper should wake (the lock held).
+  auto wanted = [&] {
+    const size_t free = taken + window - next, awake = helping - sleeping;
+    return sleeping > 0 && next < count && free > perHelper * awake;
+  };
+  // The calling thread, with nothing left to make and the next item not
+  // made yet, sleeps until the next few are made (`readyBatch`, or all
+  // that are left), so that it is not woken for each one.
   const size_t readyBatch = std::min<size_t>(threads, 16);
   bool waiting = false;  // the calling thread sleeps
   auto runReady = [&] {
@@ -72,6 +105,10 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
     return true;
   };
   auto work = [&] {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      ++helping;
+    }
     for (;;) {
       size_t i;
       bool chain;
@@ -82,48 +119,76 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
           room.wait(hold);
           --sleeping;
         }
-        if (stop || next >= count) return;
+        if (stop || next >= count) {
+          --helping;
+          return;
+        }
         i = next++;
-        chain = sleeping > 0 && next < count && next < taken + window;
+        chain = wanted();
       }
       if (chain) room.notify_one();
       Made made = make(i);
-      bool wanted;
+      bool done;
       {
         std::lock_guard<std::mutex> hold(lock);
         slots[i % window].emplace(std::move(made));
-        wanted = waiting && i >= taken && i < taken + readyBatch && runReady();
+        done = waiting && i >= taken && i < taken + readyBatch && runReady();
       }
-      if (wanted) ready.notify_one();
+      if (done) ready.notify_one();
     }
   };
-  std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+  const std::function<void()> help([&work] { work(); });
+  WorkerShare share(help, threads - 1);
+  // However this thread leaves (a take that stops the run, or one that
+  // throws), the helpers stop claiming items and those asleep for room
+  // wake, so that the share ends.
+  struct StopHelpers {
+    std::mutex& lock;
+    std::condition_variable& room;
+    bool& stop;
+    ~StopHelpers() {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+      }
+      room.notify_all();
+    }
+  } stopHelpers{lock, room, stop};
   bool going = true;
   while (going && taken < count) {
     std::optional<Made> made;
     {
       std::unique_lock<std::mutex> hold(lock);
-      std::optional<Made>& slot = slots[taken % window];
-      if (!slot) {
+      std::optional<Made>* slot = &slots[taken % window];
+      if (!*slot && next < count && next < taken + window) {
+        // Rather than wait, make the next unclaimed item here.
+        const size_t i = next++;
+        const bool chain = wanted();
+        hold.unlock();
+        if (chain) room.notify_one();
+        Made mine = make(i);
+        hold.lock();
+        slots[i % window].emplace(std::move(mine));
+        continue;
+      }
+      if (!*slot) {
         waiting = true;
         ready.wait(hold, runReady);
         waiting = false;
       }
-      made.emplace(std::move(*slot));
-      slot.reset();
+      made.emplace(std::move(**slot));
+      slot->reset();
     }
     going = take(taken, *made);
+    made.reset();
     bool wake;
     {
       std::lock_guard<std::mutex> hold(lock);
       ++taken;
       if (!going) stop = true;
-      // Room for a batch, or for every item left; never less than the
-      // item this thread waits for next, which is then unclaimed only
-      // when the whole window is free.
+      // Room for a batch, or for every item left.
       const size_t free = taken + window - next, left = count - next;
-      wake = sleeping > 0 && (free >= batch || free >= left);
+      wake = (free >= batch || free >= left) && wanted();
     }
     if (!going) {
       room.notify_all();
@@ -131,11 +196,5 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
       room.notify_one();
     }
   }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    stop = true;
-  }
-  room.notify_all();
-  for (std::thread& worker : workers) worker.join();
   return going;
 }

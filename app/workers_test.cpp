@@ -1,12 +1,15 @@
 // Worker threads: runInOrder's order, its stop, and what it makes and
-// destroys; onWorkers' runs of indices.
+// destroys; onWorkers' runs of indices; the pool's threads, started once
+// and reused, and shares made within shares.
 #include "app/workers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,6 +70,90 @@ TEST(OnWorkers, CallsTheWorkOnceForEveryIndex) {
       EXPECT_EQ(0u, wrong);
     }
   }
+}
+
+// One pool for every call: a call on one thread starts none, and however
+// many threaded calls follow, the pool never holds more threads than the
+// most helpers one call asked for (its thread count less the caller).
+TEST(WorkerPool, StartsThreadsOnceAndReusesThem) {
+  const size_t before = workerThreadsStarted();
+  std::vector<size_t> taken;
+  runInOrder<size_t>(
+      50, 1, [](size_t i) { return i; },
+      [&](size_t i, size_t made) {
+        taken.push_back(made);
+        return i == made;
+      });
+  onWorkers(1)(50, [](size_t) {});
+  EXPECT_EQ(before, workerThreadsStarted());
+  EXPECT_EQ(50u, taken.size());
+  for (int call = 0; call < 20; ++call) {
+    std::atomic<size_t> sum{0};
+    onWorkers(4)(1000, [&](size_t i) { sum += i; });
+    EXPECT_EQ(999u * 1000 / 2, sum.load());
+    size_t next = 0;
+    EXPECT_TRUE(runInOrder<size_t>(
+        300, 4, [](size_t i) { return i * i; },
+        [&](size_t i, size_t square) { return i == next++ && square == i * i; }));
+    EXPECT_EQ(300u, next);
+  }
+  EXPECT_LE(workerThreadsStarted(), std::max<size_t>(before, 3));
+}
+
+// A share asked for while the pool is at work, from a make on a pool
+// thread or on the calling thread, runs on the thread that asks, whole,
+// rather than waiting for threads that are busy with the outer work.
+TEST(WorkerPool, ASharesWithinAShareRunsOnItsOwnThread) {
+  std::vector<std::vector<int>> seen(64);
+  size_t next = 0;
+  const bool whole = runInOrder<size_t>(
+      seen.size(), 4,
+      [&](size_t item) {
+        std::vector<int>& calls = seen[item];
+        calls.assign(100, 0);
+        const std::thread::id here = std::this_thread::get_id();
+        std::atomic<bool> elsewhere{false};
+        onWorkers(4)(calls.size(), [&](size_t i) {
+          ++calls[i];
+          if (std::this_thread::get_id() != here) elsewhere = true;
+        });
+        return elsewhere.load() ? size_t{0} : item + 1;
+      },
+      [&](size_t item, size_t made) { return made == item + 1 && item == next++; });
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(seen.size(), next);
+  for (const std::vector<int>& calls : seen) {
+    EXPECT_EQ(100, std::count(calls.begin(), calls.end(), 1));
+  }
+}
+
+// A take that throws (running out of memory, say) leaves runInOrder with
+// the helpers stopped and every result made destroyed; the pool serves
+// the next call.
+TEST(WorkerPool, ATakeThatThrowsEndsTheRunCleanly) {
+  std::atomic<size_t> alive{0};
+  struct Counted {
+    std::atomic<size_t>* alive;
+    explicit Counted(std::atomic<size_t>* a) : alive(a) { ++*alive; }
+    Counted(Counted&& o) noexcept : alive(o.alive) { ++*alive; }
+    Counted& operator=(Counted&&) = delete;
+    ~Counted() { --*alive; }
+  };
+  size_t takes = 0;
+  EXPECT_THROW(runInOrder<Counted>(
+                   500, 6, [&](size_t) { return Counted(&alive); },
+                   [&](size_t i, Counted&) {
+                     ++takes;
+                     if (i == 40) throw std::bad_alloc();
+                     return true;
+                   }),
+               std::bad_alloc);
+  EXPECT_EQ(41u, takes);
+  EXPECT_EQ(0u, alive.load());
+  size_t next = 0;
+  EXPECT_TRUE(runInOrder<size_t>(
+      100, 6, [](size_t i) { return i; }, [&](size_t i, size_t made) { return made == i && i == next++; }));
+  EXPECT_EQ(100u, next);
 }
 
 }  // namespace
