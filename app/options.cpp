@@ -76,9 +76,10 @@ const OptionRow kOptionRows[] = {
      "least 1024 pixels)"},
     {"-j", "--jobs", "N", nullptr, &Options::jobsText, nullptr,
      "work on N threads at once (--all-frames, compiling\n"
-     "scripts, --check and --info of many files); by\n"
-     "default as many as the cores the program may use;\n"
-     "every output as one thread (-j 1) writes it"},
+     "scripts, glTF in and out, --check and --info of\n"
+     "many files); by default as many as the cores the\n"
+     "program may use; every output as one thread (-j 1)\n"
+     "writes it"},
     {nullptr, "--wait", nullptr, &Options::wait, nullptr, nullptr, "wait for a key press before exiting, on a terminal"},
     {nullptr, "--no-wait", nullptr, &Options::noWait, nullptr, nullptr, "do not wait for a key press before exiting"},
     {"-h", "--help", nullptr, &Options::help, nullptr, nullptr, "show this help and exit"},

@@ -2,11 +2,14 @@
 # glTF export: the time to write faerie (198 frames) as a GLB file against
 # `cp` of a file as large as the bytes the export reads and writes, timed
 # side by side by hyperfine, on a tmpfs (/dev/shm) and on the disk the
-# build folder is on; the same at 2 and 5 times the frames, with the time
+# build folder is on, on one core with one worker thread (-j 1), then with
+# the default worker count, every core, both commands free to run on any
+# core ("tmpfs*", "disk*"); the same at 2 and 5 times the frames, with the time
 # per frame x vertex (it must stay flat); the peak resident memory of each
-# export against 3 x (input + output) + 32 MiB; and the SHA-256 of each
-# output, to compare a change's outputs with those before it. With
-# valgrind, callgrind's instruction count of each export too, which a busy
+# export (at -j 1, and at the default worker count for the starred rows)
+# against 3 x (input + output) + 32 MiB; and the SHA-256 of each output,
+# to compare a change's outputs with those before it. With valgrind,
+# callgrind's instruction count of each export at -j 1 too, which a busy
 # machine does not blur.
 #
 #   bench/exchange.sh [BUILD_DIR] [MODEL.md2]
@@ -61,28 +64,40 @@ for k in 1 2 5; do
   frames=$(od -An -tu4 -j40 -N4 "$input" | tr -d ' ')
   vertices=$(od -An -tu4 -j24 -N4 "$input" | tr -d ' ')
   moved=$(( $(size "$input") + $(size out.glb) ))
-  /usr/bin/time -f %M -o peak.txt "$program" --no-wait "$input" -o out.glb 2>/dev/null
+  /usr/bin/time -f %M -o peak.txt "$program" --no-wait -j 1 "$input" -o out.glb 2>/dev/null
   peak=$(tail -1 peak.txt)
+  /usr/bin/time -f %M -o peak.txt "$program" --no-wait "$input" -o out.glb 2>/dev/null
+  peakJobs=$(tail -1 peak.txt)
   bound=$(( 3 * moved / 1024 + 32 * 1024 ))
   count=-
   per=-
   if command -v valgrind >/dev/null; then
-    valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" --no-wait "$input" -o out.glb \
+    valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" --no-wait -j 1 "$input" -o out.glb \
       >/dev/null 2>&1
     count=$(awk '/^summary:/ { print $2 }' callgrind.out)
     per=$(awk -v c="$count" -v f="$frames" -v v="$vertices" 'BEGIN { printf "%.0f", c / (f * v) }')
   fi
   hashes+=("${k}x.glb $(sha256sum out.glb | cut -c1-16)")
-  for place in tmpfs disk; do
-    dir=$(placeDir "$place") || continue
+  for place in tmpfs disk "tmpfs*" "disk*"; do
+    dir=$(placeDir "${place%\*}") || continue
     places+=("$dir")
     cp "$input" "$dir/in.md2"
     head -c "$moved" /dev/urandom >"$dir/same_bytes"
-    sideBySide "$dir" "$program --no-wait in.md2 -o out.glb" "cp same_bytes copy"
+    if [ "$place" = "${place%\*}" ]; then
+      sideBySide "$dir" "$program --no-wait -j 1 in.md2 -o out.glb" "cp same_bytes copy"
+      used=$peak
+    else
+      # Every core: neither command pinned.
+      one=("${pinned[@]}")
+      pinned=()
+      sideBySide "$dir" "$program --no-wait in.md2 -o out.glb" "cp same_bytes copy"
+      pinned=("${one[@]}")
+      used=$peakJobs
+    fi
     printf '%-6s %-5s %7s %9s %11s %10s %8s %7s %7s %16s %10s %12s %13s %s\n' "$place" "${k}x" "$frames" "$vertices" "$moved" \
       "$first_ms" "$second_ms" "$ratio" "$min_ratio" \
       "$(awk -v t="$first_ms" -v f="$frames" -v v="$vertices" 'BEGIN { printf "%.1f", t * 1e6 / (f * v) }')" \
-      "$peak" "($bound)" "$count" "$per"
+      "$used" "($bound)" "$count" "$per"
   done
 done
 echo

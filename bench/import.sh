@@ -2,11 +2,14 @@
 # glTF in: a real model exported to GLB (1, 2 and 5 times its frames) and
 # imported back into an MD2 file. For each: the import's time against
 # copying the bytes it reads and writes (hyperfine, side by side on one
-# core, on a tmpfs and on the disk the build folder is on: the ratio of
-# the median times, and of the fastest runs), its machine instructions
-# per frame x vertex (callgrind; the cost must grow with frames x vertices,
-# no faster), its peak resident memory against 3 x (input + output) +
-# 32 MiB, and the SHA-256 of each output, to compare a change's outputs
+# core with one worker thread, -j 1, on a tmpfs and on the disk the build
+# folder is on: the ratio of the median times, and of the fastest runs;
+# then the same with the default worker count, every core, both commands
+# free to run on any core: "tmpfs*", "disk*"), its machine instructions
+# per frame x vertex (callgrind, -j 1; the cost must grow with frames x
+# vertices, no faster), its peak resident memory (at -j 1, and at the
+# default worker count for the starred rows) against 3 x (input + output)
+# + 32 MiB, and the SHA-256 of each output, to compare a change's outputs
 # with those before it.
 #
 #   bench/import.sh [BUILD_DIR] [MODEL.md2]
@@ -57,21 +60,33 @@ for times in 1 2 5; do
   frames=$((times * ${#scripts[@]}))
   in=$(size many.glb)
   out=$(size back.md2)
-  valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" --no-wait many.glb -o back.md2 \
+  valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" --no-wait -j 1 many.glb -o back.md2 \
     >/dev/null 2>callgrind.log
   count=$(awk '/^summary:/ { print $2 }' callgrind.out)
-  /usr/bin/time -f %M -o peak.txt "$program" --no-wait many.glb -o back.md2 >/dev/null 2>&1
+  /usr/bin/time -f %M -o peak.txt "$program" --no-wait -j 1 many.glb -o back.md2 >/dev/null 2>&1
   peak=$(tail -1 peak.txt)
+  /usr/bin/time -f %M -o peak.txt "$program" --no-wait many.glb -o back.md2 >/dev/null 2>&1
+  peakJobs=$(tail -1 peak.txt)
   bound=$(( 3 * (in + out) / 1024 + 32 * 1024 ))
-  for place in tmpfs disk; do
-    dir=$(placeDir "$place") || continue
+  for place in tmpfs disk "tmpfs*" "disk*"; do
+    dir=$(placeDir "${place%\*}") || continue
     places+=("$dir")
     # The same bytes copied: the input read and the output written.
     cp many.glb "$dir/many.glb"
     cat many.glb back.md2 >"$dir/copy.src"
-    sideBySide "$dir" "$program --no-wait many.glb -o back.md2" "cp copy.src copy.dst"
+    if [ "$place" = "${place%\*}" ]; then
+      sideBySide "$dir" "$program --no-wait -j 1 many.glb -o back.md2" "cp copy.src copy.dst"
+      used=$peak
+    else
+      # Every core: neither command pinned.
+      one=("${pinned[@]}")
+      pinned=()
+      sideBySide "$dir" "$program --no-wait many.glb -o back.md2" "cp copy.src copy.dst"
+      pinned=("${one[@]}")
+      used=$peakJobs
+    fi
     printf "%-5s  %6d  %9d  %9d  %9s  %7s  %5s  %7s  %12d  %18s  %8d  %9d\n" "$place" "$frames" "$in" "$out" "$first_ms" \
-      "$second_ms" "$ratio" "$min_ratio" "$count" "$(ratio "$count" "$((frames * vertices))")" "$peak" "$bound"
+      "$second_ms" "$ratio" "$min_ratio" "$count" "$(ratio "$count" "$((frames * vertices))")" "$used" "$bound"
   done
 done
 echo

@@ -30,6 +30,17 @@ struct GltfFixture {
     doc["accessors"].push_back({{"bufferView", v}, {"componentType", 5126}, {"count", values.size() / width}, {"type", type}});
     return static_cast<int>(doc["accessors"].size()) - 1;
   }
+  // A sparse FLOAT SCALAR accessor of `count` elements without a buffer
+  // view: zeros but for `values` at `indices` (32-bit).
+  int sparseFloats(size_t count, const std::vector<uint32_t>& indices, const std::vector<float>& values) {
+    const int i = view(indices.data(), indices.size() * sizeof(uint32_t));
+    const int v = view(values.data(), values.size() * sizeof(float));
+    doc["accessors"].push_back({{"componentType", 5126}, {"count", count}, {"type", "SCALAR"},
+                                {"sparse", {{"count", indices.size()},
+                                            {"indices", {{"bufferView", i}, {"componentType", 5125}}},
+                                            {"values", {{"bufferView", v}}}}}});
+    return static_cast<int>(doc["accessors"].size()) - 1;
+  }
   // An accessor of 16-bit unsigned integers (indices, joints).
   int shorts(const std::vector<uint16_t>& values, const char* type = "SCALAR") {
     const size_t width = std::strcmp(type, "VEC4") == 0 ? 4 : 1;

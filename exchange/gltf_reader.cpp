@@ -276,8 +276,13 @@ void readElements(const unsigned char* bytes, size_t length, size_t stride, size
 struct AccessorData {
   size_t count = 0;
   size_t components = 0;
-  std::vector<double> values;  // count * components
+  std::vector<double> values;  // count * components, unless `sparse`
+  // Where read in the sparse form: every value 0 but those listed, by
+  // place (element * components + component), in order of place.
+  bool sparse = false;
+  std::vector<std::pair<size_t, double>> listed;
   double at(size_t e, size_t c) const { return values[e * components + c]; }
+  size_t size() const { return count * components; }
 };
 
 // Values read from accessors so far in this reading (kMaxValuesRead).
@@ -314,12 +319,18 @@ const tinygltf::Accessor& checkedAccessor(const tinygltf::Model& gltf, int index
   return accessor;
 }
 
+// The values of accessor `index`, checked as checkedAccessor checks it.
+// With `keepSparse`, a sparse accessor without a buffer view (zeros but
+// for its sparse values, as the weights of a model with a morph target
+// per frame are kept) is read in the sparse form: what it holds grows with
+// its sparse values, not with its elements.
 AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::string& user,
-                          std::initializer_list<int> types, bool requireFloat = false) {
+                          std::initializer_list<int> types, bool requireFloat = false, bool keepSparse = false) {
   AccessorData data;
   const tinygltf::Accessor& accessor = checkedAccessor(gltf, index, user, types, requireFloat, data);
   const std::string name = accessorName(index);
-  data.values.assign(data.count * data.components, 0.0);
+  data.sparse = keepSparse && accessor.sparse.isSparse && accessor.bufferView < 0;
+  if (!data.sparse) data.values.assign(data.count * data.components, 0.0);
   if (accessor.bufferView >= 0) {
     size_t length = 0, stride = 0;
     const unsigned char* bytes = viewBytes(gltf, accessor.bufferView, name, length, stride);
@@ -346,16 +357,33 @@ AccessorData readAccessor(const tinygltf::Model& gltf, int index, const std::str
     bytes = viewBytes(gltf, sparse.values.bufferView, name + "'s sparse values", length, stride);
     readElements(bytes, length, 0, sparse.values.byteOffset, n, data.components, accessor.componentType,
                  accessor.normalized, name + "'s sparse values", values);
+    std::vector<std::pair<size_t, size_t>> placed;  // element, sparse value: the sparse form
     for (size_t i = 0; i < n; ++i) {
       if (indices[i] >= static_cast<double>(data.count)) {
         fail(name + "'s sparse index " + std::to_string(static_cast<uint64_t>(indices[i])) + " is out of range (" +
              countText(data.count, "element", "elements") + ")");
       }
+      if (data.sparse) {
+        placed.emplace_back(static_cast<size_t>(indices[i]), i);
+        continue;
+      }
       std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(i * data.components), data.components,
                   data.values.begin() + static_cast<std::ptrdiff_t>(indices[i]) * static_cast<std::ptrdiff_t>(data.components));
     }
+    // Of the values given for one element the last stands, as above.
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const std::pair<size_t, size_t>& a, const std::pair<size_t, size_t>& b) { return a.first < b.first; });
+    for (size_t j = 0; j < placed.size(); ++j) {
+      if (j + 1 < placed.size() && placed[j + 1].first == placed[j].first) continue;
+      for (size_t c = 0; c < data.components; ++c) {
+        data.listed.emplace_back(placed[j].first * data.components + c, values[placed[j].second * data.components + c]);
+      }
+    }
   }
   for (double v : data.values) {
+    if (!std::isfinite(v)) fail(name + " (" + user + ") holds a value that is not finite");
+  }
+  for (const auto& [place, v] : data.listed) {
     if (!std::isfinite(v)) fail(name + " (" + user + ") holds a value that is not finite");
   }
   return data;
@@ -909,10 +937,13 @@ void SceneReader::readAnimations() {
         if (!(out.times[k] > out.times[k - 1])) fail(channelName + ": key times do not increase at key " + std::to_string(k));
       }
       const std::initializer_list<int> scalarOrVector = {TINYGLTF_TYPE_SCALAR, TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4};
-      out.values = readAccessor(gltf_, sampler.output, channelName + " values", scalarOrVector);
+      // Weights keyed sparsely stay sparse: one value per key, not one per
+      // key and target, for a model with a morph target per frame.
+      out.values = readAccessor(gltf_, sampler.output, channelName + " values", scalarOrVector, false,
+                                out.path == Channel::kWeights && out.interpolation != Channel::kCubic);
       const size_t perKey = out.width * (out.interpolation == Channel::kCubic ? 3 : 1);
-      if (out.values.values.size() != out.times.size() * perKey) {
-        fail(channelName + " has " + countText(out.values.values.size(), "value", "values") + " for " +
+      if (out.values.size() != out.times.size() * perKey) {
+        fail(channelName + " has " + countText(out.values.size(), "value", "values") + " for " +
              countText(out.times.size(), "key", "keys") + " of " + std::to_string(perKey));
       }
       animation.first = std::min(animation.first, out.times.front());
@@ -938,6 +969,44 @@ void SceneReader::readAnimations() {
   }
 }
 
+// The values of key `key` of a channel of `width` values a key, read in
+// the sparse form, into `out`.
+void sparseKey(const AccessorData& values, size_t key, size_t width, double* out) {
+  std::fill_n(out, width, 0.0);
+  const auto first = std::lower_bound(values.listed.begin(), values.listed.end(), key * width,
+                                      [](const std::pair<size_t, double>& e, size_t place) { return e.first < place; });
+  for (auto e = first; e != values.listed.end() && e->first < (key + 1) * width; ++e) out[e->first - key * width] = e->second;
+}
+
+// The value of `channel` (not a rotation, not CUBICSPLINE) read in the
+// sparse form at `u` of the way from key k to k + 1, as sample() blends
+// them: each value the listed ones give, 0 elsewhere.
+void sparseBlend(const AccessorData& values, size_t k, size_t width, double u, double* out) {
+  std::fill_n(out, width, 0.0);
+  const auto range = [&](size_t key) {
+    const auto less = [](const std::pair<size_t, double>& e, size_t place) { return e.first < place; };
+    return std::make_pair(std::lower_bound(values.listed.begin(), values.listed.end(), key * width, less),
+                          std::lower_bound(values.listed.begin(), values.listed.end(), (key + 1) * width, less));
+  };
+  const auto [aBegin, aEnd] = range(k);
+  const auto [bBegin, bEnd] = range(k + 1);
+  const auto find = [](auto begin, auto end, size_t place) {
+    const auto e = std::lower_bound(begin, end, place,
+                                    [](const std::pair<size_t, double>& x, size_t p) { return x.first < p; });
+    return e != end && e->first == place ? e->second : 0.0;
+  };
+  for (auto e = aBegin; e != aEnd; ++e) {
+    const size_t i = e->first - k * width;
+    const double a = e->second, b = find(bBegin, bEnd, (k + 1) * width + i);
+    out[i] = a + (b - a) * u;
+  }
+  for (auto e = bBegin; e != bEnd; ++e) {
+    const size_t i = e->first - (k + 1) * width;
+    const double a = find(aBegin, aEnd, k * width + i), b = e->second;
+    out[i] = a + (b - a) * u;
+  }
+}
+
 // The value of `channel` at `time` into `out` (width values).
 void sample(const Channel& channel, double time, double* out) {
   const std::vector<double>& times = channel.times;
@@ -948,17 +1017,25 @@ void sample(const Channel& channel, double time, double* out) {
   // key's: times a second's fraction apart are not exact in binary.
   const double tolerance = 1e-5 * std::max(1.0, std::fabs(time));
   size_t key = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), time + tolerance) - times.begin());
+  const bool sparse = channel.values.sparse;
   if (key > 0 && std::fabs(times[key - 1] - time) <= tolerance) {
+    if (sparse) return sparseKey(channel.values, key - 1, w, out);
     std::copy_n(value(key - 1), w, out);
     return;
   }
   if (key == 0 || key == times.size()) {
+    if (sparse) return sparseKey(channel.values, key == 0 ? 0 : times.size() - 1, w, out);
     std::copy_n(value(key == 0 ? 0 : times.size() - 1), w, out);
     return;
   }
   const size_t k = key - 1;
   const double span = times[k + 1] - times[k];
   const double u = (time - times[k]) / span;
+  if (sparse) {
+    // Read sparse only for weights, stepped or linear.
+    if (channel.interpolation == Channel::kStep) return sparseKey(channel.values, k, w, out);
+    return sparseBlend(channel.values, k, w, u, out);
+  }
   const double* a = value(k);
   const double* b = value(k + 1);
   switch (channel.interpolation) {

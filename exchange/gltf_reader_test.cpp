@@ -224,6 +224,63 @@ TEST(GltfReader, MorphWeightsAndTargetNames) {
   expectNear(at(r, 1, 0), md2(0, 0, 4), "target 2 alone");
 }
 
+// Weights keyed sparsely (as a model with a morph target per frame keeps
+// them) are read in the sparse form: every pose the very floats of the
+// same weights given densely, stepped and blended, with a value given
+// twice for one weight (the later stands), weights on at neighbouring keys
+// and keys with none.
+TEST(GltfReader, SparseWeightsPoseAsTheirDenseForm) {
+  const std::vector<float> times = {0, 0.25f, 0.5f, 0.75f};
+  // Key by key, 3 targets: (0.3, 0, 0), (0.3, 0.6, 0), (0, 0, 0), (0, 0, -2.5).
+  const std::vector<uint32_t> indices = {0, 3, 4, 4, 11};
+  const std::vector<float> values = {0.3f, 0.3f, 7, 0.6f, -2.5f};
+  std::vector<float> dense(12, 0.0f);
+  for (size_t i = 0; i < indices.size(); ++i) dense[indices[i]] = values[i];
+  for (const char* interpolation : {"LINEAR", "STEP"}) {
+    SCOPED_TRACE(interpolation);
+    const auto model = [&](bool sparse) {
+      GltfFixture f;
+      const int positions = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+      const int a = f.floats({0.1f, 0, 0, 0, 0.7f, 0, 0, 0, 0}, "VEC3");
+      const int b = f.floats({0, 0, 0.3f, 0, 0, 0, 1.1f, 0, 0}, "VEC3");
+      const int c = f.floats({0, 0, 0, 0, 0, 0.9f, 0, 0, 0.2f}, "VEC3");
+      const int node = f.meshNode({{"attributes", {{"POSITION", positions}}},
+                                   {"targets", {{{"POSITION", a}}, {{"POSITION", b}}, {{"POSITION", c}}}}});
+      f.channel("wave", node, "weights", times, dense, "SCALAR", interpolation);
+      if (sparse) {
+        f.doc["animations"][0]["samplers"][0]["output"] = f.sparseFloats(12, indices, values);
+      }
+      return readFixture(f);
+    };
+    const Read fromDense = model(false), fromSparse = model(true);
+    ASSERT_TRUE(fromDense.result.ok()) << fromDense.result.message();
+    ASSERT_TRUE(fromSparse.result.ok()) << fromSparse.result.message();
+    ASSERT_EQ(8u, fromSparse.mesh.poses.size());
+    for (size_t p = 0; p < 8; ++p) {
+      SCOPED_TRACE(p);
+      EXPECT_EQ(fromDense.mesh.poses[p].name, fromSparse.mesh.poses[p].name);
+      const std::vector<float>& want = fromDense.mesh.poses[p].positions;
+      const std::vector<float>& got = fromSparse.mesh.poses[p].positions;
+      ASSERT_EQ(want.size(), got.size());
+      EXPECT_EQ(0, std::memcmp(want.data(), got.data(), want.size() * sizeof(float)));
+    }
+    // Between the first two keys target 2's weight goes from 0 to 0.6:
+    // at 0.1 s, 0.4 of the way, 0.24 of its 1.1 along x.
+    if (std::string(interpolation) == "LINEAR") {
+      expectNear(at(fromSparse, 1, 2), md2(0.24 * 1.1, 1, 0), "blended at 0.1 s");
+    }
+  }
+  // A weight that is not finite is refused as it is densely.
+  GltfFixture f;
+  const int node = f.meshNode({{"attributes", {{"POSITION", f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3")}}},
+                               {"targets", {{{"POSITION", f.floats({0, 0, 0, 0, 0, 0, 0, 1, 0}, "VEC3")}}}}});
+  f.channel("wave", node, "weights", {0, 1}, {0, 0}, "SCALAR");
+  f.doc["animations"][0]["samplers"][0]["output"] = f.sparseFloats(2, {1}, {std::nanf("")});
+  const Read r = readFixture(f);
+  EXPECT_FALSE(r.result.ok());
+  EXPECT_NE(std::string::npos, r.result.message().find("holds a value that is not finite")) << r.result.message();
+}
+
 TEST(GltfReader, ANodeWithoutATransformPlacesVerticesAsItsMatrixWould) {
   // Signed zeros, tiny and large values, and two morph targets with normals
   // at weights of their own: under a node without a transform, and under
