@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,9 +28,11 @@ bool parsedCount(const std::string& text, unsigned& threads) {
 // The run's worker threads. Each sleeps until a share offers it a seat,
 // calls the share's work, and sleeps again; the pool grows to the most
 // helpers a share has asked for, and its destructor, at the program's
-// end, wakes and joins them all. A share's caller wakes one sleeper, and
-// each sleeper woken wakes the next while seats are left, so that the
-// caller spends one wake-up on the share, not one per thread.
+// end, wakes and joins them all. A share's caller wakes one sleeper (or
+// starts one thread), and each thread that takes a seat wakes or starts
+// the next while seats and unclaimed pieces are left, so that the caller
+// spends one wake-up on the share, not one per thread, and a share whose
+// pieces are soon all claimed brings few threads.
 class Pool {
  public:
   ~Pool() {
@@ -41,35 +44,17 @@ class Pool {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  // Offers `helpers` seats on `work`; false when the pool is already at
-  // work or no thread could be started.
-  bool begin(const std::function<void()>& work, size_t helpers) {
-    size_t start;
-    bool wake;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (busy_ || stop_ || helpers == 0) return false;
-      busy_ = true;
-      work_ = &work;
-      seats_ = helpers;
-      start = helpers > threads_.size() ? helpers - threads_.size() : 0;
-      wake = idle_ > 0;
-    }
-    // Sleepers first, then the threads the pool lacks, started outside
-    // the lock so that they do not wait for it as they come up. Only this
-    // thread adds threads, and only while it holds the share.
-    if (wake) wake_.notify_one();
-    for (; start > 0; --start) {
-      try {
-        std::thread thread([this] { serve(); });
-        std::lock_guard<std::mutex> hold(lock_);
-        threads_.push_back(std::move(thread));
-      } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> hold(lock_);
-        seats_ = std::min(seats_, threads_.size());  // fewer helpers, then
-        break;
-      }
-    }
+  // Offers `helpers` seats on `work` while `left` holds; false when the
+  // pool is already at work.
+  bool begin(const std::function<void()>& work, const std::function<bool()>& left, size_t helpers) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (busy_ || stop_ || helpers == 0) return false;
+    busy_ = true;
+    work_ = &work;
+    left_ = &left;
+    seats_ = helpers;
+    limit_ = helpers;
+    callNext(hold);
     return true;
   }
 
@@ -84,6 +69,7 @@ class Pool {
       ending_ = false;
     }
     work_ = nullptr;
+    left_ = nullptr;
     busy_ = false;
   }
 
@@ -93,6 +79,32 @@ class Pool {
   }
 
  private:
+  // Wakes a sleeper, or starts a thread while the pool has fewer than the
+  // share's helpers, when a seat and unclaimed pieces are left. Called and
+  // left with the lock held; released while waking or starting, so that
+  // the thread called does not wait for it.
+  void callNext(std::unique_lock<std::mutex>& hold) {
+    if (seats_ == 0 || !(*left_)()) return;
+    if (idle_ > 0) {
+      hold.unlock();
+      wake_.notify_one();
+      hold.lock();
+      return;
+    }
+    if (threads_.size() + starting_ >= limit_) return;
+    ++starting_;
+    hold.unlock();
+    std::optional<std::thread> thread;
+    try {
+      thread.emplace([this] { serve(); });
+    } catch (const std::system_error&) {
+      // Fewer helpers, then.
+    }
+    hold.lock();
+    --starting_;
+    if (thread) threads_.push_back(std::move(*thread));
+  }
+
   void serve() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
@@ -105,9 +117,8 @@ class Pool {
       --seats_;
       ++running_;
       const std::function<void()>* work = work_;
-      const bool more = seats_ > 0 && idle_ > 0;
+      callNext(hold);
       hold.unlock();
-      if (more) wake_.notify_one();
       (*work)();
       hold.lock();
       if (--running_ == 0 && ending_) done_.notify_one();
@@ -118,9 +129,12 @@ class Pool {
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
   const std::function<void()>* work_ = nullptr;
-  size_t seats_ = 0;    // threads the current share still takes
-  size_t running_ = 0;  // threads in its work
-  size_t idle_ = 0;     // threads asleep
+  const std::function<bool()>* left_ = nullptr;
+  size_t seats_ = 0;     // threads the current share still takes
+  size_t limit_ = 0;     // the threads it may have the pool start
+  size_t running_ = 0;   // threads in its work
+  size_t idle_ = 0;      // threads asleep
+  size_t starting_ = 0;  // threads being started
   bool busy_ = false, ending_ = false, stop_ = false;
 };
 
@@ -135,7 +149,8 @@ Pool& pool() {
 
 }  // namespace
 
-WorkerShare::WorkerShare(const std::function<void()>& work, size_t helpers) : shared_(pool().begin(work, helpers)) {}
+WorkerShare::WorkerShare(const std::function<void()>& work, const std::function<bool()>& left, size_t helpers)
+    : shared_(pool().begin(work, left, helpers)) {}
 
 WorkerShare::~WorkerShare() {
   if (shared_) pool().end();
@@ -170,7 +185,8 @@ EachIndex onWorkers(unsigned threads) {
       return;
     }
     const std::function<void()> help([&doRuns] { doRuns(); });
-    WorkerShare share(help, std::min<size_t>(threads - 1, runs - 1));
+    const std::function<bool()> left([&] { return nextRun.load(std::memory_order_relaxed) < runs; });
+    WorkerShare share(help, left, std::min<size_t>(threads - 1, runs - 1));
     doRuns();
   };
 }

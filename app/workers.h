@@ -8,6 +8,7 @@
 // call after, and joined when the program ends.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -33,13 +34,16 @@ EachIndex onWorkers(unsigned threads);
 
 // While it lives, up to `helpers` threads of the pool call `work` once
 // each, beside the calling thread: `work` takes its pieces from what the
-// caller shares out and returns when none is left. The destructor returns
-// once every thread that joined has returned from `work`. When the pool is
-// already at work (a share made from within another, or from a pool
-// thread), no thread joins and the caller does everything itself.
+// caller shares out and returns when none is left. `left` says whether
+// pieces are left unclaimed (on any thread, so from atomics or the like):
+// no thread is woken or started for a share whose pieces are all taken,
+// so a small share costs few threads. The destructor returns once every
+// thread that joined has returned from `work`. When the pool is already
+// at work (a share made from within another, or from a pool thread), no
+// thread joins and the caller does everything itself.
 class WorkerShare {
  public:
-  WorkerShare(const std::function<void()>& work, size_t helpers);
+  WorkerShare(const std::function<void()>& work, const std::function<bool()>& left, size_t helpers);
   ~WorkerShare();
   WorkerShare(const WorkerShare&) = delete;
   WorkerShare& operator=(const WorkerShare&) = delete;
@@ -84,6 +88,7 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
   std::condition_variable ready, room;
   std::vector<std::optional<Made>> slots(window);
   size_t next = 0, taken = 0;
+  std::atomic<bool> unclaimed{true};  // next < count, for the pool
   unsigned helping = 0;   // helpers in the work
   unsigned sleeping = 0;  // helpers waiting for room
   bool stop = false;
@@ -124,6 +129,7 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
           return;
         }
         i = next++;
+        if (next == count) unclaimed.store(false, std::memory_order_relaxed);
         chain = wanted();
       }
       if (chain) room.notify_one();
@@ -138,7 +144,8 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
     }
   };
   const std::function<void()> help([&work] { work(); });
-  WorkerShare share(help, threads - 1);
+  const std::function<bool()> left([&unclaimed] { return unclaimed.load(std::memory_order_relaxed); });
+  WorkerShare share(help, left, threads - 1);
   // However this thread leaves (a take that stops the run, or one that
   // throws), the helpers stop claiming items and those asleep for room
   // wake, so that the share ends.
@@ -163,6 +170,7 @@ bool runInOrder(size_t count, unsigned threads, Make make, Take take) {
       if (!*slot && next < count && next < taken + window) {
         // Rather than wait, make the next unclaimed item here.
         const size_t i = next++;
+        if (next == count) unclaimed.store(false, std::memory_order_relaxed);
         const bool chain = wanted();
         hold.unlock();
         if (chain) room.notify_one();
