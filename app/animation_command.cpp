@@ -129,15 +129,24 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
                       std::vector<FrameFidelity>* fidelity, std::vector<VertexSplit>* splits,
                       std::vector<std::string>* warnings, unsigned threads) {
   PoseAssembler assembler;
+  assembler.reserve(scripts.size());
+  // The first script's pose, compiled into its own place: once it is
+  // there (`firstReady`), the workers compare each later pose with it.
   ScriptPose first;
+  std::atomic<bool> firstReady{false};
   // The scripts compiled (and an exact one assembled) on the worker
-  // threads; each compared with the first and added in order, so the first
-  // failing script decides. Exact scripts (all or none) give each frame
-  // with its own blocks, every shared block compared with the first's.
+  // threads, each pose's corners made for the assembler and, where the
+  // first pose is ready, the pose compared with it; each then added in
+  // order, with the failures in the order of a one-thread compile, so the
+  // first failing script decides. Exact scripts (all or none) give each
+  // frame with its own blocks, every shared block compared with the
+  // first's.
   struct Compiled {
     ScriptPose pose;
     Result result;
     ExactFrame exact;
+    PoseCorners corners;
+    std::optional<Result> same;  // comparePoses with the first, when made beside the compile
   };
   Result failed = success();
   bool exact = false;
@@ -149,36 +158,45 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
       scripts.size(), threads,
       [&](size_t i) {
         Compiled made;
+        ScriptPose& pose = i == 0 ? first : made.pose;
         if (i == 0) {
-          made.result = compilePose(scripts[i], made.pose, &repeated);
+          made.result = compilePose(scripts[i], pose, &repeated);
           repeatedReady.store(true, std::memory_order_release);
         } else {
-          made.result = compilePose(scripts[i], made.pose, nullptr,
+          made.result = compilePose(scripts[i], pose, nullptr,
                                     repeatedReady.load(std::memory_order_acquire) ? &repeated : nullptr);
         }
-        if (made.result && made.pose.exact.exact()) made.result = assembleExactPose(scripts[i], made.pose, made.exact);
+        if (made.result && pose.exact.exact()) made.result = assembleExactPose(scripts[i], pose, made.exact);
+        if (!made.result) return made;
+        if (!pose.exact.exact()) made.corners = poseCorners(pose);
+        if (i == 0) {
+          firstReady.store(true, std::memory_order_release);
+        } else if (firstReady.load(std::memory_order_acquire)) {
+          made.same = comparePoses(first, pose, scripts[0], scripts[i]);
+        }
         return made;
       },
       [&](size_t i, Compiled& made) {
+        const ScriptPose& pose = i == 0 ? first : made.pose;
         if (!made.result) {
-          failed = made.result.status == kScriptError && made.pose.exact.exact()
+          failed = made.result.status == kScriptError && pose.exact.exact()
                        ? made.result
                        : failure(made.result.status, scripts[i] + ": " + made.result.message());
           return false;
         }
-        if (i == 0) exact = made.pose.exact.exact();
+        if (i == 0) exact = pose.exact.exact();
         if (i == 0 && exact && sharedBox) {
           failed = failure(kScriptError, scripts[0] + ": exact scripts keep each frame's own grid; --shared-box "
                                                       "cannot be combined with them");
           return false;
         }
-        if (made.pose.exact.exact() != exact) {
+        if (pose.exact.exact() != exact) {
           failed = failure(kScriptError, scripts[i] + (exact ? ": a plain script where " : ": an exact script where ") +
                                              scripts[0] + (exact ? " is exact" : " is plain"));
           return false;
         }
         if (i > 0) {
-          const Result same = comparePoses(first, made.pose, scripts[0], scripts[i]);
+          const Result same = made.same ? *made.same : comparePoses(first, pose, scripts[0], scripts[i]);
           if (!same) {
             failed = same;
             return false;
@@ -196,12 +214,7 @@ Result modelOfScripts(const std::vector<std::string>& scripts, bool sharedBox, M
           model.frames.push_back(std::move(frame.frames[0]));
           if (warnings) warnings->insert(warnings->end(), made.exact.warnings.begin(), made.exact.warnings.end());
         } else {
-          assembler.add(made.pose, splits);
-        }
-        if (i == 0) {
-          first = std::move(made.pose);
-          // Only its structure is compared from here on.
-          first.exact = ExactData{};
+          assembler.add(pose, std::move(made.corners), splits);
         }
         return true;
       });
@@ -283,7 +296,7 @@ int runAnimatedCompile(const Options& options) {
   }
   const Md2Header header = makeMd2Header(model);
   std::vector<std::string> warnings;
-  const std::string file = encodeMd2(model, header, &warnings);
+  const std::string file = encodeMd2(model, header, &warnings, threads > 1 ? onWorkers(threads) : EachIndex());
   consoleWrite(formatHeaderReport(header));
   warnOfCutFrameNames(model, scripts);
   warnOfVertexSplits(model, splits, scripts);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "compiler/assembly.h"
 #include "compiler/interpreter.h"
@@ -43,23 +44,26 @@ struct RefineHash {
   }
 };
 
-// The numbers of one pose's refined vertices by their keys, in order of
-// first appearance, with room for as many keys as the pose has corners.
+// The numbers of one pose's refined vertices by their keys, with room for
+// as many keys as the pose has corners.
 class RefineTable {
  public:
   explicit RefineTable(size_t corners) : slots_(corners) { keys_.reserve(corners); }
 
-  // The number of `key`; a new key takes the next number, and `added` says so.
-  uint32_t number(const RefineKey& key, bool& added) {
+  // The number of `key`; a new key takes `next`, and `added` says so.
+  uint32_t number(const RefineKey& key, bool& added, uint32_t next) {
     const uint32_t n = slots_.find(RefineHash{}(key), static_cast<uint32_t>(keys_.size()),
                                    [&](uint32_t index) { return keys_[index] == key; }, added);
-    if (added) keys_.push_back(key);
-    return n;
+    if (!added) return numbers_[n];
+    keys_.push_back(key);
+    numbers_.push_back(next);
+    return next;
   }
 
  private:
   FirstAppearance slots_;
   std::vector<RefineKey> keys_;
+  std::vector<uint32_t> numbers_;
 };
 
 // The largest angle, in degrees, between a vertex's exact normal and its
@@ -277,7 +281,38 @@ void noteSplit(size_t pose, uint32_t vertex, int64_t line, std::vector<uint32_t>
 
 }  // namespace
 
-void PoseAssembler::add(const ScriptPose& pose, std::vector<VertexSplit>* splits) {
+PoseCorners poseCorners(const ScriptPose& pose) {
+  PoseCorners out;
+  // Every corner takes six words of the commands, so they hold fewer
+  // corners than a sixth of their words.
+  const size_t most = pose.commands.size() / kVertexWords;
+  out.positions.reserve(3 * most);
+  out.sameAs.reserve(most);
+  out.lines.reserve(most);
+  // The positions met so far, each at the first corner that has it.
+  FirstAppearance found(most);
+  std::vector<std::array<uint32_t, 3>> keys;
+  keys.reserve(most);
+  SubModelWalker walk(pose.commands);
+  for (SubModelCommand c; walk.next(c);) {
+    for (size_t k = 0; k < c.corners; ++k) {
+      float position[3];
+      c.position(k, position);
+      out.positions.insert(out.positions.end(), position, position + 3);
+      const std::array<uint32_t, 3> key = {keyBits(position[0]), keyBits(position[1]), keyBits(position[2])};
+      const uint32_t corner = static_cast<uint32_t>(out.sameAs.size());
+      bool added = false;
+      const uint32_t first = found.find(RefineHash{}(RefineKey{0, key[0], key[1], key[2]}), corner,
+                                        [&](uint32_t other) { return keys[other] == key; }, added);
+      keys.push_back(key);
+      out.sameAs.push_back(first);
+      out.lines.push_back(lineOf(pose.recordLines, c.recordOf(k)));
+    }
+  }
+  return out;
+}
+
+void PoseAssembler::add(const ScriptPose& pose, PoseCorners corners, std::vector<VertexSplit>* splits) {
   const bool first = frameNames_.empty();
   if (first) {
     meta_.skinWidth = pose.meta.skinWidth;
@@ -286,18 +321,30 @@ void PoseAssembler::add(const ScriptPose& pose, std::vector<VertexSplit>* splits
     meta_.numSkins = pose.meta.numSkins;
     meta_.outputName = pose.meta.outputName;
     meta_.outputNameLength = pose.meta.outputNameLength;
+    SubModelWalker walk(pose.commands);
+    for (SubModelCommand c; walk.next(c);) {
+      counts_.push_back(c.count);
+      for (size_t k = 0; k < c.corners; ++k) {
+        pixels_.push_back(c.u(k));
+        pixels_.push_back(c.v(k));
+      }
+    }
+    vertexOf_.assign(corners.sameAs.size(), 0);
   }
   const bool named = !pose.meta.frames.empty() && pose.meta.frames[0].name;
   frameNames_.push_back(named ? *pose.meta.frames[0].name : "default");
 
   // Each corner's vertex becomes the vertex so far (the first frame: none)
   // paired with this frame's position, numbered in order of first
-  // appearance.
-  // Every corner takes six words of the commands, so they hold fewer
-  // corners than a sixth of their words.
-  RefineTable refined(pose.commands.size() / kVertexWords);
+  // appearance. A position is known by the first corner of the pose that
+  // has it, so a pair is a vertex and that corner: most corners find their
+  // pair in the entry of that corner, and only those whose corner stands
+  // at a position another vertex so far has too look further.
+  const size_t cornerCount = vertexOf_.size();
+  classVertex_.assign(cornerCount, UINT32_MAX);
+  classNumber_.resize(cornerCount);
+  std::optional<RefineTable> others;
   uint32_t next = 0;
-  size_t corner = 0;
   // Per vertex so far, for the splits: how many vertices it became in this
   // pose, the line of its first corner, and its entry in `splits`.
   const bool watch = splits && !first;
@@ -305,28 +352,26 @@ void PoseAssembler::add(const ScriptPose& pose, std::vector<VertexSplit>* splits
   std::vector<int64_t> metLine(watch ? vertexCount_ : 0, 0);
   std::vector<size_t> entry(watch ? vertexCount_ : 0, 0);
   const size_t poseIndex = frameNames_.size() - 1;
-  SubModelWalker walk(pose.commands);
-  for (SubModelCommand c; walk.next(c);) {
-    if (first) counts_.push_back(c.count);
-    for (size_t k = 0; k < c.corners; ++k, ++corner) {
-      float position[3];
-      c.position(k, position);
-      positions_.insert(positions_.end(), position, position + 3);
-      if (first) {
-        pixels_.push_back(c.u(k));
-        pixels_.push_back(c.v(k));
-        vertexOf_.push_back(0);
-      }
-      const RefineKey key{vertexOf_[corner], keyBits(position[0]), keyBits(position[1]), keyBits(position[2])};
-      bool added = false;
-      vertexOf_[corner] = refined.number(key, added);
-      if (added) {
-        ++next;
-        if (watch) noteSplit(poseIndex, key.vertex, lineOf(pose.recordLines, c.recordOf(k)), pieces, metLine, entry, *splits);
-      }
+  for (size_t corner = 0; corner < cornerCount; ++corner) {
+    const uint32_t vertex = vertexOf_[corner], at = corners.sameAs[corner];
+    bool added = false;
+    if (classVertex_[at] == UINT32_MAX) {
+      classVertex_[at] = vertex;
+      classNumber_[at] = next;
+      added = true;
+    } else if (classVertex_[at] == vertex) {
+      vertexOf_[corner] = classNumber_[at];
+    } else {
+      if (!others) others.emplace(cornerCount);
+      vertexOf_[corner] = others->number(RefineKey{vertex, at, 0, 0}, added, next);
+    }
+    if (added) {
+      vertexOf_[corner] = next++;
+      if (watch) noteSplit(poseIndex, vertex, corners.lines[corner], pieces, metLine, entry, *splits);
     }
   }
   vertexCount_ = next;
+  framePositions_.push_back(std::move(corners.positions));
 }
 
 Result shareBox(std::vector<Frame>& frames) {
@@ -372,7 +417,7 @@ Result PoseAssembler::finishFrame(const Model& model, const std::vector<uint32_t
                                   Frame& frame, FrameFidelity* fidelity) const {
   frame.name = frameNames_[f];
   frame.vertices.resize(vertexCount_);
-  const float* framePositions = positions_.data() + 3 * vertexOf_.size() * f;
+  const float* framePositions = framePositions_[f].data();
   for (size_t v = 0; v < vertexCount_; ++v) {
     const float* p = framePositions + 3 * size_t{firstCorner[v]};
     frame.vertices[v] = {p[0], p[1], p[2], 0};

@@ -102,16 +102,31 @@ struct VertexSplit {
 // The frames' loop spread as EachIndex spreads it.
 using EachFrame = EachIndex;
 
+// What PoseAssembler::add keeps of a pose, made from the pose alone, so
+// that it can be made on any thread before the adds, which go in order:
+// per corner its position, the first corner of the pose at the same
+// position (equal as keyBits keys them), and its script line.
+struct PoseCorners {
+  std::vector<float> positions;   // x, y, z per corner
+  std::vector<uint32_t> sameAs;   // per corner
+  std::vector<int64_t> lines;     // per corner (0: none)
+};
+PoseCorners poseCorners(const ScriptPose& pose);
+
 // Collects poses one at a time (each checked with comparePoses against
 // the first beforehand), keeping of each only its corner positions.
 class PoseAssembler {
  public:
   // With `splits`, each vertex this pose splits is appended to it, in the
   // order of the corners that split it.
-  void add(const ScriptPose& pose, std::vector<VertexSplit>* splits = nullptr);
-  // Room for the positions of `poses` poses of `corners` corners each, for
-  // a caller that knows them: held in one block, not moved as it grows.
-  void reserve(size_t poses, size_t corners) { positions_.reserve(3 * poses * corners); }
+  void add(const ScriptPose& pose, std::vector<VertexSplit>* splits = nullptr) { add(pose, poseCorners(pose), splits); }
+  // The same with the pose's corners made beforehand (poseCorners(pose)).
+  void add(const ScriptPose& pose, PoseCorners corners, std::vector<VertexSplit>* splits = nullptr);
+  // Room for `poses` poses, for a caller that knows how many.
+  void reserve(size_t poses) {
+    framePositions_.reserve(poses);
+    frameNames_.reserve(poses);
+  }
   size_t frames() const { return frameNames_.size(); }
   // Leaves every frame's normal indices 0 (and its fidelity's angle 0), for
   // a caller that has normals of its own to set.
@@ -139,9 +154,12 @@ class PoseAssembler {
   Model meta_;                       // of the first pose
   std::vector<int32_t> counts_;      // the count word of each command
   std::vector<float> pixels_;        // u, v per corner
-  std::vector<float> positions_;     // x, y, z per corner per frame
+  std::vector<std::vector<float>> framePositions_;  // per frame: x, y, z per corner
   std::vector<std::string> frameNames_;
   std::vector<uint32_t> vertexOf_;   // per corner: its vertex so far
   uint32_t vertexCount_ = 0;
+  // Per first corner of a position in the pose being added: the vertex
+  // so far of the first corner there, and the vertex they become.
+  std::vector<uint32_t> classVertex_, classNumber_;
   bool computeNormals_ = true;
 };

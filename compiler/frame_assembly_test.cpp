@@ -170,6 +170,36 @@ TEST(PoseAssembly, SharesAVertexOnlyWhereEveryPoseAgrees) {
   EXPECT_EQ(2.0f, parted.frames[1].extent[0]);
 }
 
+// A fan of two corners at `a`, and one at the position the first fan's
+// third corner has.
+std::string fansMeeting(const std::string& a) {
+  return "MetaSkinSize 8 8\nmdlSub a\n{\nglMethod fan\n0 0 0 0 0\n1 0 0 8 0\n0 1 0 0 8\n"
+         "glMethod fan\n" + a + " 8 0\n" + a + " 8 8\n0 1 0 0 8\n}\n";
+}
+
+// Corners apart in one pose that a later pose puts at one position stay
+// apart, and the corners of each former vertex stay together: the second
+// fan's two corners meet the first fan's second corner in the second pose
+// (0 1 2 | 3 3 2, not 0 1 2 | 1 1 2 nor 0 1 2 | 3 4 2), whichever pose
+// comes first.
+TEST(PoseAssembly, CornersThatMeetLaterKeepTheVerticesTheyHad) {
+  for (const bool meetFirst : {false, true}) {
+    SCOPED_TRACE(meetFirst ? "meeting in the first pose" : "meeting in the second pose");
+    const std::string apart = fansMeeting("5 5 0"), met = fansMeeting("1 0 0");
+    const Model model = assemble(meetFirst ? std::vector<std::string>{met, apart, met}
+                                           : std::vector<std::string>{apart, met, apart}).model;
+    std::vector<uint32_t> used;
+    GlCommandWalker walk(model.glCmds);
+    for (GlCommand c; walk.next(c);) {
+      for (size_t k = 0; k < c.corners; ++k) used.push_back(static_cast<uint32_t>(c.vertex(k)));
+    }
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 3, 2}), used);
+    ASSERT_EQ(4u, model.vertexCount());
+    EXPECT_EQ(meetFirst ? 1.0f : 5.0f, model.frames[0].vertices[3].x);
+    EXPECT_EQ(meetFirst ? 5.0f : 1.0f, model.frames[1].vertices[3].x);
+  }
+}
+
 TEST(PoseAssembly, SharedBoxHoldsEveryFrame) {
   const Assembled a = assemble({twoFans("1 0 0"), twoFans("-3 0 0"), twoFans("5 0 0")}, true);
   const float ownMinX[] = {0, -3, 0}, ownExtentX[] = {1, 4, 5};

@@ -168,7 +168,7 @@ size_t fileBytes(const Model& model) {
 
 // Writes the file into out[0, size), size being fileBytes(model). Returns
 // the number of texture coordinates held at the ends of the st field.
-size_t encodeInto(const Model& model, const Md2Header& h, char* out, size_t size) {
+size_t encodeInto(const Model& model, const Md2Header& h, char* out, size_t size, const EachIndex& spread = {}) {
   std::string header;
   ByteWriter headerWriter(header);
   writeHeader(headerWriter, h);
@@ -186,7 +186,14 @@ size_t encodeInto(const Model& model, const Md2Header& h, char* out, size_t size
     for (int16_t index : tri.vertexIndices) w.i16(index);
     for (int16_t index : tri.texCoordIndices) w.i16(index);
   }
-  for (const Frame& frame : model.frames) encodeFrameRecord(frame, w.take(frameRecordSize(frame.vertices.size())));
+  if (spread && model.frames.size() > 1) {
+    std::vector<unsigned char*> records;
+    records.reserve(model.frames.size());
+    for (const Frame& frame : model.frames) records.push_back(w.take(frameRecordSize(frame.vertices.size())));
+    spread(records.size(), [&](size_t f) { encodeFrameRecord(model.frames[f], records[f]); });
+  } else {
+    for (const Frame& frame : model.frames) encodeFrameRecord(frame, w.take(frameRecordSize(frame.vertices.size())));
+  }
   for (uint32_t word : model.glCmds) w.u32(word);
   // Every record above is counted in `size`, so the writer ends on the
   // buffer's last byte.
@@ -203,9 +210,10 @@ void addClampWarning(size_t clamped, std::vector<std::string>* warnings) {
 
 }  // namespace
 
-std::string encodeMd2(const Model& model, const Md2Header& h, std::vector<std::string>* warnings) {
+std::string encodeMd2(const Model& model, const Md2Header& h, std::vector<std::string>* warnings,
+                      const EachIndex& spread) {
   std::string out(fileBytes(model), '\0');
-  addClampWarning(encodeInto(model, h, &out[0], out.size()), warnings);
+  addClampWarning(encodeInto(model, h, &out[0], out.size(), spread), warnings);
   return out;
 }
 

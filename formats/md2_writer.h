@@ -6,6 +6,7 @@
 
 #include "formats/md2_layout.h"
 #include "model/model.h"
+#include "platform/each_index.h"
 #include "platform/status.h"
 
 // The header of the file `model` makes: sections back to back from offset
@@ -29,8 +30,10 @@ Result checkMd2Size(const Model& model);
 // given) saying how many were; each frame's record is encoded by
 // encodeFrameRecord (formats/frame_record.h) on its box (boundsMin,
 // extent), which therefore must be set (the compiler and the readers set
-// it; see setBounds).
-std::string encodeMd2(const Model& model, const Md2Header& header, std::vector<std::string>* warnings = nullptr);
+// it; see setBounds). With `spread`, the frames' records are encoded
+// through it (on several threads, say), each into its own place.
+std::string encodeMd2(const Model& model, const Md2Header& header, std::vector<std::string>* warnings = nullptr,
+                      const EachIndex& spread = {});
 
 // Replaces `fileName` with the file of `model`, `warnings` as encodeMd2's.
 // Fails with the failure of checkMd2Size, or kCannotCreate / kWriteFailed
