@@ -88,13 +88,23 @@ PositionKey keyAt(const std::vector<float>& positions, uint32_t vertex) {
   return {keyBits(p[0]), keyBits(p[1]), keyBits(p[2])};
 }
 
+// work(begin, end) for blocks of neighbouring indices of [0, count),
+// sixteen to a block, through `spread`.
+template <typename Work>
+void spreadInBlocks(const EachIndex& spread, size_t count, Work&& work) {
+  constexpr size_t kBlock = 16;
+  spread((count + kBlock - 1) / kBlock,
+         [&](size_t block) { work(block * kBlock, std::min(count, (block + 1) * kBlock)); });
+}
+
 // Per source vertex the number of its group (UINT32_MAX for one the
 // corners do not use): the vertices `used` names whose positions agree in
 // every pose. The first pose groups them through a table of open
 // addressing; each later one looks only at groups of more than one,
 // comparing each member with the first and splitting a group where they
 // differ, so that a pose costs little once most vertices stand alone.
-std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<uint32_t>& used) {
+std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<uint32_t>& used,
+                                     const EachIndex& spread) {
   constexpr uint32_t kNone = UINT32_MAX;
   std::vector<uint32_t> group(mesh.vertexCount, kNone);
   uint32_t groups = 0;
@@ -143,8 +153,30 @@ std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<u
       if (size[g] > 1) starts.push_back(at[g]);
     }
   }
+  // A pose in which every group's members agree splits none: the poses
+  // before the first one that splits a group are passed over, found on
+  // the workers where `spread` is given.
+  size_t firstSplit = 1;
+  if (spread && mesh.poses.size() > 2 && !members.empty()) {
+    std::vector<char> splits(mesh.poses.size(), 0);
+    spreadInBlocks(spread, mesh.poses.size() - 1, [&](size_t begin, size_t end) {
+      for (size_t f = begin + 1; f < end + 1; ++f) {
+        const std::vector<float>& positions = mesh.poses[f].positions;
+        for (size_t g = 0; g + 1 < starts.size() && !splits[f]; ++g) {
+          const PositionKey first = keyAt(positions, members[starts[g]]);
+          for (uint32_t k = starts[g] + 1; k < starts[g + 1]; ++k) {
+            if (keyAt(positions, members[k]) != first) {
+              splits[f] = 1;
+              break;
+            }
+          }
+        }
+      }
+    });
+    while (firstSplit < mesh.poses.size() && !splits[firstSplit]) ++firstSplit;
+  }
   std::vector<std::pair<PositionKey, uint32_t>> split;
-  for (size_t f = 1; f < mesh.poses.size() && !members.empty(); ++f) {
+  for (size_t f = firstSplit; f < mesh.poses.size() && !members.empty(); ++f) {
     const std::vector<float>& positions = mesh.poses[f].positions;
     // Kept groups move down over those that no longer need a look.
     size_t kept = 0;
@@ -182,15 +214,6 @@ std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<u
     starts.swap(keptStarts);
   }
   return group;
-}
-
-// work(begin, end) for blocks of neighbouring indices of [0, count),
-// sixteen to a block, through `spread`.
-template <typename Work>
-void spreadInBlocks(const EachIndex& spread, size_t count, Work&& work) {
-  constexpr size_t kBlock = 16;
-  spread((count + kBlock - 1) / kBlock,
-         [&](size_t block) { work(block * kBlock, std::min(count, (block + 1) * kBlock)); });
 }
 
 }  // namespace
@@ -304,7 +327,7 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
   // appearance in the commands, with the positions of its first corner.
   // Corners of one source vertex always agree, so the groups are made of
   // the source vertices.
-  const std::vector<uint32_t> groups = positionGroups(mesh, vertexOfCorner);
+  const std::vector<uint32_t> groups = positionGroups(mesh, vertexOfCorner, spread);
   std::vector<uint32_t> vertexOfGroup(mesh.vertexCount, UINT32_MAX);
   std::vector<uint32_t> firstSource;  // per model vertex: the source vertex of its first corner
   model = Model{};

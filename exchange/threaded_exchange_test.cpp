@@ -100,6 +100,20 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
   inputs["beyond.glb"] = growingAtTwoPoses({0, 0, 0, 10, 0, 0, 0, 10, 0}, 3e38f);
   inputs["wide.glb"] = growingAtTwoPoses({-1, 0, 0, 1, 0, 0, 0, 1, 0}, 3e38f);
 
+  // 24 OBJ poses of two triangles whose corners 2 and 4 lie together but
+  // in pose 13, and corners 3 and 5 but in pose 19: the vertices they
+  // would share are split by those poses alone.
+  std::vector<std::string> poses;
+  for (int p = 0; p < 24; ++p) {
+    const std::string name = "pose" + std::to_string(100 + p).substr(1) + ".obj";
+    const std::string apart2 = p == 13 ? "0.5" : "0", apart3 = p == 19 ? "0.25" : "0";
+    inputs[name] = "v 0 0 " + std::to_string(p) + "\nv 1 0 0\nv 0 1 0\nv 1 " + apart2 + " 0\nv 0 1 " + apart3 +
+                   "\nv 1 1 0\nf 1 2 3\nf 4 6 5\n";
+    poses.push_back(name);
+  }
+  std::vector<std::string> objArguments = {"-o", "back.md2"};
+  objArguments.insert(objArguments.end(), poses.begin(), poses.end());
+
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
@@ -116,6 +130,7 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
       {"a GLB's frames as scripts", {"--all-frames", "faerie.glb", "-o", "out"}, nullptr},
       {"poses beyond a float", {"beyond.glb", "-o", "back.md2"}, "beyond the range of a float at 0.9"},
       {"frames wider than a float", {"wide.glb", "-o", "back.md2"}, "Final model too large"},
+      {"OBJ poses whose shared vertices part", objArguments, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
