@@ -5,7 +5,10 @@
 #    compiled into one model), targets 1.7 and 4 times;
 #  - the compile of those 1,980 scripts into one model;
 #  - --check and --info of 3,000 files (copies of faerie.md2 and sydney.md2),
-#    target 1.7 times on two cores.
+#    target 1.7 times on two cores;
+#  - with strace, the system calls of --all-frames of the 1,980 frames per
+#    file written, every thread counted, with one thread and with the
+#    default worker count (target: at most 8).
 # Every threaded run is first compared with the one-thread run, byte for
 # byte (outputs, standard output, standard error).
 #
@@ -100,4 +103,18 @@ speedups "--all-frames, 1,980 frames" --all-frames -o out big.md2
 speedups "compile of 1,980 scripts" -o back.md2 scripts/*.txt
 speedups "--check of 3,000 files" --check files/*.md2
 speedups "--info of 3,000 files" --info files/*.md2
+
+# calls_per_file OPTIONS...: the system calls of one --all-frames run of
+# the 1,980 frames into a new folder, over the files it writes.
+calls_per_file() {
+  rm -rf calls
+  strace -c -f -o strace.txt "$program" --no-wait "$@" --all-frames -o calls big.md2 >/dev/null 2>&1 </dev/null
+  awk -v files="$(ls calls | wc -l)" '$NF == "total" { printf "%.2f", $4 / files }' strace.txt
+}
+if command -v strace >/dev/null; then
+  printf '%-34s -j 1 %6s per file  default (-j %s) %6s per file\n' "system calls, --all-frames" \
+    "$(calls_per_file -j 1)" "$cores" "$(calls_per_file)"
+else
+  echo "bench: strace is not installed; the system calls are left out" >&2
+fi
 exit 0
