@@ -780,7 +780,11 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
       for (size_t k = 0; k < 4; ++k) {
         const double weight = weightSets[set].at(v, k);
         if (weight < 0) fail(name + " WEIGHTS holds a negative weight");
-        primitive.joints[4 * (v * sets + set) + k] = static_cast<uint32_t>(std::min(jointSets[set].at(v, k), 4294967295.0));
+        // A joint index is read in any component type; one stored as a
+        // signed type can be negative, which names no joint.
+        const double joint = jointSets[set].at(v, k);
+        if (joint < 0) fail(name + " JOINTS holds a negative joint index");
+        primitive.joints[4 * (v * sets + set) + k] = static_cast<uint32_t>(std::min(joint, 4294967295.0));
         primitive.weights[4 * (v * sets + set) + k] = weight;
       }
     }
