@@ -68,14 +68,15 @@ Result readModelFrames(const std::string& input, const EachIndex* spread, Model&
   return mdx ? readMdxFrames(input, model) : readMd2Frames(input, model);
 }
 
-// Every frame of the model, or the scripts as one frame each, the frames
-// decoded through `spread` where it is given. Prints what went wrong.
-bool loadEveryFrame(const Options& options, const EachIndex* spread, Model& model) {
+// Every frame of the model, or the scripts as one frame each, on up to
+// `threads` threads: the frames decoded through `spread` where it is given.
+// Prints what went wrong.
+bool loadEveryFrame(const Options& options, unsigned threads, const EachIndex* spread, Model& model) {
   const std::string& input = options.inputs.front();
   Result read;
   if (isScriptName(input)) {
     std::vector<VertexSplit> splits;
-    read = modelOfScripts(options.inputs, options.sharedBox, model, nullptr, &splits);
+    read = modelOfScripts(options.inputs, options.sharedBox, model, nullptr, &splits, nullptr, threads);
     if (!read) return fail(read.reason) == 0;
     warnOfVertexSplits(model, splits, options.inputs);
   } else {
@@ -142,7 +143,7 @@ int runGltfExport(const Options& options) {
   if (!exchangeBuiltIn()) return fail(exchangeOffReason());
   const EachIndex spread = threads > 1 ? onWorkers(threads) : EachIndex();
   Model model;
-  if (!loadEveryFrame(options, spread ? &spread : nullptr, model)) return 1;
+  if (!loadEveryFrame(options, threads, spread ? &spread : nullptr, model)) return 1;
   const std::string& input = options.inputs.front();
   const std::string& out = options.outputName;
   const Skin skin = findSkin(options, model);
@@ -199,7 +200,7 @@ int runObjFrames(const Options& options) {
     return fail(directory + ": not a directory");
   }
   Model model;
-  if (!loadEveryFrame(options, nullptr, model)) return 1;
+  if (!loadEveryFrame(options, 1, nullptr, model)) return 1;
   const Skin skin = findSkin(options, model);
   const std::string prefix = directory.empty() ? "" : (directory.back() == '/' ? directory : directory + "/");
   const size_t frames = model.frames.size();

@@ -95,6 +95,18 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
     ASSERT_EQ(0, made.result.exitStatus) << made.result.err;
     inputs["faerie.glb"] = made.files.at("faerie.glb");
   }
+  // faerie's frames as scripts, as one thread writes them.
+  std::vector<std::string> scriptArguments = {"-o", "scripts.glb"};
+  {
+    const Outcome made = runWithJobs("1", {"--all-frames", "faerie.md2", "-o", "out"}, inputs);
+    ASSERT_EQ(0, made.result.exitStatus) << made.result.err;
+    for (const auto& [name, bytes] : made.files) {
+      if (name.compare(0, 4, "out/") != 0) continue;
+      inputs[name.substr(4)] = bytes;
+      scriptArguments.push_back(name.substr(4));
+    }
+    ASSERT_EQ(200u, scriptArguments.size());
+  }
   // Placed beyond a float at both poses; a box wider than a float spans at
   // both, without normals (so the compiler's are made) and with them.
   inputs["beyond.glb"] = growingAtTwoPoses({0, 0, 0, 10, 0, 0, 0, 10, 0}, 3e38f);
@@ -131,6 +143,7 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
       {"poses beyond a float", {"beyond.glb", "-o", "back.md2"}, "beyond the range of a float at 0.9"},
       {"frames wider than a float", {"wide.glb", "-o", "back.md2"}, "Final model too large"},
       {"OBJ poses whose shared vertices part", objArguments, nullptr},
+      {"faerie's scripts to GLB", scriptArguments, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
