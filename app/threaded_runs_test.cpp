@@ -89,6 +89,12 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
   }
   writeFile(inputs.file("broken_a.txt"), readFile(inputs.file(scripts[3])) + "glMethod\r\n");
   writeFile(inputs.file("broken_b.txt"), "MetaSkinSize 8\r\n");
+  // Frames of sydney, which compile but depart from faerie's structure:
+  // the workers compare each pose with the first, and the first that
+  // departs in order must be the one told.
+  for (const auto& [frame, name] : {std::pair<const char*, const char*>{"5", "other_a.txt"}, {"9", "other_b.txt"}}) {
+    ASSERT_EQ(0, runProgram({"--no-wait", "sydney.md2", frame, "-o", name}, inputs.path()).exitStatus);
+  }
   // Damaged files for --check and --info, with a missing one among them.
   std::vector<std::string> files = {"faerie.md2", "missing.md2", "sydney.md2"};
   const std::vector<std::string> damaged = damagedCopies(sydney.substr(0, 4000), 0, 16);
@@ -122,6 +128,11 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
   std::vector<std::string> brokenScripts = scripts;
   brokenScripts.insert(brokenScripts.begin() + 50, "broken_b.txt");
   brokenScripts.insert(brokenScripts.begin() + 20, "broken_a.txt");
+  std::vector<std::string> departingScripts = scripts;
+  departingScripts.insert(departingScripts.begin() + 60, "other_b.txt");
+  departingScripts.insert(departingScripts.begin() + 30, "other_a.txt");
+  std::vector<std::string> brokenFirst = scripts;
+  brokenFirst.insert(brokenFirst.begin(), "broken_b.txt");
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
@@ -137,6 +148,8 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
       {"--all-frames replacing them", {"--all-frames", "--force", "-o", "frames", "faerie.md2"}, 0},
       {"a compile of 198 scripts", with({"-o", "back.md2", "--report"}, scripts), 0},
       {"a compile with broken scripts", with({"-o", "back.md2"}, brokenScripts), 0},
+      {"a compile with poses of another model", with({"-o", "back.md2"}, departingScripts), 0},
+      {"a compile whose first script is broken", with({"-o", "back.md2"}, brokenFirst), 0},
       {"--all-frames --exact", {"--all-frames", "--exact", "-o", "out", "faerie.md2"}, 0},
       {"a compile of exact scripts", with({"-o", "back.md2"}, exactScripts), 0},
       {"--check of damaged files", with({"--check"}, files), 0},
