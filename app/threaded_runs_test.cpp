@@ -13,43 +13,9 @@
 #include "platform/lines.h"
 #include "tests/model_files.h"
 #include "tests/test_support.h"
+#include "tests/threaded_runs.h"
 
 namespace {
-
-// The files of a folder and their bytes.
-std::map<std::string, std::string> filesIn(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  if (!std::filesystem::is_directory(folder)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = readFile(entry.path().string());
-  }
-  return files;
-}
-
-struct RunOutcome {
-  ProgramResult result;
-  std::map<std::string, std::string> files;
-};
-
-// `arguments` run with -j `jobs` in a fresh copy of the folder `inputs`.
-RunOutcome runWithJobs(const std::string& jobs, const std::vector<std::string>& arguments, const std::string& inputs,
-                long fileSizeLimit = 0) {
-  ScopedTempDir dir;
-  // Entry by entry: MinGW's copy of a folder refuses a target that exists.
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(inputs))) {
-    std::filesystem::copy(entry.path(), std::filesystem::u8path(dir.path()) / entry.path().filename(),
-                          std::filesystem::copy_options::recursive);
-  }
-  std::vector<std::string> all = {"--no-wait", "-j", jobs};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  RunOutcome run;
-  run.result = runProgram(all, dir.path(), fileSizeLimit);
-  run.files = filesIn(dir.path());
-  for (const std::string folder : {"out", "frames"}) {
-    for (const auto& [name, bytes] : filesIn(dir.file(folder))) run.files[folder + "/" + name] = bytes;
-  }
-  return run;
-}
 
 TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
   const std::string faerie = readFile(realModelPath("faerie.md2"));
@@ -159,24 +125,14 @@ TEST(Workers, ThreadedRunsWriteWhatOneThreadWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunOutcome one = runWithJobs("1", c.arguments, inputs.path(), c.fileSizeLimit);
+    const ThreadedRun one = runWithJobs("1", c.arguments, inputs.path(), c.fileSizeLimit);
     // Windows has no file-size limit: such a run is not made there.
     if (one.result.exitStatus == kCannotHonourPermissions) continue;
     ASSERT_NE(-1, one.result.exitStatus);
-#ifdef _WIN32
-    // Under Wine each run's fresh copy of the inputs (some 400 files) is
-    // the test's cost: one thread is compared with eight alone.
-    const char* const jobCounts[] = {"8"};
-#else
-    const char* const jobCounts[] = {"2", "8"};
-#endif
-    for (const std::string jobs : jobCounts) {
+    for (const std::string& jobs : comparedJobCounts()) {
       SCOPED_TRACE("-j " + jobs);
-      const RunOutcome many = runWithJobs(jobs, c.arguments, inputs.path(), c.fileSizeLimit);
-      EXPECT_EQ(one.result.exitStatus, many.result.exitStatus);
-      EXPECT_EQ(one.result.out, many.result.out);
-      EXPECT_EQ(one.result.err, many.result.err);
-      EXPECT_TRUE(one.files == many.files) << one.files.size() << " files against " << many.files.size();
+      const ThreadedRun many = runWithJobs(jobs, c.arguments, inputs.path(), c.fileSizeLimit);
+      expectSameRun(one, many);
       if (c.arguments.back() == "frames_damaged.md2") {
         EXPECT_NE(std::string::npos, many.result.err.find("frames_damaged.md2: frame 40 ")) << many.result.err;
       }

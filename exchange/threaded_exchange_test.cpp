@@ -4,47 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <map>
 
 #include "exchange/gltf_fixture.h"
 #include "tests/test_support.h"
+#include "tests/threaded_runs.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The files of a folder and of its folder "out", and their bytes.
-std::map<std::string, std::string> filesIn(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const std::string& sub : {std::string(), std::string("out")}) {
-    const fs::path path = fs::u8path(folder) / sub;
-    if (!fs::is_directory(path)) continue;
-    for (const auto& entry : fs::directory_iterator(path)) {
-      if (entry.is_regular_file()) files[(sub.empty() ? "" : sub + "/") + entry.path().filename().string()] = readFile(entry.path().string());
-    }
-  }
-  return files;
-}
-
-struct Outcome {
-  ProgramResult result;
-  std::map<std::string, std::string> files;
-};
-
-// `arguments` run with -j `jobs` in a fresh copy of the files of `inputs`.
-Outcome runWithJobs(const std::string& jobs, const std::vector<std::string>& arguments,
-                    const std::map<std::string, std::string>& inputs) {
-  ScopedTempDir dir;
-  for (const auto& [name, bytes] : inputs) writeFile(dir.file(name), bytes);
-  std::vector<std::string> all = {"--no-wait", "-j", jobs};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  Outcome run;
-  run.result = runProgram(all, dir.path());
-  run.files = filesIn(dir.path());
-  return run;
-}
 
 uint32_t wordAt(const std::string& bytes, size_t at) {
   uint32_t value;
@@ -69,9 +35,9 @@ std::string growingAtTwoPoses(const std::vector<float>& corners, float scale) {
 TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
   const std::string faerie = readFile(realModelPath("faerie.md2"));
   if (faerie.empty()) GTEST_SKIP() << "no faerie.md2 (install assimp-testmodels)";
-  std::map<std::string, std::string> inputs;
-  inputs["faerie.md2"] = faerie;
-  inputs["sydney.md2"] = readFile(realModelPath("sydney.md2"));
+  ScopedTempDir inputs;
+  writeFile(inputs.file("faerie.md2"), faerie);
+  writeFile(inputs.file("sydney.md2"), readFile(realModelPath("sydney.md2")));
   {
     // Frames 40 and 100 with a scale that is not a number: decoded on the
     // workers, frame 40 must be the one told.
@@ -79,7 +45,7 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
     for (size_t frame : {40, 100}) {
       putFloat(damaged, wordAt(faerie, 56) + frame * wordAt(faerie, 16), std::numeric_limits<float>::quiet_NaN());
     }
-    inputs["decoded_damaged.md2"] = damaged;
+    writeFile(inputs.file("decoded_damaged.md2"), damaged);
     // Frames 40 and 100 moved to the far end of the float range from
     // frame 0, which lies at the other end: each a difference a 32-bit
     // float cannot hold, made on the workers.
@@ -87,30 +53,30 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
     const size_t translateX = 12;
     putFloat(far, wordAt(faerie, 56) + translateX, -3e38f);
     for (size_t frame : {40, 100}) putFloat(far, wordAt(faerie, 56) + frame * wordAt(faerie, 16) + translateX, 3e38f);
-    inputs["far.md2"] = far;
+    writeFile(inputs.file("far.md2"), far);
   }
   {
     // The GLB of faerie, as one thread writes it.
-    const Outcome made = runWithJobs("1", {"faerie.md2", "-o", "faerie.glb"}, inputs);
+    const ThreadedRun made = runWithJobs("1", {"faerie.md2", "-o", "faerie.glb"}, inputs.path());
     ASSERT_EQ(0, made.result.exitStatus) << made.result.err;
-    inputs["faerie.glb"] = made.files.at("faerie.glb");
+    writeFile(inputs.file("faerie.glb"), made.files.at("faerie.glb"));
   }
   // faerie's frames as scripts, as one thread writes them.
   std::vector<std::string> scriptArguments = {"-o", "scripts.glb"};
   {
-    const Outcome made = runWithJobs("1", {"--all-frames", "faerie.md2", "-o", "out"}, inputs);
+    const ThreadedRun made = runWithJobs("1", {"--all-frames", "faerie.md2", "-o", "out"}, inputs.path());
     ASSERT_EQ(0, made.result.exitStatus) << made.result.err;
     for (const auto& [name, bytes] : made.files) {
       if (name.compare(0, 4, "out/") != 0) continue;
-      inputs[name.substr(4)] = bytes;
+      writeFile(inputs.file(name.substr(4)), bytes);
       scriptArguments.push_back(name.substr(4));
     }
     ASSERT_EQ(200u, scriptArguments.size());
   }
   // Placed beyond a float at both poses; a box wider than a float spans at
   // both, without normals (so the compiler's are made) and with them.
-  inputs["beyond.glb"] = growingAtTwoPoses({0, 0, 0, 10, 0, 0, 0, 10, 0}, 3e38f);
-  inputs["wide.glb"] = growingAtTwoPoses({-1, 0, 0, 1, 0, 0, 0, 1, 0}, 3e38f);
+  writeFile(inputs.file("beyond.glb"), growingAtTwoPoses({0, 0, 0, 10, 0, 0, 0, 10, 0}, 3e38f));
+  writeFile(inputs.file("wide.glb"), growingAtTwoPoses({-1, 0, 0, 1, 0, 0, 0, 1, 0}, 3e38f));
 
   // 24 OBJ poses of two triangles whose corners 2 and 4 lie together but
   // in pose 13, and corners 3 and 5 but in pose 19: the vertices they
@@ -119,8 +85,8 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
   for (int p = 0; p < 24; ++p) {
     const std::string name = "pose" + std::to_string(100 + p).substr(1) + ".obj";
     const std::string apart2 = p == 13 ? "0.5" : "0", apart3 = p == 19 ? "0.25" : "0";
-    inputs[name] = "v 0 0 " + std::to_string(p) + "\nv 1 0 0\nv 0 1 0\nv 1 " + apart2 + " 0\nv 0 1 " + apart3 +
-                   "\nv 1 1 0\nf 1 2 3\nf 4 6 5\n";
+    writeFile(inputs.file(name), "v 0 0 " + std::to_string(p) + "\nv 1 0 0\nv 0 1 0\nv 1 " + apart2 + " 0\nv 0 1 " +
+                                     apart3 + "\nv 1 1 0\nf 1 2 3\nf 4 6 5\n");
     poses.push_back(name);
   }
   std::vector<std::string> objArguments = {"-o", "back.md2"};
@@ -147,7 +113,7 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome one = runWithJobs("1", c.arguments, inputs);
+    const ThreadedRun one = runWithJobs("1", c.arguments, inputs.path());
     ASSERT_NE(-1, one.result.exitStatus);
     if (c.told) {
       EXPECT_EQ(1, one.result.exitStatus);
@@ -155,18 +121,9 @@ TEST(ThreadedExchange, ExportsAndImportsWriteWhatOneThreadWrites) {
     } else {
       EXPECT_EQ(0, one.result.exitStatus) << one.result.err;
     }
-#ifdef _WIN32
-    const char* const jobCounts[] = {"8"};
-#else
-    const char* const jobCounts[] = {"2", "8"};
-#endif
-    for (const std::string jobs : jobCounts) {
+    for (const std::string& jobs : comparedJobCounts()) {
       SCOPED_TRACE("-j " + jobs);
-      const Outcome many = runWithJobs(jobs, c.arguments, inputs);
-      EXPECT_EQ(one.result.exitStatus, many.result.exitStatus);
-      EXPECT_EQ(one.result.out, many.result.out);
-      EXPECT_EQ(one.result.err, many.result.err);
-      EXPECT_TRUE(one.files == many.files) << one.files.size() << " files against " << many.files.size();
+      expectSameRun(one, runWithJobs(jobs, c.arguments, inputs.path()));
     }
   }
 }
