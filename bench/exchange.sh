@@ -83,17 +83,10 @@ for k in 1 2 5; do
     places+=("$dir")
     cp "$input" "$dir/in.md2"
     head -c "$moved" /dev/urandom >"$dir/same_bytes"
-    if [ "$place" = "${place%\*}" ]; then
-      sideBySide "$dir" "$program --no-wait -j 1 in.md2 -o out.glb" "cp same_bytes copy"
-      used=$peak
-    else
-      # Every core: neither command pinned.
-      one=("${pinned[@]}")
-      pinned=()
-      sideBySide "$dir" "$program --no-wait in.md2 -o out.glb" "cp same_bytes copy"
-      pinned=("${one[@]}")
-      used=$peakJobs
-    fi
+    sideBySideAt "$place" "$dir" "$program --no-wait -j 1 in.md2 -o out.glb" "$program --no-wait in.md2 -o out.glb" \
+      "cp same_bytes copy"
+    used=$peak
+    [ "$place" = "${place%\*}" ] || used=$peakJobs
     printf '%-6s %-5s %7s %9s %11s %10s %8s %7s %7s %16s %10s %12s %13s %s\n' "$place" "${k}x" "$frames" "$vertices" "$moved" \
       "$first_ms" "$second_ms" "$ratio" "$min_ratio" \
       "$(awk -v t="$first_ms" -v f="$frames" -v v="$vertices" 'BEGIN { printf "%.1f", t * 1e6 / (f * v) }')" \

@@ -74,17 +74,10 @@ for times in 1 2 5; do
     # The same bytes copied: the input read and the output written.
     cp many.glb "$dir/many.glb"
     cat many.glb back.md2 >"$dir/copy.src"
-    if [ "$place" = "${place%\*}" ]; then
-      sideBySide "$dir" "$program --no-wait -j 1 many.glb -o back.md2" "cp copy.src copy.dst"
-      used=$peak
-    else
-      # Every core: neither command pinned.
-      one=("${pinned[@]}")
-      pinned=()
-      sideBySide "$dir" "$program --no-wait many.glb -o back.md2" "cp copy.src copy.dst"
-      pinned=("${one[@]}")
-      used=$peakJobs
-    fi
+    sideBySideAt "$place" "$dir" "$program --no-wait -j 1 many.glb -o back.md2" "$program --no-wait many.glb -o back.md2" \
+      "cp copy.src copy.dst"
+    used=$peak
+    [ "$place" = "${place%\*}" ] || used=$peakJobs
     printf "%-5s  %6d  %9d  %9d  %9s  %7s  %5s  %7s  %12d  %18s  %8d  %9d\n" "$place" "$frames" "$in" "$out" "$first_ms" \
       "$second_ms" "$ratio" "$min_ratio" "$count" "$(ratio "$count" "$((frames * vertices))")" "$used" "$bound"
   done

@@ -50,3 +50,18 @@ print("%.2f %.2f %.2f %.2f" % (statistics.median(firsts), statistics.median(seco
 PY
 )
 }
+
+# sideBySideAt PLACE DIR ONE ALL SECOND: sideBySide of ONE (the command on
+# one worker thread) against SECOND on the one core, or where PLACE ends
+# in "*" of ALL (the default worker count) with neither command pinned.
+sideBySideAt() {
+  local place="$1" dir="$2" one="$3" all="$4" second="$5"
+  if [ "$place" = "${place%\*}" ]; then
+    sideBySide "$dir" "$one" "$second"
+  else
+    local held=("${pinned[@]}")
+    pinned=()
+    sideBySide "$dir" "$all" "$second"
+    pinned=("${held[@]}")
+  fi
+}
