@@ -505,6 +505,9 @@ class SceneReader {
   void readInstances(SourceMesh& mesh);
   void readPrimitive(Instance& instance, const tinygltf::Primitive& source, size_t primitiveIndex, SourceMesh& mesh);
   void readSkin(SkinChoice& skin);
+  // The extras of the scene's one mesh, where the scene shows one mesh
+  // once and its extras are an object; null otherwise.
+  const tinygltf::Value* meshExtras() const;
   void readAnimations();
   // What the making of one pose works in, reused from pose to pose by
   // the thread that makes them.
@@ -871,10 +874,60 @@ void SceneReader::readPrimitive(Instance& instance, const tinygltf::Primitive& s
   instance.primitives.push_back(std::move(primitive));
 }
 
+const tinygltf::Value* SceneReader::meshExtras() const {
+  if (instances_.size() != 1 || instances_.front().mesh < 0) return nullptr;
+  const tinygltf::Value& extras = gltf_.meshes[static_cast<size_t>(instances_.front().mesh)].extras;
+  return extras.IsObject() ? &extras : nullptr;
+}
+
+// The skin names a mesh's extras keep ("skins": up to 16 strings, none
+// empty or longer than a skin name field holds); false where it keeps none
+// or any of them is not one.
+bool keptSkinNames(const tinygltf::Value* extras, std::vector<std::string>& names) {
+  if (!extras || !extras->Has("skins")) return false;
+  const tinygltf::Value& skins = extras->Get("skins");
+  if (!skins.IsArray() || skins.ArrayLen() == 0 || skins.ArrayLen() > size_t(kMaxSkins)) return false;
+  names.clear();
+  for (size_t s = 0; s < skins.ArrayLen(); ++s) {
+    const tinygltf::Value& name = skins.Get(static_cast<int>(s));
+    if (!name.IsString() || name.Get<std::string>().empty() || name.Get<std::string>().size() >= size_t(kSkinNameSize)) {
+      return false;
+    }
+    names.push_back(name.Get<std::string>());
+  }
+  return true;
+}
+
+// The skin size a mesh's extras keep ("skinSize": two whole numbers from
+// 1 to 65535); false where they keep none.
+bool keptSkinSize(const tinygltf::Value* extras, uint16_t& width, uint16_t& height) {
+  if (!extras || !extras->Has("skinSize")) return false;
+  const tinygltf::Value& size = extras->Get("skinSize");
+  if (!size.IsArray() || size.ArrayLen() != 2) return false;
+  int side[2];
+  for (int a = 0; a < 2; ++a) {
+    const tinygltf::Value& value = size.Get(a);
+    if (!value.IsInt() || value.Get<int>() < 1 || value.Get<int>() > 65535) return false;
+    side[a] = value.Get<int>();
+  }
+  width = static_cast<uint16_t>(side[0]);
+  height = static_cast<uint16_t>(side[1]);
+  return true;
+}
+
 void SceneReader::readSkin(SkinChoice& skin) {
   skin.width = options_.skinWidth;
   skin.height = options_.skinHeight;
   skin.name = options_.skinName;
+  // A model exported from an MD2 keeps its skin names and size in its
+  // mesh's extras; a name or size given on the command line comes first,
+  // the texture's image gives the size where it has one.
+  const tinygltf::Value* extras = meshExtras();
+  std::vector<std::string> kept;
+  if (skin.name.empty() && keptSkinNames(extras, kept)) {
+    skin.name = kept.front();
+    skin.moreNames.assign(kept.begin() + 1, kept.end());
+  }
   const tinygltf::Image* image = textureMaterialImage_ >= 0 ? &gltf_.images[static_cast<size_t>(textureMaterialImage_)] : nullptr;
   if (image && skin.name.empty()) {
     std::string name = image->name;
@@ -887,6 +940,7 @@ void SceneReader::readSkin(SkinChoice& skin) {
   }
   if (skin.width != 0 && skin.height != 0) return;
   if (!image) {
+    if (keptSkinSize(extras, skin.width, skin.height)) return;
     skin.width = skin.height = 256;
     warnings_.push_back("no texture: skin size 256 x 256 (--skin-size W H to choose)");
     return;

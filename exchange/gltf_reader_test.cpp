@@ -381,6 +381,72 @@ TEST(GltfReader, SkinSizeAndNameFromTheTexturesImage) {
   EXPECT_TRUE(r.result.ok());
 }
 
+// A model exported from an MD2 keeps the skin size and names in its mesh's
+// extras; they come back where the command line and the texture leave
+// them open, and extras that are not of that form are passed over.
+TEST(GltfReader, SkinSizeAndNamesKeptInTheMeshExtras) {
+  using json = nlohmann::json;
+  const json kept = {{"skinSize", {220, 193}}, {"skins", {"models/a/skin.pcx", "models/a/pain.pcx"}}};
+  struct Case {
+    const char* what;
+    json extras;
+    bool texture;  // a 2 x 2 PNG as the base colour texture, named "skin"
+    GltfImportOptions options;
+    int width, height;
+    std::vector<std::string> names;
+    bool warned;
+  };
+  GltfImportOptions sized, named;
+  sized.skinWidth = 64, sized.skinHeight = 32;
+  named.skinName = "other.pcx";
+  const std::vector<std::string> keptNames = {"models/a/skin.pcx", "models/a/pain.pcx"};
+  const std::vector<Case> cases = {
+      {"kept", kept, false, {}, 220, 193, keptNames, false},
+      {"the size given", kept, false, sized, 64, 32, keptNames, false},
+      {"the name given", kept, false, named, 220, 193, {"other.pcx"}, false},
+      {"the texture's size first", kept, true, {}, 2, 2, keptNames, false},
+      {"nothing kept", json::object(), false, {}, 256, 256, {}, true},
+      {"nothing kept, a texture", json::object(), true, {}, 2, 2, {"skin"}, false},
+      {"a size not whole", {{"skinSize", {220.5, 193}}}, false, {}, 256, 256, {}, true},
+      {"a size of 0", {{"skinSize", {0, 193}}}, false, {}, 256, 256, {}, true},
+      {"a size too large", {{"skinSize", {65536, 193}}}, false, {}, 256, 256, {}, true},
+      {"one side", {{"skinSize", {220}}}, false, {}, 256, 256, {}, true},
+      {"a name not text", {{"skins", {"a.pcx", 3}}}, true, {}, 2, 2, {"skin"}, false},
+      {"an empty name", {{"skins", {""}}}, true, {}, 2, 2, {"skin"}, false},
+      {"a name too long", {{"skins", {std::string(64, 'n')}}}, true, {}, 2, 2, {"skin"}, false},
+      {"17 names", {{"skins", std::vector<std::string>(17, "a.pcx")}}, true, {}, 2, 2, {"skin"}, false},
+      {"not an object", json::array({1}), false, {}, 256, 256, {}, true},
+  };
+  static const unsigned char kPng2x2[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GltfFixture f;
+    const int positions = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    const int uv = f.floats({0, 0, 1, 0, 0.5f, 1}, "VEC2");
+    json primitive = {{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uv}}}};
+    if (c.texture) {
+      primitive["material"] = 0;
+      f.doc["materials"].push_back({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}});
+      f.doc["textures"].push_back({{"source", 0}});
+      f.doc["images"].push_back(
+          {{"name", "skin"}, {"bufferView", f.view(kPng2x2, sizeof kPng2x2)}, {"mimeType", "image/png"}});
+    }
+    f.meshNode(primitive);
+    f.doc["meshes"][0]["extras"] = c.extras;
+    const Read r = readFixture(f, c.options);
+    ASSERT_TRUE(r.result.ok()) << r.result.message();
+    EXPECT_EQ(r.skin.width, c.width);
+    EXPECT_EQ(r.skin.height, c.height);
+    std::vector<std::string> names;
+    if (!r.skin.name.empty()) names.push_back(r.skin.name);
+    names.insert(names.end(), r.skin.moreNames.begin(), r.skin.moreNames.end());
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(!r.warnings.empty(), c.warned);
+  }
+}
+
 // Damaged models: each a change to a sound one, and the line it gives.
 TEST(GltfReader, DamagedModelsAreRefusedWithOneLine) {
   struct Case {

@@ -283,7 +283,7 @@ void frameNormals(const Frame& frame, const SplitVertices& split, float* out) {
   }
 }
 
-void addMaterial(tinygltf::Model& gltf, BufferBuilder& buffer, const std::string& skinPng) {
+void addMaterial(tinygltf::Model& gltf, BufferBuilder& buffer, const std::string& skinPng, const Model& model) {
   tinygltf::Material material;
   material.name = skinPng.empty() ? "plain" : "skin";
   material.pbrMetallicRoughness.metallicFactor = 0;
@@ -291,7 +291,9 @@ void addMaterial(tinygltf::Model& gltf, BufferBuilder& buffer, const std::string
   if (!skinPng.empty()) {
     unsigned char* at = nullptr;
     tinygltf::Image image;
-    image.name = "skin";
+    // The image carries the model's first skin name, the file an engine
+    // loads, so that a model made from the export names it again.
+    image.name = model.numSkins > 0 ? skinNameText(model, 0) : "skin";
     image.mimeType = "image/png";
     image.bufferView = buffer.addView(skinPng.size(), 0, at);
     std::memcpy(at, skinPng.data(), skinPng.size());
@@ -539,10 +541,22 @@ Result buildGltf(const Model& model, const GltfExport& options, const std::strin
   mesh.weights.assign(frames, 0.0);
   tinygltf::Value::Object extras;
   extras["targetNames"] = tinygltf::Value(std::move(targetNames));
+  // What a glTF mesh has no place for, kept for the way back to an MD2: the
+  // skin size the texture coordinates count pixels of (without a texture
+  // the size is lost otherwise), and the skin names.
+  if (model.skinWidth != 0 && model.skinHeight != 0) {
+    extras["skinSize"] = tinygltf::Value(tinygltf::Value::Array{tinygltf::Value(int(model.skinWidth)),
+                                                                tinygltf::Value(int(model.skinHeight))});
+  }
+  if (model.numSkins > 0) {
+    tinygltf::Value::Array skins;
+    for (int s = 0; s < model.numSkins && s < kMaxSkins; ++s) skins.emplace_back(skinNameText(model, s));
+    extras["skins"] = tinygltf::Value(std::move(skins));
+  }
   mesh.extras = tinygltf::Value(std::move(extras));
   gltf.meshes.push_back(std::move(mesh));
 
-  addMaterial(gltf, buffer, options.skinPng);
+  addMaterial(gltf, buffer, options.skinPng, model);
   addAnimations(gltf, buffer, frameGroups(model), frames, options.framesPerSecond);
 
   tinygltf::Node node;

@@ -30,12 +30,14 @@ TEST(GltfRoundTrip, RealModelsComeBackWithinOneQuantisationStep) {
     ASSERT_TRUE(readMd2Frames(original, a).ok());
     ProgramResult r = runProgram({"--no-wait", original, "-o", "m.glb"}, dir.path());
     ASSERT_EQ(r.exitStatus, 0) << r.err;
-    // These models name no skin the export finds: the size is given back.
-    r = runProgram({"--no-wait", "m.glb", "-o", "back.md2", "--skin-size", std::to_string(a.skinWidth),
-                    std::to_string(a.skinHeight)},
-                   dir.path());
+    // These models name no skin, so the export embeds no texture: the skin
+    // size comes back from what the export kept of it.
+    r = runProgram({"--no-wait", "m.glb", "-o", "back.md2"}, dir.path());
     ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err.find("skin size 256"), std::string::npos) << r.err;
     ASSERT_TRUE(readMd2Frames(dir.file("back.md2"), b).ok());
+    EXPECT_EQ(a.skinWidth, b.skinWidth);
+    EXPECT_EQ(a.skinHeight, b.skinHeight);
     ASSERT_EQ(a.frames.size(), b.frames.size());
     for (size_t f = 0; f < a.frames.size(); ++f) EXPECT_EQ(a.frames[f].name, b.frames[f].name) << f;
     EXPECT_EQ(a.triangles.size(), b.triangles.size());
@@ -73,6 +75,40 @@ TEST(GltfRoundTrip, RealModelsComeBackWithinOneQuantisationStep) {
       return out;
     };
     EXPECT_EQ(pixels(a), pixels(b));
+  }
+}
+
+std::vector<std::string> skinNames(const Model& model) {
+  std::vector<std::string> names;
+  for (int s = 0; s < model.numSkins; ++s) names.push_back(skinNameText(model, s));
+  return names;
+}
+
+// The skin names are the files an engine loads: they come back as they
+// were, with the skin found beside the model and embedded, or without it.
+TEST(GltfRoundTrip, SkinNamesAndSizeComeBack) {
+  std::string script = readFile(std::string(MD2SCRIPT_SOURCE_DIR) + "/examples/cart.txt");
+  script.insert(script.find("MetaOutput"), "MetaSkinFile models/cart/cart_pain.pcx\n");
+  for (bool skinBeside : {false, true}) {
+    SCOPED_TRACE(skinBeside ? "skin beside the model" : "no skin beside the model");
+    ScopedTempDir dir;
+    writeFile(dir.file("cart.txt"), script);
+    if (skinBeside) {
+      writeFile(dir.file("cart.pcx"), readFile(std::string(MD2SCRIPT_SOURCE_DIR) + "/examples/cart.pcx"));
+    }
+    for (std::vector<std::string> args : {std::vector<std::string>{"cart.txt"}, {"cart.md2", "-o", "cart.glb"},
+                                          {"cart.glb", "-o", "back.md2"}}) {
+      args.insert(args.begin(), "--no-wait");
+      const ProgramResult r = runProgram(args, dir.path());
+      ASSERT_EQ(r.exitStatus, 0) << r.err;
+    }
+    Model a, b;
+    ASSERT_TRUE(readMd2Frames(dir.file("cart.md2"), a).ok());
+    ASSERT_TRUE(readMd2Frames(dir.file("back.md2"), b).ok());
+    EXPECT_EQ(skinNames(b), (std::vector<std::string>{"models/cart/cart.pcx", "models/cart/cart_pain.pcx"}));
+    EXPECT_EQ(skinNames(a), skinNames(b));
+    EXPECT_EQ(b.skinWidth, 64);
+    EXPECT_EQ(b.skinHeight, 64);
   }
 }
 

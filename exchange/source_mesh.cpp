@@ -336,6 +336,11 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
   if (!skin.name.empty()) {
     model.numSkins = 1;
     std::copy_n(skin.name.data(), std::min<size_t>(skin.name.size(), kSkinNameSize - 1), model.skins[0].data());
+    for (const std::string& name : skin.moreNames) {
+      if (model.numSkins == kMaxSkins) break;
+      SkinName& field = model.skins[model.numSkins++];
+      std::copy_n(name.data(), std::min<size_t>(name.size(), kSkinNameSize - 1), field.data());
+    }
   }
   // The GL list in assembly's first form: per corner its texture
   // coordinate's number (in order of first appearance), 0 and its vertex.

@@ -30,11 +30,12 @@ struct SourceMesh {
 };
 
 // The skin an imported model is drawn with: its size in pixels and its
-// name (empty for none).
+// name (empty for none), and the model's further skin names after it.
 struct SkinChoice {
   uint16_t width = 0;
   uint16_t height = 0;
   std::string name;
+  std::vector<std::string> moreNames;
 };
 
 // A glTF or OBJ position (Y up, the front towards +Z) on the axes of an
