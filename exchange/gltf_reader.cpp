@@ -58,9 +58,24 @@ bool readWholeCallback(std::vector<unsigned char>* out, std::string* err, const 
 }
 bool writeWholeCallback(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
-// An image's size from its header, without decoding it.
-bool imageSizeCallback(tinygltf::Image* image, const int, std::string*, std::string* warn, int, int,
-                       const unsigned char* bytes, int size, void*) {
+// An image's size from its header, without decoding it. `model` is the
+// model being read: tinygltf hands over an image's buffer view without
+// checking that the view lies inside its buffer, so that is checked here
+// before a byte of it is read.
+bool imageSizeCallback(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int, int,
+                       const unsigned char* bytes, int size, void* model) {
+  if (image->bufferView >= 0) {
+    const tinygltf::Model& gltf = *static_cast<const tinygltf::Model*>(model);
+    const tinygltf::BufferView& view = gltf.bufferViews[static_cast<size_t>(image->bufferView)];
+    const std::vector<unsigned char>& data = gltf.buffers[static_cast<size_t>(view.buffer)].data;
+    if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) {
+      if (err) {
+        *err += "image " + std::to_string(index) + "'s buffer view " + std::to_string(image->bufferView) +
+                " lies outside its buffer\n";
+      }
+      return false;
+    }
+  }
   int width = 0, height = 0;
   if (size > 0 && imageSize(bytes, static_cast<size_t>(size), width, height)) {
     image->width = width;
@@ -1459,7 +1474,7 @@ Result parseGltf(const unsigned char* bytes, size_t size, const std::string& bas
   FileAccess access{readFiles};
   tinygltf::FsCallbacks callbacks{&fileExistsCallback, &expandCallback, &readWholeCallback, &writeWholeCallback, &access};
   loader.SetFsCallbacks(callbacks);
-  loader.SetImageLoader(&imageSizeCallback, nullptr);
+  loader.SetImageLoader(&imageSizeCallback, &gltf);
   std::string error, warning;
   const bool binary = size >= 4 && std::memcmp(bytes, "glTF", 4) == 0;
   if (size > std::numeric_limits<unsigned int>::max()) return failure(kCorruptFile, "too large");

@@ -480,6 +480,11 @@ TEST(GltfReader, DamagedModelsAreRefusedWithOneLine) {
       {"values short of keys", [](GltfFixture& f) {
          f.channel("x", 0, "translation", {0, 1}, {0, 0, 0}, "VEC3");
        }, "animation 0 channel 0 has 3 values for 2 keys of 3"},
+      {"image view past its buffer", [](GltfFixture& f) {
+         static const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a};
+         f.doc["images"].push_back({{"bufferView", f.view(kPng, sizeof kPng)}, {"mimeType", "image/png"}});
+         f.doc["bufferViews"].back()["byteOffset"] = 2000000000;
+       }, "image 0's buffer view 1 lies outside its buffer"},
       {"missing buffer file", [](GltfFixture& f) {
          f.doc["buffers"] = {{{"uri", "model.bin"}, {"byteLength", 36}}};
        }, "File not found"},
