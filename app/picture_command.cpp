@@ -29,12 +29,35 @@ int usageError(const std::string& problem) {
   return 2;
 }
 
-// The skin the pictures are drawn with: --skin, or the model's first skin
-// found beside the input; its file's name goes to `skinFile`. A skin that
-// is missing or cannot be read is one warning; the pictures are then drawn
+// The texture image a glTF file holds itself, decoded into `skin`: a PNG
+// or a BMP (the types of skin the pictures read that glTF files hold; a
+// JPEG is not read). One warning where it cannot be drawn.
+bool loadHeldTexture(const std::string& inputName, const std::string& bytes, Image& skin) {
+  const bool png = bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+  const bool bmp = !png && bytes.compare(0, 2, "BM") == 0;
+  const std::string what = "the texture " + inputName + " holds";
+  if (!png && !bmp) {
+    printDiagnostic("warning: " + what + " is not a PNG or BMP image (a JPEG is not drawn; --skin FILE to give "
+                    "one); drawing without a skin");
+    return false;
+  }
+  const Result decoded = decodeSkin(bytes, png ? SkinType::kPng : SkinType::kBmp, skin);
+  if (!decoded) {
+    printDiagnostic("warning: cannot read " + what + ": " + decoded.message() + "; drawing without a skin");
+    return false;
+  }
+  return true;
+}
+
+// The skin the pictures are drawn with: --skin, or the texture image an
+// imported glTF file holds, or the model's first skin found beside the
+// input; the name of the file read goes to `skinFile`. A skin that is
+// missing or cannot be read is one warning; the pictures are then drawn
 // without it.
-bool loadSkin(const Options& options, const ModelView& view, Image& skin, std::string& skinFile) {
+bool loadSkin(const Options& options, const ModelView& view, const std::string& heldTexture, Image& skin,
+              std::string& skinFile) {
   skinFile = options.skinName;
+  if (skinFile.empty() && !heldTexture.empty()) return loadHeldTexture(options.inputs.front(), heldTexture, skin);
   if (skinFile.empty()) {
     if (view.skinNames.empty()) return false;
     skinFile = findSkinBeside(options.inputs.front(), view.skinNames);
@@ -133,10 +156,12 @@ std::string captionOf(const std::string& inputName, int64_t frameNumber, const M
 // to MD2 imports it (every frame, with the import's defaults), then the
 // frame FRAME selects by the rule a model's frame follows. The import's
 // warnings and a failure are lines on standard error.
-bool loadImportedFrame(const Options& options, Model& model, int64_t& frameNumber) {
+bool loadImportedFrame(const Options& options, Model& model, int64_t& frameNumber, std::string& heldTexture) {
   const std::string& inputName = options.inputs.front();
   std::vector<std::string> warnings;
-  const Result imported = importModel(options.inputs, ImportOptions{}, model, warnings);
+  ImportOptions importing;
+  importing.heldTexture = &heldTexture;
+  const Result imported = importModel(options.inputs, importing, model, warnings);
   for (const std::string& warning : warnings) printDiagnostic("warning: " + warning);
   if (!imported) {
     printDiagnostic(imported.message());
@@ -179,14 +204,16 @@ int runPictures(const Options& options) {
 
   Model model;
   int64_t frameNumber = 0;
+  std::string heldTexture;
   const bool imported = isImportName(options.inputs.front());
-  if (imported ? !loadImportedFrame(options, model, frameNumber) : !loadInputFrame(options, model, &frameNumber)) {
+  if (imported ? !loadImportedFrame(options, model, frameNumber, heldTexture)
+               : !loadInputFrame(options, model, &frameNumber)) {
     return 1;
   }
   const ModelView view = viewOfModel(model);
   Image skin;
   std::string skinFile;
-  const bool textured = loadSkin(options, view, skin, skinFile);
+  const bool textured = loadSkin(options, view, heldTexture, skin, skinFile);
   std::vector<std::string> inputs = options.inputs;
   if (!skinFile.empty()) inputs.push_back(skinFile);
 

@@ -358,6 +358,45 @@ TEST_F(Pictures, GltfAndObjModelsAreDrawnAsTheirMd2) {
   EXPECT_EQ("", readFile(dir.file("p.png")));
 }
 
+// A glTF file that holds its texture is drawn with it, as --skin with the
+// same image draws it; a held image the pictures do not read (a JPEG) is
+// one warning, and the pictures are drawn without it.
+TEST_F(Pictures, AGltfModelIsDrawnWithTheTextureItHolds) {
+  if (!exchangeBuiltIn() || !skinReadingBuiltIn()) GTEST_SKIP() << "built without glTF or an image reader";
+  std::string red, blue;
+  ASSERT_TRUE(encodePng(Image(64, 32, {250, 20, 20, 255}), red));
+  ASSERT_TRUE(encodePng(Image(64, 32, {20, 20, 250, 255}), blue));
+  writeFile(dir.file("red.png"), red);
+  writeFile(dir.file("blue.png"), blue);
+  writeFile(dir.file("m.md2"), md2File(workedExample()));
+  ASSERT_EQ(0, run({"-o", "t.glb", "--skin", "red.png", "m.md2"}).exitStatus);
+
+  const ProgramResult held = run({"--preview", "held.png", "--uv", "held-uv.png", "t.glb"});
+  EXPECT_EQ(0, held.exitStatus) << held.err;
+  EXPECT_EQ(std::string::npos, held.err.find("skin")) << held.err;
+  ASSERT_EQ(0, run({"--preview", "red-p.png", "--uv", "red-uv.png", "--skin", "red.png", "t.glb"}).exitStatus);
+  ASSERT_EQ(0, run({"--preview", "blue-p.png", "--skin", "blue.png", "t.glb"}).exitStatus);
+  EXPECT_TRUE(pngSize(readFile(dir.file("held.png"))).valid);
+  EXPECT_EQ(readFile(dir.file("held.png")), readFile(dir.file("red-p.png")));
+  EXPECT_EQ(readFile(dir.file("held-uv.png")), readFile(dir.file("red-uv.png")));
+  EXPECT_NE(readFile(dir.file("held.png")), readFile(dir.file("blue-p.png")));
+
+  // The held PNG's first bytes made a JPEG's (a 2 x 2 image's header).
+  std::string glb = readFile(dir.file("t.glb"));
+  const size_t at = glb.find("\x89PNG");
+  ASSERT_NE(at, std::string::npos);
+  static const unsigned char kJpeg[] = {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x00, 0x02, 0x00, 0x02, 0x03, 0x01,
+                                        0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+  glb.replace(at, sizeof kJpeg, reinterpret_cast<const char*>(kJpeg), sizeof kJpeg);
+  writeFile(dir.file("jpeg.glb"), glb);
+  const ProgramResult jpeg = run({"--preview", "jpeg.png", "jpeg.glb"});
+  EXPECT_EQ(0, jpeg.exitStatus) << jpeg.err;
+  EXPECT_EQ("md2script: warning: the texture jpeg.glb holds is not a PNG or BMP image (a JPEG is not drawn; "
+            "--skin FILE to give one); drawing without a skin" + std::string(kSystemLineEnd),
+            jpeg.err);
+  EXPECT_TRUE(pngSize(readFile(dir.file("jpeg.png"))).valid);
+}
+
 TEST_F(Pictures, APictureNeverReplacesAnInputOrAModel) {
   if (!skinReadingBuiltIn()) GTEST_SKIP() << "built without stb_image";
   std::string png;

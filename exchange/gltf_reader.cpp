@@ -58,14 +58,23 @@ bool readWholeCallback(std::vector<unsigned char>* out, std::string* err, const 
 }
 bool writeWholeCallback(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
-// An image's size from its header, without decoding it. `model` is the
-// model being read: tinygltf hands over an image's buffer view without
-// checking that the view lies inside its buffer, so that is checked here
-// before a byte of it is read.
+// What the image callback works with: the model being read, and whether
+// the bytes of images the file holds itself are kept.
+struct ImageReading {
+  const tinygltf::Model* model = nullptr;
+  bool keepHeld = false;
+};
+
+// An image's size from its header, without decoding it; with `keepHeld`,
+// the bytes of an image the file holds (a buffer view or a data URI, not a
+// file of its own) kept in `image->image`. tinygltf hands over an image's
+// buffer view without checking that the view lies inside its buffer, so
+// that is checked here before a byte of it is read.
 bool imageSizeCallback(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int, int,
-                       const unsigned char* bytes, int size, void* model) {
+                       const unsigned char* bytes, int size, void* reading) {
+  const ImageReading& how = *static_cast<const ImageReading*>(reading);
   if (image->bufferView >= 0) {
-    const tinygltf::Model& gltf = *static_cast<const tinygltf::Model*>(model);
+    const tinygltf::Model& gltf = *how.model;
     const tinygltf::BufferView& view = gltf.bufferViews[static_cast<size_t>(image->bufferView)];
     const std::vector<unsigned char>& data = gltf.buffers[static_cast<size_t>(view.buffer)].data;
     if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) {
@@ -76,6 +85,7 @@ bool imageSizeCallback(tinygltf::Image* image, const int index, std::string* err
       return false;
     }
   }
+  if (how.keepHeld && image->uri.empty() && size > 0) image->image.assign(bytes, bytes + size);
   int width = 0, height = 0;
   if (size > 0 && imageSize(bytes, static_cast<size_t>(size), width, height)) {
     image->width = width;
@@ -944,6 +954,7 @@ void SceneReader::readSkin(SkinChoice& skin) {
     skin.moreNames.assign(kept.begin() + 1, kept.end());
   }
   const tinygltf::Image* image = textureMaterialImage_ >= 0 ? &gltf_.images[static_cast<size_t>(textureMaterialImage_)] : nullptr;
+  if (image && options_.keepTexture) skin.image.assign(image->image.begin(), image->image.end());
   if (image && skin.name.empty()) {
     std::string name = image->name;
     if (!image->uri.empty() && image->uri.compare(0, 5, "data:") != 0) {
@@ -1469,12 +1480,13 @@ std::string firstLine(const std::string& text) {
 // tinygltf's reading of a file's bytes into `gltf`: the JSON, and the
 // buffers (copied out of `bytes`, or read from their files).
 Result parseGltf(const unsigned char* bytes, size_t size, const std::string& baseDir, bool readFiles,
-                 tinygltf::Model& gltf) {
+                 bool keepHeldImages, tinygltf::Model& gltf) {
   tinygltf::TinyGLTF loader;
   FileAccess access{readFiles};
   tinygltf::FsCallbacks callbacks{&fileExistsCallback, &expandCallback, &readWholeCallback, &writeWholeCallback, &access};
   loader.SetFsCallbacks(callbacks);
-  loader.SetImageLoader(&imageSizeCallback, &gltf);
+  ImageReading reading{&gltf, keepHeldImages};
+  loader.SetImageLoader(&imageSizeCallback, &reading);
   std::string error, warning;
   const bool binary = size >= 4 && std::memcmp(bytes, "glTF", 4) == 0;
   if (size > std::numeric_limits<unsigned int>::max()) return failure(kCorruptFile, "too large");
@@ -1521,7 +1533,8 @@ Result readGltfBytes(const std::string& bytes, const std::string& baseDir, bool 
                      std::vector<std::string>& warnings) {
   tinygltf::Model gltf;
   const Result parsed =
-      parseGltf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), baseDir, readFiles, gltf);
+      parseGltf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), baseDir, readFiles,
+                options.keepTexture, gltf);
   if (!parsed) return parsed;
   return readScene(gltf, options, mesh, skin, warnings);
 }
@@ -1535,7 +1548,7 @@ Result readGltfFile(const std::string& fileName, const GltfImportOptions& option
   const size_t slash = fileName.find_last_of("/\\");
   const std::string baseDir = slash == std::string::npos ? "" : fileName.substr(0, slash);
   tinygltf::Model gltf;
-  const Result parsed = parseGltf(data.get(), size, baseDir, true, gltf);
+  const Result parsed = parseGltf(data.get(), size, baseDir, true, options.keepTexture, gltf);
   if (!parsed) return parsed;
   // tinygltf holds its own copy of the buffers.
   data.reset();

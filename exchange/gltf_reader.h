@@ -15,6 +15,7 @@ struct GltfImportOptions {
   uint16_t skinWidth = 0, skinHeight = 0;  // 0: the size of the texture's image
   std::string skinName;  // empty: the name of the texture's image
   EachIndex spread;      // where set, the poses are made through it
+  bool keepTexture = false;  // the texture image's bytes into SkinChoice::image, where the file holds them
 };
 
 // Reads `fileName` into `mesh` and `skin`:

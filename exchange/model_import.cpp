@@ -30,10 +30,12 @@ Result importModel(const std::vector<std::string>& inputs, const ImportOptions& 
     gltfOptions.skinHeight = options.skinHeight;
     gltfOptions.skinName = options.skinName;
     gltfOptions.spread = options.spread;
+    gltfOptions.keepTexture = options.heldTexture != nullptr;
     std::vector<std::string> found;
     const Result read = readGltfFile(first, gltfOptions, mesh, skin, found);
     for (const std::string& line : found) warnings.push_back(first + ": " + line);
     if (!read) return failure(read.status, first + ": " + read.message());
+    if (options.heldTexture) *options.heldTexture = std::move(skin.image);
   }
   const Result built = buildModel(mesh, skin, options.sharedBox, model, options.spread);
   if (!built) return failure(built.status, first + ": " + built.message());

@@ -15,6 +15,8 @@ struct ImportOptions {
   std::string skinName;                     // empty: the texture image's name
   bool sharedBox = false;                   // quantise every frame on one box
   EachIndex spread;                         // where set, the frames are made through it
+  std::string* heldTexture = nullptr;       // where set: the bytes of the texture image a glTF
+                                            // file holds itself (empty for none, and for OBJ)
 };
 
 // The extension of `name` in lower case ("" for none): "glb", "gltf" and

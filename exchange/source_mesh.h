@@ -30,12 +30,14 @@ struct SourceMesh {
 };
 
 // The skin an imported model is drawn with: its size in pixels and its
-// name (empty for none), and the model's further skin names after it.
+// name (empty for none), the model's further skin names after it, and
+// where asked for the bytes of the texture image a glTF file holds itself.
 struct SkinChoice {
   uint16_t width = 0;
   uint16_t height = 0;
   std::string name;
   std::vector<std::string> moreNames;
+  std::string image;
 };
 
 // A glTF or OBJ position (Y up, the front towards +Z) on the axes of an

@@ -39,7 +39,7 @@ int tableIndex(float x, float y, float z) {
 
 TEST(ImportedModel, FrontFacesKeepTheirSideAndPixelsTheirPlace) {
   Model model;
-  ASSERT_TRUE(build(triangle(), {64, 32, "skin.pcx", {}}, false, model).ok());
+  ASSERT_TRUE(build(triangle(), {64, 32, "skin.pcx", {}, {}}, false, model).ok());
   ASSERT_EQ(model.frames.size(), 1u);
   EXPECT_EQ(model.skinWidth, 64);
   EXPECT_EQ(skinNameText(model, 0), "skin.pcx");
@@ -71,7 +71,7 @@ TEST(ImportedModel, SourceNormalsWinOverComputedOnes) {
   SourceMesh mesh = triangle();
   mesh.poses[0].normals = {1, 0, 0, 1, 0, 0, 0, 1, 0};
   Model model;
-  ASSERT_TRUE(buildModel(mesh, {64, 64, "", {}}, false, model).ok());
+  ASSERT_TRUE(buildModel(mesh, {64, 64, "", {}, {}}, false, model).ok());
   EXPECT_EQ(model.numSkins, 0);
   for (const ModelVertex& v : model.frames[0].vertices) {
     EXPECT_EQ(v.normalIndex, v.y == 4 ? tableIndex(0, 1, 0) : tableIndex(1, 0, 0)) << v.x << " " << v.y;
@@ -79,7 +79,7 @@ TEST(ImportedModel, SourceNormalsWinOverComputedOnes) {
   // A vertex whose source normal has no direction takes the compiler's.
   mesh = triangle();
   mesh.poses[0].normals = {1, 0, 0, 0, 0, 0, 1, 0, 0};
-  ASSERT_TRUE(buildModel(mesh, {64, 64, "", {}}, false, model).ok());
+  ASSERT_TRUE(buildModel(mesh, {64, 64, "", {}, {}}, false, model).ok());
   for (const ModelVertex& v : model.frames[0].vertices) {
     EXPECT_EQ(v.normalIndex, v.x == 4 ? tableIndex(0, 0, 1) : tableIndex(1, 0, 0)) << v.x << " " << v.y;
   }
@@ -87,8 +87,8 @@ TEST(ImportedModel, SourceNormalsWinOverComputedOnes) {
 
 TEST(ImportedModel, PosesBecomeFramesOnTheirOwnOrOneSharedBox) {
   Model own, shared;
-  ASSERT_TRUE(build(triangle(3), {8, 8, "", {}}, false, own).ok());
-  ASSERT_TRUE(build(triangle(3), {8, 8, "", {}}, true, shared).ok());
+  ASSERT_TRUE(build(triangle(3), {8, 8, "", {}, {}}, false, own).ok());
+  ASSERT_TRUE(build(triangle(3), {8, 8, "", {}, {}}, true, shared).ok());
   ASSERT_EQ(own.frames.size(), 3u);
   EXPECT_FLOAT_EQ(own.frames[2].boundsMin[2], 2);
   EXPECT_FLOAT_EQ(own.frames[2].extent[2], 0);
@@ -175,7 +175,7 @@ TEST(ImportedModel, VerticesAndFramesAreThoseOfPoseAssembly) {
     for (bool sharedBox : {false, true}) {
       SourceMesh copy = mesh;
       Model built;
-      ASSERT_TRUE(buildModel(copy, {16, 16, "", {}}, sharedBox, built).ok()) << c.what;
+      ASSERT_TRUE(buildModel(copy, {16, 16, "", {}, {}}, sharedBox, built).ok()) << c.what;
       const Model want = assembledAlike(mesh, built, sharedBox);
       SCOPED_TRACE(std::string(c.what) + (sharedBox ? ", one box" : ""));
       EXPECT_EQ(built.glCmds, want.glCmds);
@@ -232,12 +232,12 @@ TEST(ImportedModel, BeyondWhatAnMd2HoldsIsRefusedWithItsFigures) {
     SkinChoice skin;
     const char* reason;
   } cases[] = {
-      {"triangles", strip(70000), {8, 8, "", {}}, "70000 triangles, 4465 more than an MD2 file holds (65535)"},
-      {"GL words", strip(6554), {8, 8, "", {}}, "65541 GL command words, 6 more than an MD2 file holds (65535)"},
-      {"frames", strip(1, 65536), {8, 8, "", {}}, "65536 frames, 1 more than an MD2 file holds (65535)"},
-      {"pixels", triangle(), {40000, 8, "", {}},
+      {"triangles", strip(70000), {8, 8, "", {}, {}}, "70000 triangles, 4465 more than an MD2 file holds (65535)"},
+      {"GL words", strip(6554), {8, 8, "", {}, {}}, "65541 GL command words, 6 more than an MD2 file holds (65535)"},
+      {"frames", strip(1, 65536), {8, 8, "", {}, {}}, "65536 frames, 1 more than an MD2 file holds (65535)"},
+      {"pixels", triangle(), {40000, 8, "", {}, {}},
        "1 texture coordinate outside the 16-bit range of skin pixels, the farthest at 40000 (7233 beyond)"},
-      {"nothing", SourceMesh{}, {8, 8, "", {}}, "no triangles"},
+      {"nothing", SourceMesh{}, {8, 8, "", {}, {}}, "no triangles"},
   };
   for (Case& c : cases) {
     Model model;
@@ -247,7 +247,7 @@ TEST(ImportedModel, BeyondWhatAnMd2HoldsIsRefusedWithItsFigures) {
   }
   // Just inside: 6553 triangles of their own, ten words each, fit.
   Model model;
-  EXPECT_TRUE(build(strip(6553), {8, 8, "", {}}, false, model).ok());
+  EXPECT_TRUE(build(strip(6553), {8, 8, "", {}, {}}, false, model).ok());
 }
 
 TEST(ImportedModel, FrameNamesAreCutAndMadeUnique) {
