@@ -259,8 +259,8 @@ TEST(GltfReader, SparseWeightsPoseAsTheirDenseForm) {
     for (size_t p = 0; p < 8; ++p) {
       SCOPED_TRACE(p);
       EXPECT_EQ(fromDense.mesh.poses[p].name, fromSparse.mesh.poses[p].name);
-      const std::vector<float>& want = fromDense.mesh.poses[p].positions;
-      const std::vector<float>& got = fromSparse.mesh.poses[p].positions;
+      const SourceMesh::Floats& want = fromDense.mesh.poses[p].positions;
+      const SourceMesh::Floats& got = fromSparse.mesh.poses[p].positions;
       ASSERT_EQ(want.size(), got.size());
       EXPECT_EQ(0, std::memcmp(want.data(), got.data(), want.size() * sizeof(float)));
     }

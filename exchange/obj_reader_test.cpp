@@ -44,7 +44,7 @@ TEST(ObjReader, OneFileIsOnePoseOnTheModelAxes) {
   EXPECT_EQ(r.mesh.vertexCount, 4u);
   EXPECT_EQ(r.mesh.corners.size(), 6u);  // the quad cut in two
   // OBJ (1, 1, 0) is MD2 (1, 0, 1); its normal +Z is MD2 -Y.
-  const std::vector<float>& p = r.mesh.poses[0].positions;
+  const SourceMesh::Floats& p = r.mesh.poses[0].positions;
   bool found = false;
   for (size_t v = 0; v < 4; ++v) found = found || (p[3 * v] == 1 && p[3 * v + 1] == 0 && p[3 * v + 2] == 1);
   EXPECT_TRUE(found);

@@ -83,7 +83,7 @@ struct PositionKey {
   }
 };
 
-PositionKey keyAt(const std::vector<float>& positions, uint32_t vertex) {
+PositionKey keyAt(const SourceMesh::Floats& positions, uint32_t vertex) {
   const float* p = positions.data() + 3 * size_t{vertex};
   return {keyBits(p[0]), keyBits(p[1]), keyBits(p[2])};
 }
@@ -109,7 +109,7 @@ std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<u
   std::vector<uint32_t> group(mesh.vertexCount, kNone);
   uint32_t groups = 0;
   {
-    const std::vector<float>& positions = mesh.poses[0].positions;
+    const SourceMesh::Floats& positions = mesh.poses[0].positions;
     size_t size = 16;
     while (size < 2 * used.size()) size *= 2;
     std::vector<uint32_t> slots(size, kNone);  // a source vertex of each group
@@ -161,7 +161,7 @@ std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<u
     std::vector<char> splits(mesh.poses.size(), 0);
     spreadInBlocks(spread, mesh.poses.size() - 1, [&](size_t begin, size_t end) {
       for (size_t f = begin + 1; f < end + 1; ++f) {
-        const std::vector<float>& positions = mesh.poses[f].positions;
+        const SourceMesh::Floats& positions = mesh.poses[f].positions;
         for (size_t g = 0; g + 1 < starts.size() && !splits[f]; ++g) {
           const PositionKey first = keyAt(positions, members[starts[g]]);
           for (uint32_t k = starts[g] + 1; k < starts[g + 1]; ++k) {
@@ -177,7 +177,7 @@ std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<u
   }
   std::vector<std::pair<PositionKey, uint32_t>> split;
   for (size_t f = firstSplit; f < mesh.poses.size() && !members.empty(); ++f) {
-    const std::vector<float>& positions = mesh.poses[f].positions;
+    const SourceMesh::Floats& positions = mesh.poses[f].positions;
     // Kept groups move down over those that no longer need a look.
     size_t kept = 0;
     std::vector<uint32_t> keptStarts{0};
@@ -424,7 +424,7 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
         const float* p = positions + 3 * size_t{firstSource[v]};
         frame.vertices[v] = {p[0], p[1], p[2], 0};
       }
-      std::vector<float>().swap(mesh.poses[f].positions);
+      SourceMesh::Floats().swap(mesh.poses[f].positions);
       if (!sourceNormals) {
         const Result finished = finishFrame(model.triangles, frame);
         if (!finished) made[f] = tooLarge(finished.message());
@@ -435,7 +435,7 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
         made[f] = tooLarge("Final model too large");
         continue;
       }
-      const std::vector<float>& normals = mesh.poses[f].normals;
+      const SourceMesh::Floats& normals = mesh.poses[f].normals;
       bool without = false;  // a vertex whose source normals cancel out
       for (size_t v = 0; v < vertices; ++v) {
         double sum[3] = {0, 0, 0};

@@ -2,7 +2,10 @@
 // it: the triangles every pose shares, and each pose's positions.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/model.h"
@@ -21,10 +24,34 @@ struct SourceMesh {
   // from its top edge.
   std::vector<float> texCoords;
 
+  // The floats of a pose. Sizing one leaves the new floats unset, since
+  // the readers write every one of them straight after: a model's poses
+  // are most of the memory an import fills, and clearing them first would
+  // be a pass over all of it for nothing.
+  template <typename T>
+  struct Unset : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Unset<U>;
+    };
+    Unset() = default;
+    template <typename U>
+    Unset(const Unset<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  using Floats = std::vector<float, Unset<float>>;
+
   struct Pose {
-    std::string name;             // as the source names it; cut and made unique later
-    std::vector<float> positions;  // x, y, z per vertex
-    std::vector<float> normals;    // x, y, z per vertex, or empty when the source has none
+    std::string name;  // as the source names it; cut and made unique later
+    Floats positions;  // x, y, z per vertex
+    Floats normals;    // x, y, z per vertex, or empty when the source has none
   };
   std::vector<Pose> poses;
 };

@@ -170,7 +170,7 @@ TEST(ImportedModel, VerticesAndFramesAreThoseOfPoseAssembly) {
       // Each pose lifts the square into a slope of its own.
       for (size_t i = 0; i < at.size(); i += 3) at[i + 2] = static_cast<float>(p) * (0.25f * at[i] + 0.5f * at[i + 1]);
       c.move(p, at);
-      mesh.poses.push_back({"pose" + std::to_string(p), at, {}});
+      mesh.poses.push_back({"pose" + std::to_string(p), SourceMesh::Floats(at.begin(), at.end()), {}});
     }
     for (bool sharedBox : {false, true}) {
       SourceMesh copy = mesh;
