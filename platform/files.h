@@ -107,8 +107,10 @@ Result writeFileAtomically(const std::string& path, std::string_view bytes, cons
 // finish() syncs each folder written into once, for all its new names. A
 // file prepared and never named leaves nothing behind. A name that exists
 // already (or that the system cannot give an unnamed file) is written by
-// writeFileAtomically itself when it is named. Each step fails as
-// writeFileAtomically fails, with its statuses and reasons.
+// writeFileAtomically itself when it is named; a name that was free when
+// the batch first wrote into its folder and is taken when it is named is
+// someone else's new file: it is kept, and the naming fails. Each step
+// fails as writeFileAtomically fails, with its statuses and reasons.
 struct PreparedFile {
   std::string path;
   std::string_view bytes;  // the caller keeps them until the file is named
@@ -132,6 +134,7 @@ class FileBatch {
 
  private:
   struct Folders;
+  bool heldWhenListed(const PreparedFile& file);
   Folders* folders_;
 };
 

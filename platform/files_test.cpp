@@ -142,6 +142,20 @@ TEST(FileBatch, NamesPreparedFilesOnlyWhenAsked) {
   const Result taken = batch.name(late);
   EXPECT_EQ(kWriteFailed, taken.status);
   EXPECT_EQ("theirs", readFile(folder + "/late.txt"));
+
+  // A name taken by a file its folder held when the batch first wrote into
+  // it, under a spelling the listing did not show (as in a folder that
+  // folds case; here a second link to that file), is an existing file, and
+  // replaced as one.
+  const std::string other = dir.file("other");
+  ASSERT_TRUE(makeFolder(other));
+  writeFile(other + "/held.txt", "held");
+  PreparedFile spelled;
+  ASSERT_TRUE(batch.prepare(other + "/spelled.txt", "mine", spelled));
+  ASSERT_EQ(0, link((other + "/held.txt").c_str(), (other + "/spelled.txt").c_str()));
+  ASSERT_TRUE(batch.name(spelled));
+  EXPECT_EQ("mine", readFile(other + "/spelled.txt"));
+  EXPECT_EQ("held", readFile(other + "/held.txt"));
 #endif
 
   // The refusals of writeFileAtomically, with its statuses and reasons.

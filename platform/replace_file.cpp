@@ -20,9 +20,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -31,6 +33,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/files.h"
@@ -231,6 +234,29 @@ pid_t ownerOfTempName(const char* name) {
   return static_cast<pid_t>(pid);
 }
 
+// Calls each(listed, entry) for every entry of the directory `dir`,
+// `listed` the descriptor it is read through. False when it cannot be
+// listed, or not to the end.
+template <typename Each>
+bool forEachEntry(int dir, Each each) {
+  const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return false;
+  DIR* entries = fdopendir(listed);
+  if (!entries) {
+    close(listed);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(entries);
+    if (!entry) break;
+    each(listed, *entry);
+  }
+  const bool complete = errno == 0;
+  closedir(entries);
+  return complete;
+}
+
 // Removes the hidden files that killed runs left in the directory `dir`:
 // regular files of this user whose process is gone. Each directory is
 // looked at once per run; one that cannot be listed is left alone.
@@ -243,23 +269,15 @@ void removeLeftovers(int dir) {
     std::lock_guard<std::mutex> hold(lock);
     if (!seen.insert({info.st_dev, info.st_ino}).second) return;
   }
-  const int listed = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;
-  DIR* entries = fdopendir(listed);
-  if (!entries) {
-    close(listed);
-    return;
-  }
-  while (const dirent* entry = readdir(entries)) {
-    const pid_t owner = ownerOfTempName(entry->d_name);
-    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+  forEachEntry(dir, [](int listed, const dirent& entry) {
+    const pid_t owner = ownerOfTempName(entry.d_name);
+    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) return;
     struct stat file;
-    if (fstatat(listed, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode) &&
+    if (fstatat(listed, entry.d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode) &&
         (file.st_uid == geteuid() || geteuid() == 0)) {
-      unlinkat(listed, entry->d_name, 0);
+      unlinkat(listed, entry.d_name, 0);
     }
-  }
-  closedir(entries);
+  });
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -390,18 +408,35 @@ Result renameOver(const Place& place, const std::string& temp, const Target& tar
   return result;
 }
 
+// Gives the unnamed file `fd` the name `name` in `dir`. By the descriptor
+// itself where the system allows it (Linux 6.10 on for a file this process
+// opened, any Linux for a process with CAP_DAC_READ_SEARCH), which skips
+// the walk through /proc that the other way costs; else through
+// /proc/self/fd. A refusal of the first way (ENOENT) is remembered, so
+// that a system without it tries it once per run. False with errno set;
+// ENOENT when neither way is there.
+bool linkUnnamedAs(int fd, int dir, const char* name) {
+  static std::atomic<bool> byDescriptor{true};
+  if (byDescriptor.load(std::memory_order_relaxed)) {
+    if (linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT) return false;
+  }
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0) {
+    byDescriptor.store(false, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
 // Names the complete unnamed file: a new file in one step, an existing one
 // by way of a hidden name and a rename. The file is closed, and the close
 // checked, before it takes the target's name. False with errno set when
 // unnamed files cannot be linked here.
 bool linkUnnamed(Descriptor& file, const Place& place, const Target& target, const ReplaceRules& rules,
                  Result& result) {
-  const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-  auto linkAs = [&](const std::string& name) {
-    if (linkat(AT_FDCWD, self.c_str(), place.dir.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    // Without /proc, a process with the right privilege links directly.
-    return errno == ENOENT && linkat(file.get(), "", place.dir.get(), name.c_str(), AT_EMPTY_PATH) == 0;
-  };
+  auto linkAs = [&](const std::string& name) { return linkUnnamedAs(file.get(), place.dir.get(), name.c_str()); };
   SignalsHeld held;
   std::string temp = place.base;
   if (target.exists || rules.unchangedSince ? !withFreeName(temp, linkAs) : !linkAs(temp)) {
@@ -477,10 +512,24 @@ Result writeFileAtomically(const std::string& path, std::string_view bytes, cons
 }
 
 // The folders a batch writes into, each opened once (and its leftovers
-// removed once), guarded for the threads that prepare files.
+// removed once), guarded for the threads that prepare files. Each is also
+// listed once, where it can be: a name it did not hold then is known to be
+// new without a look-up of its own, and many threads looking up names that
+// do not exist, in the folder where another links new ones, slow each
+// other down (each such look-up holds the folder's lock, which a link must
+// have alone). The listing keeps each entry's inode too, so that a name it
+// shows under another spelling (in a folder that folds case) is still
+// replaced as an existing file when its link finds the name taken.
 struct FileBatch::Folders {
+  struct Folder {
+    Place place;
+    bool listed = false;
+    std::unordered_set<std::string> names;
+    std::unordered_set<ino_t> inodes;
+  };
   std::mutex lock;
-  std::map<std::string, std::unique_ptr<Place>> open;
+  std::map<std::string, std::unique_ptr<Folder>> open;
+  std::map<int, const Folder*> byDescriptor;
 };
 
 FileBatch::FileBatch() : folders_(new Folders) {}
@@ -492,21 +541,38 @@ Result FileBatch::prepare(const std::string& path, std::string_view bytes, Prepa
   file.path = path;
   file.bytes = bytes;
   if (path.empty() || path.back() == '/') return success();  // named by writeFileAtomically, which refuses it
-  Target target;
-  if (const Result found = findTarget(path, target); !found) return found;
-  if (target.exists) return success();  // a replacement: writeFileAtomically's two steps when it is named
-  const size_t slash = target.path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   int dir = -1;
+  bool listedNew = false;
   {
     std::lock_guard<std::mutex> hold(folders_->lock);
     auto at = folders_->open.find(folder);
     if (at == folders_->open.end()) {
-      auto place = std::make_unique<Place>();
-      if (const Result opened = openPlace(target, *place); !opened) return opened;
-      at = folders_->open.emplace(folder, std::move(place)).first;
+      auto made = std::make_unique<Folders::Folder>();
+      Target target;
+      target.path = path;
+      if (const Result opened = openPlace(target, made->place); !opened) return opened;
+      Folders::Folder& listing = *made;
+      listing.listed = listing.place.syncable && forEachEntry(listing.place.dir.get(), [&](int, const dirent& entry) {
+        listing.names.insert(entry.d_name);
+        listing.inodes.insert(entry.d_ino);
+      });
+      if (!listing.listed) listing.names.clear(), listing.inodes.clear();
+      folders_->byDescriptor.emplace(made->place.dir.get(), made.get());
+      at = folders_->open.emplace(folder, std::move(made)).first;
     }
-    dir = at->second->dir.get();
+    dir = at->second->place.dir.get();
+    listedNew = at->second->listed && at->second->names.count(base) == 0;
+  }
+  if (!listedNew) {
+    // A name the folder held (or one it could not be listed for): looked
+    // at as writeFileAtomically looks, and an existing file left to its
+    // two steps when it is named.
+    Target target;
+    if (const Result found = findTarget(path, target); !found) return found;
+    if (target.exists) return success();
   }
   // Made with the mode a plain create gives (0666 less the umask, or what
   // a default ACL of the folder gives), as the file is new: no mode of an
@@ -519,9 +585,19 @@ Result FileBatch::prepare(const std::string& path, std::string_view bytes, Prepa
   if (!writeAll(made.get(), bytes)) return systemFailure(kWriteFailed);
   if (fsync(made.get()) != 0 && errno != EINVAL) return systemFailure(kWriteFailed);
   file.folder = dir;
-  file.base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+  file.base = base;
   file.handle = made.release();
   return success();
+}
+
+// Whether the name `file` was to take, found taken, leads to a file the
+// folder held when it was listed.
+bool FileBatch::heldWhenListed(const PreparedFile& file) {
+  struct stat info;
+  if (fstatat(file.folder, file.base.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  std::lock_guard<std::mutex> hold(folders_->lock);
+  const auto at = folders_->byDescriptor.find(file.folder);
+  return at != folders_->byDescriptor.end() && at->second->listed && at->second->inodes.count(info.st_ino) > 0;
 }
 
 Result FileBatch::name(PreparedFile& file) {
@@ -530,10 +606,13 @@ Result FileBatch::name(PreparedFile& file) {
   // file is complete and synced before it has a name.
   Descriptor made(file.handle);
   file.handle = -1;
-  const std::string self = "/proc/self/fd/" + std::to_string(made.get());
-  if (linkat(AT_FDCWD, self.c_str(), file.folder, file.base.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-      !(errno == ENOENT && linkat(made.get(), "", file.folder, file.base.c_str(), AT_EMPTY_PATH) == 0)) {
-    if (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP) return writeFileAtomically(file.path, file.bytes);
+  if (!linkUnnamedAs(made.get(), file.folder, file.base.c_str())) {
+    const int error = errno;
+    if (error == ENOENT || error == EPERM || error == EOPNOTSUPP) return writeFileAtomically(file.path, file.bytes);
+    // A file the folder held under another spelling is replaced as any
+    // existing one; a name that appeared since is someone else's, and kept.
+    if (error == EEXIST && heldWhenListed(file)) return writeFileAtomically(file.path, file.bytes);
+    errno = error;
     return systemFailure(kWriteFailed);
   }
   if (made.closeNow() != 0) {
@@ -551,12 +630,14 @@ void FileBatch::drop(PreparedFile& file) {
 
 Result FileBatch::finish() {
   std::lock_guard<std::mutex> hold(folders_->lock);
-  for (auto& [folder, place] : folders_->open) {
-    if (place->syncable && fsync(place->dir.get()) != 0 && errno != EINVAL) {
+  for (auto& [folder, open] : folders_->open) {
+    const Place& place = open->place;
+    if (place.syncable && fsync(place.dir.get()) != 0 && errno != EINVAL) {
       return failure(kWriteFailed, "the new files are in place, but the folder " + folder +
                                        " cannot be synced to disk: " + std::strerror(errno));
     }
   }
+  folders_->byDescriptor.clear();
   folders_->open.clear();
   return success();
 }
