@@ -78,6 +78,21 @@ def check(what, condition, detail=""):
         print("FAILED: " + what + (" (" + detail + ")" if detail else ""))
 
 
+def run_dropped(wine_run, program, path, program_folder):
+    """A file dropped on the program: Explorer starts it in its own folder
+    with the file's full name. Waits for the prompt, presses Enter, and
+    gives the exit status and what the window showed."""
+    run = TerminalRun([wine_run, program, windows_path(path)], program_folder)
+    deadline = time.time() + 20
+    while PROMPT not in run.text() and run.process.poll() is None and time.time() < deadline:
+        run.read_for(0.2)
+    run.type(b"\r")
+    code = run.wait_exit(20)
+    text = run.text()
+    run.close()
+    return code, text
+
+
 def main():
     wine_run, program = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     program_folder = os.path.dirname(os.path.abspath(program))
@@ -114,23 +129,16 @@ def main():
             check(what + ": no prompt", PROMPT not in run.text())
             run.close()
 
-        # A file dropped on the program: Explorer starts it in its own
-        # folder with the file's full name; the output goes beside the file.
+        # A dropped file's output goes beside the file.
         left_behind = os.path.join(program_folder, "dropped.md2")
         if os.path.exists(left_behind):
             os.remove(left_behind)
-        run = TerminalRun([wine_run, program, windows_path(os.path.join(work, "dropped.txt"))], program_folder)
-        deadline = time.time() + 20
-        while PROMPT not in run.text() and run.process.poll() is None and time.time() < deadline:
-            run.read_for(0.2)
-        run.type(b"\r")
-        code = run.wait_exit(20)
-        check("dropped file: converted", code == 0, str(code) + " " + repr(run.text()[-300:]))
+        code, text = run_dropped(wine_run, program, os.path.join(work, "dropped.txt"), program_folder)
+        check("dropped file: converted", code == 0, str(code) + " " + repr(text[-300:]))
         check("dropped file: the output beside it", os.path.exists(os.path.join(work, "dropped.md2")))
         check("dropped file: nothing in the program's folder", not os.path.exists(left_behind))
         if os.path.exists(left_behind):
             os.remove(left_behind)
-        run.close()
 
         # A dropped file the program refuses, in a folder named in French
         # and Chinese: the window names it as Explorer shows it.
@@ -138,16 +146,10 @@ def main():
         os.mkdir(folder)
         with open(os.path.join(folder, "vide.md2"), "w") as f:
             f.write("not a model")
-        run = TerminalRun([wine_run, program, windows_path(os.path.join(folder, "vide.md2"))], program_folder)
-        deadline = time.time() + 20
-        while PROMPT not in run.text() and run.process.poll() is None and time.time() < deadline:
-            run.read_for(0.2)
-        run.type(b"\r")
-        code = run.wait_exit(20)
+        code, text = run_dropped(wine_run, program, os.path.join(folder, "vide.md2"), program_folder)
         check("dropped file refused: status 1", code == 1, str(code))
-        check("dropped file refused: its name shown as it is", "\\modèle 模型\\vide.md2: " in run.text(),
-              repr(run.text()[-300:]))
-        run.close()
+        check("dropped file refused: its name shown as it is", "\\modèle 模型\\vide.md2: " in text,
+              repr(text[-300:]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
