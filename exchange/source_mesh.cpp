@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "compiler/assembly.h"
@@ -67,6 +69,37 @@ class NormalMemo {
     bool used = false;
   };
   std::vector<Entry> entries_;
+};
+
+// The two memories a block of frames finds its normal indices with, and a
+// shelf of them shared by the blocks of one model: a block takes a pair no
+// other block holds and puts it back when done, so that on several threads
+// a pair is filled once per thread, not once per block of frames.
+struct NormalMemos {
+  NormalMemo byUnit, bySource;
+};
+
+class MemoShelf {
+ public:
+  std::unique_ptr<NormalMemos> take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (kept_.empty()) return std::make_unique<NormalMemos>();
+    std::unique_ptr<NormalMemos> memos = std::move(kept_.back());
+    kept_.pop_back();
+    return memos;
+  }
+  // A pair with no room on the shelf is let go.
+  void put(std::unique_ptr<NormalMemos> memos) noexcept {
+    std::lock_guard<std::mutex> hold(lock_);
+    try {
+      kept_.push_back(std::move(memos));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::unique_ptr<NormalMemos>> kept_;
 };
 
 // Of a normal index: none, for a sum of normals without a direction.
@@ -399,13 +432,21 @@ Result buildModel(SourceMesh& mesh, const SkinChoice& skin, bool sharedBox, Mode
   model.frames.resize(mesh.poses.size());
   const size_t frameCount = mesh.poses.size();
   // Frames in blocks of neighbouring ones, through `spread` where it is
-  // given, each block with memories of normals of its own (what a memory
-  // holds never changes an index, only how soon it is found); the failure
+  // given, each block with memories of normals no other block holds at the
+  // same time, from `shelf` (what a memory holds never changes an index,
+  // only how soon it is found); the failure
   // of the first frame in order that fails is the model's, as it is when
   // they are made one by one.
   std::vector<Result> made(frameCount);
+  MemoShelf shelf;
   const auto makeFrames = [&](size_t begin, size_t end, bool stopAtFailure) {
-    NormalMemo byUnit, bySource;
+    struct Lent {
+      MemoShelf& shelf;
+      std::unique_ptr<NormalMemos> memos = shelf.take();
+      ~Lent() { shelf.put(std::move(memos)); }
+    } lent{shelf};
+    NormalMemo& byUnit = lent.memos->byUnit;
+    NormalMemo& bySource = lent.memos->bySource;
     // A sum's index: the table entry nearest to it as a unit direction.
     const auto indexOfSum = [&](const double sum[3]) {
       const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
