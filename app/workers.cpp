@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
@@ -96,7 +97,7 @@ class Pool {
     hold.unlock();
     std::optional<std::thread> thread;
     try {
-      thread.emplace([this] { serve(); });
+      thread.emplace(startWorkerThread([this] { serve(); }));
     } catch (const std::system_error&) {
       // Fewer helpers, then.
     }

@@ -5,8 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <thread>
@@ -155,5 +163,30 @@ TEST(WorkerPool, ATakeThatThrowsEndsTheRunCleanly) {
       100, 6, [](size_t i) { return i; }, [&](size_t i, size_t made) { return made == i && i == next++; }));
   EXPECT_EQ(100u, next);
 }
+
+#ifdef __linux__
+// The pool's threads hold back the signals that end the process (SIGINT,
+// SIGTERM, SIGHUP), so that one always reaches the thread that started the
+// run, which holds them back itself while a replacement has a hidden name.
+TEST(WorkerPool, ThreadsLeaveTheEndingSignalsToTheCallingThread) {
+  onWorkers(4)(64, [](size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  ASSERT_GE(workerThreadsStarted(), 1u);
+  const std::string self = std::to_string(getpid());
+  size_t helpers = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    unsigned long long blocked = 0;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+    }
+    SCOPED_TRACE("thread " + task.path().filename().string());
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(blocked >> (signal - 1) & 1) << "signal " << signal;
+    ++helpers;
+  }
+  EXPECT_GE(helpers, 1u);
+}
+#endif
 
 }  // namespace

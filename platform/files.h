@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/status.h"
 
@@ -98,6 +100,15 @@ struct ReplaceRules {
 // folder" when the directory is missing) or kWriteFailed, the old file
 // left as it was.
 Result writeFileAtomically(const std::string& path, std::string_view bytes, const ReplaceRules& rules = {});
+
+// Starts `body` on a thread of the run's own (a worker of its pool) that
+// holds back, for its whole life, the signals that end the process, so
+// that such a signal always reaches the thread that started the run. That
+// thread holds them back itself while a file it replaces has a hidden name
+// (between the two steps above); any other thread taking one meanwhile
+// would end the process there and leave the hidden name behind. Throws as
+// std::thread does.
+std::thread startWorkerThread(std::function<void()> body);
 
 // Many files written in one run (--all-frames), each as safe as
 // writeFileAtomically writes it, at fewer system calls and on several

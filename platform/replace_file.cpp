@@ -5,8 +5,9 @@
 // a run killed then leaves nothing behind. A new file then takes its name in
 // one step; an existing one is replaced in two (a hidden name, then a rename
 // over the old file), with every signal that would end the process held back
-// in between. Where the file system has no unnamed files, the hidden name
-// exists from the start, and a handler removes it when such a signal
+// in between (the threads of a run's pool never take those signals, see
+// startWorkerThread). Where the file system has no unnamed files, the hidden
+// name exists from the start, and a handler removes it when such a signal
 // arrives. After the rename the directory is synced, so that a finished run
 // survives a power cut.
 //
@@ -34,6 +35,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <thread>
 #include <utility>
 
 #include "platform/files.h"
@@ -509,6 +511,18 @@ Result writeFileAtomically(const std::string& path, std::string_view bytes, cons
                                      std::strerror(errno));
   }
   return result;
+}
+
+std::thread startWorkerThread(std::function<void()> body) {
+  // The new thread starts with the mask of this one.
+  const sigset_t held = fatalSignals(false);
+  sigset_t saved;
+  pthread_sigmask(SIG_BLOCK, &held, &saved);
+  struct Restore {
+    const sigset_t& saved;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+  } restore{saved};
+  return std::thread(std::move(body));
 }
 
 // The folders a batch writes into, each opened once (and its leftovers

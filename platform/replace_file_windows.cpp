@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/status.h"
@@ -231,6 +233,11 @@ Result writeFileAtomically(const std::string& path, std::string_view bytes, cons
   LeaveCriticalSection(&gTempLock);
   return result;
 }
+
+// No signal ends the process on Windows while a thread holds it back: the
+// console's control handler has a thread of its own, and the lock keeps it
+// from removing a file still being written.
+std::thread startWorkerThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 // Windows names each file by writeFileAtomically when it is named: its
 // temporary file and the control handler that removes it serve one file at
