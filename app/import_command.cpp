@@ -104,12 +104,15 @@ int writeModel(const Options& options, const std::string& outputName, Model& mod
     return fail(reason);
   }
   const Md2Header header = makeMd2Header(model);
-  // The frames packed on the workers first, where there are several.
+  // The frames packed and their records encoded on the workers, where
+  // there are several.
+  EachIndex spread;
   if (const unsigned threads = workerCountOrOne(options); threads > 1 && model.frames.size() > 1) {
-    packFramesOnGrid(model, onWorkers(threads));
+    spread = onWorkers(threads);
+    packFramesOnGrid(model, spread);
   }
   std::vector<std::string> warnings;
-  const std::string bytes = encodeMd2(model, header, &warnings);
+  const std::string bytes = encodeMd2(model, header, &warnings, spread);
   for (const std::string& warning : warnings) printDiagnostic(outputName + ": " + warning);
   const CheckResult checked = checkModel(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   for (const Finding& finding : checked.findings) {
