@@ -38,13 +38,13 @@ long wholeNumber(const std::string& text, long largest) {
   return value >= 1 && value <= largest && std::floor(value) == value ? static_cast<long>(value) : 0;
 }
 
-// The import's settings from the options, or false after a usage line.
-bool importOptions(const Options& options, ImportOptions& out, int& status) {
-  status = 2;
+}  // namespace
+
+bool modelImportOptions(const Options& options, ImportOptions& out, std::string& problem) {
   if (!options.fpsText.empty()) {
     const double fps = isNumberText(options.fpsText) ? textToNumber(options.fpsText) : 0;
     if (!(fps > 0 && fps <= 1000)) {
-      status = usage("--fps takes a number of frames a second above 0 and up to 1000, not \"" + options.fpsText + "\"");
+      problem = "--fps takes a number of frames a second above 0 and up to 1000, not \"" + options.fpsText + "\"";
       return false;
     }
     out.fps = fps;
@@ -54,11 +54,28 @@ bool importOptions(const Options& options, ImportOptions& out, int& status) {
     const long width = wholeNumber(options.skinSizeText.substr(0, blank), 65535);
     const long height = blank == std::string::npos ? 0 : wholeNumber(options.skinSizeText.substr(blank + 1), 65535);
     if (width == 0 || height == 0) {
-      status = usage("--skin-size takes a width and a height from 1 to 65535, not \"" + options.skinSizeText + "\"");
+      problem = "--skin-size takes a width and a height from 1 to 65535, not \"" + options.skinSizeText + "\"";
       return false;
     }
     out.skinWidth = static_cast<uint16_t>(width);
     out.skinHeight = static_cast<uint16_t>(height);
+  }
+  if (!options.meshName.empty() && importExtension(options.inputs.front()) == "obj") {
+    problem = "--mesh picks a mesh of a glTF model; an OBJ model is converted whole";
+    return false;
+  }
+  out.meshName = options.meshName;
+  return true;
+}
+
+namespace {
+
+// The import's settings from the options, or false after a usage line.
+bool importOptions(const Options& options, ImportOptions& out, int& status) {
+  status = 2;
+  if (std::string problem; !modelImportOptions(options, out, problem)) {
+    status = usage(problem);
+    return false;
   }
   if (options.skinName.size() >= kSkinNameSize) {
     status = usage("--skin takes a name of at most " + std::to_string(kSkinNameSize - 1) + " bytes");
@@ -68,11 +85,6 @@ bool importOptions(const Options& options, ImportOptions& out, int& status) {
     status = usage("--obj writes the frames of an MD2 or MDX model; those of a glTF or OBJ model become scripts");
     return false;
   }
-  if (!options.meshName.empty() && importExtension(options.inputs.front()) == "obj") {
-    status = usage("--mesh picks a mesh of a glTF model; an OBJ model is converted whole");
-    return false;
-  }
-  out.meshName = options.meshName;
   out.skinName = options.skinName;
   out.sharedBox = options.sharedBox;
   unsigned threads = 1;

@@ -3,10 +3,16 @@
 #include <string>
 
 #include "app/options.h"
+#include "exchange/model_import.h"
 
 // True for the long names of the options only glTF and OBJ inputs use
 // (--fps, --mesh, --skin-size).
 bool isImportOption(const std::string& longName);
+
+// The settings those options give an import (the key rate, the skin size,
+// the mesh), into `out`; false with what is wrong, in one line without the
+// usage, in `problem`.
+bool modelImportOptions(const Options& options, ImportOptions& out, std::string& problem);
 
 // The conversions of a glTF model (one .glb or .gltf) or of OBJ files (one
 // frame each) read by importModel (exchange/model_import.h). Each returns

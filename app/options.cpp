@@ -57,7 +57,7 @@ const OptionRow kOptionRows[] = {
      "pictures and glTF and OBJ outputs, in place of the\n"
      "model's first skin found beside the input; for a\n"
      "glTF or OBJ input, the skin name the MD2 file holds"},
-    {nullptr, "--fps", "N", nullptr, &Options::fpsText, "--output",
+    {nullptr, "--fps", "N", nullptr, &Options::fpsText, "--output --preview --uv",
      "with -o OUT.glb or OUT.gltf: the animations' key rate;\n"
      "for a glTF input: the rate its animations are sampled\n"
      "at; N frames a second (10, Quake II's rate, by default)"},

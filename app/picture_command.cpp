@@ -4,6 +4,7 @@
 #include "app/picture_command.h"
 
 #include "app/commands.h"
+#include "app/import_command.h"
 #include "app/run.h"
 
 #include <optional>
@@ -156,10 +157,10 @@ std::string captionOf(const std::string& inputName, int64_t frameNumber, const M
 // to MD2 imports it (every frame, with the import's defaults), then the
 // frame FRAME selects by the rule a model's frame follows. The import's
 // warnings and a failure are lines on standard error.
-bool loadImportedFrame(const Options& options, Model& model, int64_t& frameNumber, std::string& heldTexture) {
+bool loadImportedFrame(const Options& options, ImportOptions importing, Model& model, int64_t& frameNumber,
+                       std::string& heldTexture) {
   const std::string& inputName = options.inputs.front();
   std::vector<std::string> warnings;
-  ImportOptions importing;
   importing.heldTexture = &heldTexture;
   const Result imported = importModel(options.inputs, importing, model, warnings);
   for (const std::string& warning : warnings) printDiagnostic("warning: " + warning);
@@ -204,9 +205,19 @@ int runPictures(const Options& options) {
 
   Model model;
   int64_t frameNumber = 0;
-  std::string heldTexture;
+  // A glTF or OBJ model is imported as its conversion to MD2 would import
+  // it, with the same options.
   const bool imported = isImportName(options.inputs.front());
-  if (imported ? !loadImportedFrame(options, model, frameNumber, heldTexture)
+  ImportOptions importing;
+  if (imported) {
+    if (std::string problem; !modelImportOptions(options, importing, problem)) return usageError(problem);
+  } else {
+    for (const Options::Given& given : options.given) {
+      if (isImportOption(given.row->longName)) return usageError(given.spelled + " is for glTF and OBJ inputs");
+    }
+  }
+  std::string heldTexture;
+  if (imported ? !loadImportedFrame(options, importing, model, frameNumber, heldTexture)
                : !loadInputFrame(options, model, &frameNumber)) {
     return 1;
   }

@@ -358,6 +358,48 @@ TEST_F(Pictures, GltfAndObjModelsAreDrawnAsTheirMd2) {
   EXPECT_EQ("", readFile(dir.file("p.png")));
 }
 
+// The pictures of a glTF or OBJ model take the options its conversion
+// takes (--skin-size, --mesh, --fps), so that they draw the MD2 file the
+// same command line would write; for another input those options are a
+// usage error.
+TEST_F(Pictures, ImportOptionsShapeTheModelDrawn) {
+  if (!exchangeBuiltIn()) GTEST_SKIP() << "built without glTF and OBJ";
+  writeFile(dir.file("m.md2"), md2File(workedExample()));
+  ASSERT_EQ(0, run({"-o", "m.glb", "m.md2"}).exitStatus);
+  ASSERT_EQ(0, run({"-o", "m.obj", "m.md2"}).exitStatus);
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string says;  // the start of its line on standard error, where it fails
+    uint32_t width = 0, height = 0;  // of uv.png, where written
+  };
+  const Case cases[] = {
+      {{"--uv", "uv.png", "--scale", "1", "--skin-size", "40", "24", "m.glb"}, 0, "", 40, 24},
+      {{"--uv", "uv.png", "--scale", "1", "--skin-size", "40", "24", "m.obj"}, 0, "", 40, 24},
+      {{"--uv", "uv.png", "--skin-size", "40", "0", "m.glb"}, 2, "md2script: --skin-size takes a width and a height"},
+      {{"--preview", "p.png", "--mesh", "nothing", "m.glb"}, 1, "md2script: m.glb: no mesh named \"nothing\""},
+      {{"--preview", "p.png", "--mesh", "m", "m.obj"}, 2, "md2script: --mesh picks a mesh of a glTF model"},
+      {{"--preview", "p.png", "--fps", "0", "m.glb"}, 2, "md2script: --fps takes a number of frames a second"},
+      {{"--preview", "p.png", "--fps", "20", "m.md2"}, 2, "md2script: --fps is for glTF and OBJ inputs"},
+      {{"--uv", "uv.png", "--skin-size", "40", "24", "m.md2"}, 2, "md2script: --skin-size is for glTF and OBJ inputs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back() + " " + c.arguments[2]);
+    std::remove(dir.file("uv.png").c_str());
+    const ProgramResult r = run(c.arguments);
+    EXPECT_EQ(c.status, r.exitStatus) << r.err;
+    if (!c.says.empty()) {
+      EXPECT_EQ(0u, r.err.rfind(c.says, 0)) << r.err;
+    }
+    if (c.width) {
+      const PngSize size = pngSize(readFile(dir.file("uv.png")));
+      EXPECT_TRUE(size.valid);
+      EXPECT_EQ(c.width, size.width);
+      EXPECT_EQ(c.height, size.height);
+    }
+  }
+}
+
 // A glTF file that holds its texture is drawn with it, as --skin with the
 // same image draws it; a held image the pictures do not read (a JPEG) is
 // one warning, and the pictures are drawn without it.
