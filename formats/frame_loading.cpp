@@ -236,6 +236,21 @@ Result readFrame(ByteSource& source, const FrameLayout& layout, GlListForm form,
 Result readFramesSpread(ByteSource& source, const FrameLayout& layout, GlListForm form, int32_t first, int32_t count,
                         bool keepBytes, const EachIndex& spread, std::vector<Frame>& frames) {
   const size_t recordSize = static_cast<size_t>(frameRecordSize(static_cast<size_t>(layout.numVertices)));
+  // Records the source holds in memory are decoded where they are, rather
+  // than copied first (fresh memory costs a page fault a page).
+  const int64_t start = int64_t{layout.ofsFrames} + int64_t{first} * layout.frameSize;
+  const int64_t span = int64_t{count - 1} * layout.frameSize + static_cast<int64_t>(recordSize);
+  if (const unsigned char* held = source.held(start, static_cast<size_t>(span))) {
+    std::vector<Result> decoded(static_cast<size_t>(count));
+    spread(static_cast<size_t>(count), [&](size_t i) {
+      decoded[i] = decodeFrame(held + static_cast<size_t>(layout.frameSize) * i, layout, form,
+                               first + static_cast<int32_t>(i), keepBytes, frames[i]);
+    });
+    for (const Result& frame : decoded) {
+      if (!frame) return frame;
+    }
+    return success();
+  }
   std::vector<unsigned char> records(recordSize * static_cast<size_t>(count));
   int32_t readable = count;  // the frames before the first read error
   Result readFailure = success();

@@ -23,6 +23,9 @@ class ByteSource {
   // Sets `reached` to whether the source holds at least `end` bytes; a read
   // error as for read.
   virtual Result reaches(int64_t end, bool& reached) = 0;
+  // The bytes [offset, offset + size) where the source holds them all in
+  // memory, to be read in place (by several threads at once); else null.
+  virtual const unsigned char* held(int64_t, size_t) { return nullptr; }
 };
 
 class MemorySource : public ByteSource {
@@ -32,6 +35,10 @@ class MemorySource : public ByteSource {
   Result reaches(int64_t end, bool& reached) override {
     reached = end <= static_cast<int64_t>(size_);
     return success();
+  }
+  const unsigned char* held(int64_t offset, size_t size) override {
+    const bool inside = offset >= 0 && size <= size_ && static_cast<uint64_t>(offset) <= size_ - size;
+    return inside ? data_ + offset : nullptr;
   }
 
  private:
