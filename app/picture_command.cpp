@@ -34,15 +34,14 @@ int usageError(const std::string& problem) {
 // or a BMP (the types of skin the pictures read that glTF files hold; a
 // JPEG is not read). One warning where it cannot be drawn.
 bool loadHeldTexture(const std::string& inputName, const std::string& bytes, Image& skin) {
-  const bool png = bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
-  const bool bmp = !png && bytes.compare(0, 2, "BM") == 0;
   const std::string what = "the texture " + inputName + " holds";
-  if (!png && !bmp) {
+  SkinType type = SkinType::kPng;
+  if (!skinTypeOfSignature(bytes, type)) {
     printDiagnostic("warning: " + what + " is not a PNG or BMP image (a JPEG is not drawn; --skin FILE to give "
                     "one); drawing without a skin");
     return false;
   }
-  const Result decoded = decodeSkin(bytes, png ? SkinType::kPng : SkinType::kBmp, skin);
+  const Result decoded = decodeSkin(bytes, type, skin);
   if (!decoded) {
     printDiagnostic("warning: cannot read " + what + ": " + decoded.message() + "; drawing without a skin");
     return false;
@@ -154,9 +153,10 @@ std::string captionOf(const std::string& inputName, int64_t frameNumber, const M
 }
 
 // One frame of a glTF or OBJ model: the model imported as its conversion
-// to MD2 imports it (every frame, with the import's defaults), then the
-// frame FRAME selects by the rule a model's frame follows. The import's
-// warnings and a failure are lines on standard error.
+// to MD2 imports it (every frame, with `importing`: the conversion's
+// --fps, --mesh and --skin-size), then the frame FRAME selects by the
+// rule a model's frame follows. The import's warnings and a failure are
+// lines on standard error.
 bool loadImportedFrame(const Options& options, ImportOptions importing, Model& model, int64_t& frameNumber,
                        std::string& heldTexture) {
   const std::string& inputName = options.inputs.front();

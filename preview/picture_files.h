@@ -30,6 +30,11 @@ constexpr int64_t kMaxSkinPixels = int64_t{1} << 24;
 // The type a file name's extension gives it (".pcx", ".png", ".tga" or
 // ".bmp", in any letter case); false for every other name.
 bool skinTypeOfName(std::string_view name, SkinType& type);
+// The type whose signature `bytes` begin with: PNG ("\x89PNG\r\n\x1a\n")
+// or BMP ("BM"), the two skin types that have one; false for any other
+// start (a JPEG, a PCX or TGA, which have none). For images that come
+// without a name, as a glTF file holds them.
+bool skinTypeOfSignature(std::string_view bytes, SkinType& type);
 // "PCX", "PNG", "TGA" or "BMP".
 const char* skinTypeName(SkinType type);
 

@@ -149,6 +149,18 @@ bool skinTypeOfName(std::string_view name, SkinType& type) {
   return false;
 }
 
+bool skinTypeOfSignature(std::string_view bytes, SkinType& type) {
+  if (bytes.compare(0, 8, std::string_view("\x89PNG\r\n\x1a\n", 8)) == 0) {
+    type = SkinType::kPng;
+    return true;
+  }
+  if (bytes.compare(0, 2, "BM") == 0) {
+    type = SkinType::kBmp;
+    return true;
+  }
+  return false;
+}
+
 const char* skinTypeName(SkinType type) {
   switch (type) {
     case SkinType::kPcx:

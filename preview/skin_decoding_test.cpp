@@ -168,6 +168,28 @@ TEST(SkinDecoding, TheExtensionNamesTheType) {
   }
 }
 
+TEST(SkinDecoding, PngAndBmpAreKnownByTheirSignature) {
+  const struct {
+    std::string bytes;
+    bool known;
+    SkinType type;
+  } cases[] = {
+      {std::string("\x89PNG\r\n\x1a\n\0\0", 10), true, SkinType::kPng},
+      {"BM\x36\x00", true, SkinType::kBmp},
+      {"\xff\xd8\xff\xe0", false, SkinType::kPcx},  // a JPEG
+      {std::string("\x0a\x05\x01\x08", 4), false, SkinType::kPcx},  // a PCX has no signature
+      {"\x89PNG", false, SkinType::kPcx},  // cut short
+      {"", false, SkinType::kPcx},
+  };
+  for (const auto& c : cases) {
+    SkinType type = SkinType::kPcx;
+    EXPECT_EQ(c.known, skinTypeOfSignature(c.bytes, type)) << c.bytes.size();
+    if (c.known) {
+      EXPECT_EQ(c.type, type);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
