@@ -1,0 +1,16 @@
+// The OBJ reading's checks, for the fuzzer and the replay test.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Writes the bytes to a file of their own in a folder of the run's (no
+// other file is there: a material library or image the text names is
+// missing), reads it as an OBJ model of one frame, then builds the MD2
+// model of it. A refusal must give one line; a mesh read must hold what it
+// claims (whole triangles, corners inside its vertices, a texture
+// coordinate pair per corner, one finite position per vertex); a model
+// built must fit an MD2 file and read back from the bytes the writer makes
+// with its frame. Returns "" when every check held, or a text naming the
+// first broken one.
+std::string checkObjInput(const uint8_t* data, size_t size);
