@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string problem = checkObjInput(data, size);
   if (!problem.empty()) {
-    std::fprintf(stderr, "OBJ check failed: %s\n", problem.c_str());
+    std::fprintf(stderr, "obj check failed: %s\n", problem.c_str());
     std::abort();
   }
   return 0;

@@ -55,7 +55,7 @@ for name in "${harnesses[@]}"; do
     if [ $status -ne 0 ]; then
       harnessFailed=1
       echo "fuzz $name: FAILED (status $status) in worker $w"
-      grep -E '^(==[0-9]+==|SUMMARY|script check|md2 check|mdx check|checker check|skin check|gltf check|.*runtime error)' "$log" | head -20
+      grep -E '^(==[0-9]+==|SUMMARY|[a-z]+ check failed|.*runtime error)' "$log" | head -20
       echo "full log: $log"
     fi
   done
