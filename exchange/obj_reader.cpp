@@ -34,11 +34,40 @@ std::string stemOf(const std::string& name) {
   return stem;
 }
 
+// The text of an OBJ file as tinyobjloader is given it: every "vw" line
+// (a vertex's skin weights, which an MD2 model has no use for) left empty,
+// its line end kept so that the library's line numbers stay right. The
+// library turns each joint number of such a line into an int without a
+// look at its range, which for a number past the range of int is undefined
+// behaviour. Lines end as the library ends them: at LF, CR or CR LF; a
+// line is one of skin weights where, after spaces and tabs, "vw" and a
+// space or tab come first.
+std::string withoutSkinWeights(const std::vector<unsigned char>& bytes) {
+  const char* const text = reinterpret_cast<const char*>(bytes.data());
+  const size_t size = bytes.size();
+  std::string kept;
+  kept.reserve(size);
+  for (size_t start = 0; start < size;) {
+    size_t end = start;
+    while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+    size_t token = start;
+    while (token < end && (text[token] == ' ' || text[token] == '\t')) ++token;
+    const bool weights = end - token >= 3 && text[token] == 'v' && text[token + 1] == 'w' &&
+                         (text[token + 2] == ' ' || text[token + 2] == '\t');
+    // The line end: one byte, or CR LF.
+    size_t after = end;
+    if (after < size) after += text[after] == '\r' && after + 1 < size && text[after + 1] == '\n' ? 2 : 1;
+    kept.append(text + (weights ? end : start), text + after);
+    start = after;
+  }
+  return kept;
+}
+
 Result readOne(const std::string& name, ObjFile& file) {
   std::vector<unsigned char> bytes;
   const Result read = readInputBytes(name, bytes);
   if (!read) return read;
-  std::istringstream text(std::string(bytes.begin(), bytes.end()));
+  std::istringstream text(withoutSkinWeights(bytes));
   tinyobj::MaterialFileReader materials(folderOf(name));
   std::string warning, error;
   if (!tinyobj::LoadObj(&file.attrib, &file.shapes, &file.materials, &warning, &error, &text, &materials, false, false)) {

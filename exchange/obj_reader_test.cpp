@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/test_support.h"
@@ -57,6 +58,21 @@ TEST(ObjReader, OneFileIsOnePoseOnTheModelAxes) {
   ASSERT_EQ(r.warnings.size(), 1u);
 }
 
+// A vertex's skin weights ("vw" lines, with joint numbers past the range
+// of int too) change nothing of the mesh read.
+TEST(ObjReader, SkinWeightLinesChangeNothing) {
+  ScopedTempDir dir;
+  write(dir.file("plain.obj"), quad());
+  write(dir.file("weighted.obj"), quad(0, "vw 0 1e38 0.5\r\n\tvw 3 2.2e11 1 4 -0.5\r") + "vw 1 0 1\n");
+  const Read plain = readFiles({dir.file("plain.obj")}), weighted = readFiles({dir.file("weighted.obj")});
+  ASSERT_TRUE(weighted.result.ok()) << weighted.result.message();
+  EXPECT_EQ(weighted.mesh.corners, plain.mesh.corners);
+  EXPECT_EQ(weighted.mesh.texCoords, plain.mesh.texCoords);
+  ASSERT_EQ(weighted.mesh.poses.size(), 1u);
+  EXPECT_TRUE(std::equal(weighted.mesh.poses[0].positions.begin(), weighted.mesh.poses[0].positions.end(),
+                         plain.mesh.poses[0].positions.begin(), plain.mesh.poses[0].positions.end()));
+}
+
 TEST(ObjReader, ASequenceIsOnePosePerFileInTheOrderGiven) {
   ScopedTempDir dir;
   for (int i = 0; i < 3; ++i) write(dir.file("f" + std::to_string(i) + ".obj"), quad(static_cast<float>(i)));
@@ -105,6 +121,10 @@ TEST(ObjReader, DamagedFilesAreRefusedWithOneLine) {
       {"normal past the normals", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//4\n",
        "a face names normal 4 of 1"},
       {"not finite", "v 0 0 0\nv 1 0 0\nv 1e39 1 0\nf 1 2 3\n", "a number that is not finite"},
+      // Skin weights are left out; the library still counts their lines
+      // (ended by CR LF, CR and LF here).
+      {"zero index after skin weights", "v 0 0 0\r\nvw 0 1e38 0.5\rv 1 0 0\n  vw\t1 2.2e11 1\nv 0 1 0\nvw 2 0 1\nf 1 0 3\n",
+       "zero value for face index. line 7."},
       {"missing image", "mtllib m.mtl\nusemtl skin\n" + quad(),
        "gone.png: no such file, or not a regular file (--skin-size W H to go without it)"},
   };
