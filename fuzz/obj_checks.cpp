@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include "exchange/obj_reader.h"
 #include "exchange/source_mesh.h"
@@ -50,11 +52,14 @@ const std::filesystem::path& inputFolder() {
 }  // namespace
 
 std::string checkObjInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t cut = input.find("\n#mtl\n");
+  const std::string_view obj = input.substr(0, cut), mtl = cut == input.npos ? "" : input.substr(cut + 6);
   const std::string name = (inputFolder() / "input.obj").string();
-  {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) return "the input could not be written to " + name;
+  for (const auto& [file, text] : {std::make_pair(name, obj), std::make_pair((inputFolder() / "input.mtl").string(), mtl)}) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) return "the input could not be written to " + file;
   }
   SourceMesh mesh;
   SkinChoice skin;
