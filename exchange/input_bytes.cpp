@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ Result readInputBytes(const std::string& name, std::vector<unsigned char>& out) 
 
 Result readInputBlock(const std::string& name, std::unique_ptr<unsigned char[]>& out, size_t& size) {
   return readWhole(name, [&](size_t length) {
+    // The block, then the parse's copy of the file's buffers and its
+    // objects, in pages readied at once.
+    readyHeap(2 * length + (size_t{256} << 10));
     out.reset(new unsigned char[length > 0 ? length : 1]);
     size = length;
     return out.get();

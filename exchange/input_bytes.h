@@ -18,5 +18,6 @@ constexpr size_t kMaxInputBytes = size_t{1} << 30;
 Result readInputBytes(const std::string& name, std::vector<unsigned char>& out);
 
 // The same into a block of `size` bytes that is not cleared before the
-// read (a model file read whole, then parsed, is large).
+// read (a model file read whole, then parsed, is large), the heap readied
+// (readyHeap) for the block and as much again after it.
 Result readInputBlock(const std::string& name, std::unique_ptr<unsigned char[]>& out, size_t& size);

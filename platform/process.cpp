@@ -7,8 +7,13 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <csignal>
 
 namespace {
@@ -57,4 +62,33 @@ unsigned usableCores() {
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int count = CPU_COUNT(&set);
   return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+// Whether blocks come from glibc's allocator as keepLargeBlocksOnTheHeap
+// sets it, not from a sanitizer's, which holds a freed block back.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MD2SCRIPT_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define MD2SCRIPT_OWN_ALLOCATOR 1
+#endif
+#endif
+
+void readyHeap(size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE) && !defined(MD2SCRIPT_OWN_ALLOCATOR)
+  // A block taken and given back at once stays at the top of the heap
+  // (keepLargeBlocksOnTheHeap), where the next blocks are cut from; its
+  // whole pages are filled in one call first. A system without the call
+  // (before Linux 5.14) refuses it, and the pages come as before.
+  if (bytes == 0 || bytes > (size_t{256} << 20)) return;
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t begin = (at + page - 1) / page * page, end = (at + bytes) / page * page;
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  std::free(block);
+#else
+  (void)bytes;
+#endif
 }

@@ -1,6 +1,7 @@
 // The start of the process: what the system must have set before a run,
 // and the command line's arguments.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,12 @@ std::vector<std::string> startProcess(int argc, char** argv);
 // The number of cores this process may run on (its affinity mask), at
 // least 1.
 unsigned usableCores();
+
+// Readies the next `bytes` of memory this thread takes from the heap: the
+// system gives their pages in one call instead of a page fault each as
+// they are first written, which for a model file read whole, then copied
+// and parsed, is much of a run's time. A hint only, for the heap as
+// startProcess leaves it: nothing where the system or the allocator offers
+// no such call, or for more than 256 MiB (a block of its own mapping);
+// what is readied and not taken stays with the process until it ends.
+void readyHeap(size_t bytes);

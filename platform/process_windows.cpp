@@ -135,3 +135,6 @@ unsigned usableCores() {
   for (; process != 0; process &= process - 1) ++count;
   return count > 0 ? count : 1;
 }
+
+// Pages of the heap come as they are first written.
+void readyHeap(size_t) {}
