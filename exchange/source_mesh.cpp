@@ -524,17 +524,17 @@ void packFramesOnGrid(Model& model, const EachIndex& spread) {
   spreadInBlocks(spread, model.frames.size(), [&](size_t begin, size_t end) {
     for (size_t f = begin; f < end; ++f) {
       Frame& frame = model.frames[f];
-      double steps[3];
       for (int a = 0; a < 3; ++a) {
         frame.scale[a] = static_cast<float>(static_cast<double>(frame.extent[a]) / 255.0);
         frame.translate[a] = frame.boundsMin[a];
-        steps[a] = frame.extent[a] == 0 ? 0 : 255.0 / static_cast<double>(frame.extent[a]);
       }
       frame.gridBytes.resize(3 * frame.vertices.size());
       uint8_t* packed = frame.gridBytes.data();
+      const GridPacker grid(frame.boundsMin, frame.extent);
       for (const ModelVertex& v : frame.vertices) {
         const float p[3] = {v.x, v.y, v.z};
-        for (int a = 0; a < 3; ++a) *packed++ = gridCoordinate(p[a], frame.boundsMin[a], frame.extent[a], steps[a]);
+        grid.pack(p, packed);
+        packed += 3;
       }
     }
   });

@@ -85,12 +85,12 @@ void encodeFrameRecord(const Frame& frame, unsigned char* out) {
     }
     return;
   }
-  double steps[3];
-  for (int a = 0; a < 3; ++a) steps[a] = frame.extent[a] == 0 ? 0 : 255.0 / static_cast<double>(frame.extent[a]);
+  const GridPacker grid(frame.boundsMin, frame.extent);
   for (const ModelVertex& v : frame.vertices) {
     const float p[3] = {v.x, v.y, v.z};
-    for (int a = 0; a < 3; ++a) *packed++ = gridCoordinate(p[a], frame.boundsMin[a], frame.extent[a], steps[a]);
-    *packed++ = v.normalIndex;
+    grid.pack(p, packed);
+    packed[3] = v.normalIndex;
+    packed += kMd2VertexRecordSize;
   }
 }
 
