@@ -209,20 +209,26 @@ std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<u
     while (firstSplit < mesh.poses.size() && !splits[firstSplit]) ++firstSplit;
   }
   std::vector<std::pair<PositionKey, uint32_t>> split;
+  // The starts of the groups a pose keeps, written in place: groups of two
+  // or more members, so at most half as many as the members, and one more.
+  std::vector<uint32_t> keptStarts;
   for (size_t f = firstSplit; f < mesh.poses.size() && !members.empty(); ++f) {
     const SourceMesh::Floats& positions = mesh.poses[f].positions;
     // Kept groups move down over those that no longer need a look.
-    size_t kept = 0;
-    std::vector<uint32_t> keptStarts{0};
+    size_t kept = 0, keptGroups = 0;
+    keptStarts.resize(members.size() / 2 + 1);
+    keptStarts[0] = 0;
     for (size_t g = 0; g + 1 < starts.size(); ++g) {
       const uint32_t begin = starts[g], end = starts[g + 1];
       const PositionKey first = keyAt(positions, members[begin]);
       uint32_t k = begin + 1;
       while (k < end && keyAt(positions, members[k]) == first) ++k;
       if (k == end) {
-        std::copy(members.begin() + begin, members.begin() + end, members.begin() + static_cast<std::ptrdiff_t>(kept));
+        if (kept != begin) {
+          std::copy(members.begin() + begin, members.begin() + end, members.begin() + static_cast<std::ptrdiff_t>(kept));
+        }
         kept += end - begin;
-        keptStarts.push_back(static_cast<uint32_t>(kept));
+        keptStarts[++keptGroups] = static_cast<uint32_t>(kept);
         continue;
       }
       // Split by position: the first run keeps the group's number, each
@@ -238,12 +244,13 @@ std::vector<uint32_t> positionGroups(const SourceMesh& mesh, const std::vector<u
         for (size_t m = r; m < e; ++m) group[split[m].second] = number;
         if (e - r > 1) {
           for (size_t m = r; m < e; ++m) members[kept++] = split[m].second;
-          keptStarts.push_back(static_cast<uint32_t>(kept));
+          keptStarts[++keptGroups] = static_cast<uint32_t>(kept);
         }
         r = e;
       }
     }
     members.resize(kept);
+    keptStarts.resize(keptGroups + 1);
     starts.swap(keptStarts);
   }
   return group;
