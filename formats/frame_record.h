@@ -88,6 +88,22 @@ class GridPacker {
       return;
     }
 #else
+    if (packQuickly(p, out)) return;
+#endif
+    packSlowly(p, out);
+  }
+
+  // The same bytes through the plain C++ quick path, which pack() takes
+  // where there is no SSE2 (compiled everywhere, so that it is tested
+  // everywhere).
+  void packPlainly(const float p[3], uint8_t out[3]) const {
+    if (!packQuickly(p, out)) packSlowly(p, out);
+  }
+
+ private:
+  // The quick path in plain C++: false, leaving `out` unwritten, for a
+  // vertex it cannot take.
+  bool packQuickly(const float p[3], uint8_t out[3]) const {
     bool quick = true;
     int32_t whole[3];
     for (int a = 0; a < 3; ++a) {
@@ -97,15 +113,15 @@ class GridPacker {
       whole[a] = static_cast<int32_t>(kept);
       quick &= inside & (std::fabs(kept - whole[a] - 0.5) < 0.4999);
     }
-    if (quick) {
-      for (int a = 0; a < 3; ++a) out[a] = static_cast<uint8_t>((whole[a] - 1024) & 0xFF);
-      return;
-    }
-#endif
+    if (!quick) return false;
+    for (int a = 0; a < 3; ++a) out[a] = static_cast<uint8_t>((whole[a] - 1024) & 0xFF);
+    return true;
+  }
+
+  void packSlowly(const float p[3], uint8_t out[3]) const {
     for (int a = 0; a < 3; ++a) out[a] = gridCoordinate(p[a], min_[a], extent_[a], steps_[a]);
   }
 
- private:
 #if defined(__SSE2__)
   // The whole numbers of two lifted values into whole[0, 2), and a bit per
   // value that may take them (bit 0 the first, bit 1 the second): one off

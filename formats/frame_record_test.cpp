@@ -16,14 +16,17 @@ uint8_t viaGrid(float p, float boundsMin, float extent) {
 
 // The byte GridPacker gives `p` on one axis of the box (the same box on
 // every axis), the other two coordinates at `other`, which the packer must
-// pack alike, checked here too.
+// pack alike, checked here too, as is its plain path against it.
 uint8_t viaPacker(float p, float boundsMin, float extent, int axis, float other) {
   const float mins[3] = {boundsMin, boundsMin, boundsMin}, extents[3] = {extent, extent, extent};
   float position[3] = {other, other, other};
   position[axis] = p;
-  uint8_t out[3];
-  GridPacker(mins, extents).pack(position, out);
+  const GridPacker packer(mins, extents);
+  uint8_t out[3], plain[3];
+  packer.pack(position, out);
+  packer.packPlainly(position, plain);
   for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(plain[a], out[a]) << "the plain path, axis " << a << ": " << p << " beside " << other;
     if (a != axis) {
       EXPECT_EQ(out[a], encodeCoordinate(other, boundsMin, extent)) << other << " beside " << p;
     }
