@@ -1,7 +1,6 @@
 // The OBJ reading's checks, for the fuzzer and the replay test.
 #include "fuzz/obj_checks.h"
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,17 +8,9 @@
 #include <utility>
 
 #include "exchange/obj_reader.h"
-#include "exchange/source_mesh.h"
-#include "formats/md2_writer.h"
-#include "formats/readers.h"
+#include "fuzz/source_mesh_checks.h"
 
 namespace {
-
-std::string oneLine(const Result& result, const char* what) {
-  if (result.reason.empty()) return std::string(what) + ": a refusal without a reason";
-  if (result.reason.find('\n') != std::string::npos) return std::string(what) + ": a reason of several lines";
-  return "";
-}
 
 // A folder of this process's own, made at the first input and removed
 // with what is in it when the process ends.
@@ -65,31 +56,7 @@ std::string checkObjInput(const uint8_t* data, size_t size) {
   SkinChoice skin;
   std::vector<std::string> warnings;
   const Result read = readObjFiles({name}, {}, mesh, skin, warnings);
-  if (!read) return oneLine(read, "reading");
-  if (mesh.corners.empty() || mesh.corners.size() % 3 != 0) return "a mesh read without whole triangles";
-  if (mesh.texCoords.size() != 2 * mesh.corners.size()) return "texture coordinates not one pair a corner";
-  for (uint32_t v : mesh.corners) {
-    if (v >= mesh.vertexCount) return "a corner past the vertices";
-  }
+  if (!read) return refusalCheck(read, "reading");
   if (mesh.poses.size() != 1) return "one file read as other than one pose";
-  const SourceMesh::Pose& pose = mesh.poses.front();
-  if (pose.positions.size() != 3 * size_t{mesh.vertexCount}) return "a pose without a position per vertex";
-  if (!pose.normals.empty() && pose.normals.size() != pose.positions.size()) return "a pose with a normal short";
-  for (float p : pose.positions) {
-    if (!std::isfinite(p)) return "a position that is not finite";
-  }
-  if (skin.width == 0 || skin.height == 0) return "a skin size of 0";
-
-  Model model;
-  const Result built = buildModel(mesh, skin, false, model);
-  if (!built) return oneLine(built, "building");
-  if (!checkMd2Size(model)) return "a model built that does not fit an MD2 file";
-  if (model.frames.size() != 1) return "the frame lost in the building";
-  const std::string bytes = encodeMd2(model, makeMd2Header(model));
-  Model back;
-  if (!readMd2FramesBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), back)) {
-    return "the MD2 file written cannot be read back";
-  }
-  if (back.frames.size() != 1) return "the file read back has other frames";
-  return "";
+  return checkReadMesh(mesh, skin);
 }
